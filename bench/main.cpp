@@ -1,0 +1,380 @@
+// lumora-bench [--runs N] [--dir D]
+//
+// Times the engine's tree copy and deletion, as the installer's content
+// operations run them (CountFiles, then CopyFiles or DeleteFiles with a real
+// progress bar on a shown window, events let through for every file),
+// against `cp -r` and `rm -rf` of the same trees. Runs alternate engine,
+// tool, engine, tool... after one untimed warm-up pair, which also checks
+// that both copies came out whole.
+//
+// Fairness: every source tree is written once and read warm by both sides;
+// every run writes to a fresh destination in the same folder; a sync before
+// each timed run starts both sides with no dirty pages of an earlier run.
+// The tools are child processes timed from spawn to exit.
+//
+// The last line printed is the summary, exactly:
+//   copy/cp flat=R nested=R big=R delete/rm=R maxgap_ms=N peak_mb=N
+// where R is the median of the per-pair ratios (delete/rm over the pairs of
+// all three trees), maxgap_ms the longest time the event loop went without
+// handling events during any copy of the big tree, and peak_mb the peak
+// resident memory of this process.
+#include "Application.h"
+#include "BenchTrees.h"
+#include "Controls.h"
+#include "FolderItem.h"
+#include "Installer.h"
+#include "Window.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Options {
+    int runs = 5;
+    fs::path dir;
+};
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    const char* tmp = std::getenv("TMPDIR");
+    options.dir = tmp && *tmp ? tmp : "/tmp";
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc) {
+            options.runs = std::atoi(argv[++i]);
+        } else if (arg == "--dir" && i + 1 < argc) {
+            options.dir = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: lumora-bench [--runs N] [--dir D]\n");
+            std::exit(2);
+        }
+    }
+    if (options.runs < 1) {
+        std::fprintf(stderr, "lumora-bench: --runs must be at least 1\n");
+        std::exit(2);
+    }
+    return options;
+}
+
+// Median, minimum and maximum of a set of samples.
+struct Stats {
+    std::vector<double> samples;
+    void Add(double x) { samples.push_back(x); }
+    double Median() const
+    {
+        std::vector<double> s = samples;
+        std::sort(s.begin(), s.end());
+        std::size_t n = s.size();
+        return n == 0 ? 0 : n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    }
+    double Min() const { return *std::min_element(samples.begin(), samples.end()); }
+    double Max() const { return *std::max_element(samples.begin(), samples.end()); }
+};
+
+[[noreturn]] void die(const std::string& why)
+{
+    throw std::runtime_error(why);
+}
+
+// Runs a tool to its end; its wall time in seconds.
+double runTool(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto start = Clock::now();
+    pid_t pid;
+    int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (err != 0)
+        die("cannot run " + args[0] + ": " + std::strerror(err));
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0)
+        die("cannot wait for " + args[0] + ": " + std::strerror(errno));
+    double seconds = secondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        die(args[0] + " failed on " + args.back());
+    return seconds;
+}
+
+// Measures the longest time the event loop goes without handling events: a
+// 1 ms timer whose timeouts can only be delivered when events are handled.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start()
+    {
+        m_last = Clock::now();
+        m_timer.start();
+    }
+    void Stop()
+    {
+        Tick();
+        m_timer.stop();
+    }
+    double MaxMs() const { return m_maxMs; }
+
+private:
+    void Tick()
+    {
+        auto now = Clock::now();
+        m_maxMs = std::max(m_maxMs, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+    QTimer m_timer;
+    Clock::time_point m_last;
+    double m_maxMs = 0;
+};
+
+struct Bench {
+    fs::path work;          // the temporary folder holding every tree
+    ProgressBar* bar = nullptr;
+    GapMeter gaps;
+    int serial = 0;
+
+    fs::path Fresh(const std::string& what) { return work / (what + "-" + std::to_string(++serial)); }
+
+    // CountFiles then CopyFiles into a new destination folder, as a content
+    // operation runs them.
+    double EngineCopy(const fs::path& source, const fs::path& destination, int expectedFiles, bool measureGaps)
+    {
+        Installer installer;
+        FolderItem from(source), to(destination);
+        if (measureGaps)
+            gaps.Start();
+        auto start = Clock::now();
+        bar->SetValue(0);
+        bar->SetMaximum(installer.CountFiles(from, true));
+        bool created = to.CreateAsFolder();
+        bool copied = installer.CopyFiles(from, to, *bar, 1);
+        double seconds = secondsSince(start);
+        if (measureGaps)
+            gaps.Stop();
+        if (!created || !copied)
+            die("the engine's copy of " + source.string() + " failed");
+        if (bar->Maximum() != expectedFiles || bar->Value() != expectedFiles)
+            die("the bar of the copy of " + source.string() + " ended at " + std::to_string(bar->Value()) + " of "
+                + std::to_string(bar->Maximum()) + ", not at " + std::to_string(expectedFiles));
+        return seconds;
+    }
+
+    // CountFiles then DeleteFiles, as an uninstall runs them.
+    double EngineDelete(const fs::path& folder, int expectedFiles)
+    {
+        Installer installer;
+        FolderItem item(folder);
+        auto start = Clock::now();
+        int count = installer.CountFiles(item, true);
+        bar->SetMaximum(count);
+        bar->SetValue(count);
+        installer.DeleteFiles(item, *bar);
+        double seconds = secondsSince(start);
+        if (count != expectedFiles || bar->Value() != 0)
+            die("the bar of the deletion of " + folder.string() + " ran from " + std::to_string(count) + " to "
+                + std::to_string(bar->Value()) + ", not from " + std::to_string(expectedFiles) + " to 0");
+        if (fs::exists(folder))
+            die("the engine left " + folder.string() + " behind");
+        return seconds;
+    }
+};
+
+struct TreeResult {
+    TreeSpec spec;
+    Stats engineCopy, cpCopy, copyRatio;
+    Stats engineDelete, rmDelete, deleteRatio;
+};
+
+void settle()
+{
+    ::sync();
+}
+
+void checkCopy(const fs::path& source, const fs::path& copy, const char* who)
+{
+    std::string diff = CompareTrees(source, copy);
+    if (!diff.empty())
+        die(std::string(who) + " copied " + source.string() + " wrongly: " + diff);
+}
+
+void benchCopy(Bench& bench, const fs::path& source, TreeResult& result, int runs, bool measureGaps)
+{
+    int files = result.spec.FileCount();
+    for (int run = 0; run <= runs; ++run) {
+        bool warmUp = run == 0;
+        fs::path mine = bench.Fresh(result.spec.name + "-engine");
+        settle();
+        double a = bench.EngineCopy(source, mine, files, measureGaps);
+        if (warmUp)
+            checkCopy(source, mine, "the engine");
+        fs::remove_all(mine);
+
+        fs::path theirs = bench.Fresh(result.spec.name + "-cp");
+        settle();
+        double b = runTool({"cp", "-r", source.string(), theirs.string()});
+        if (warmUp)
+            checkCopy(source, theirs, "cp -r");
+        fs::remove_all(theirs);
+        if (warmUp)
+            continue;
+        result.engineCopy.Add(a);
+        result.cpCopy.Add(b);
+        result.copyRatio.Add(a / b);
+    }
+}
+
+void benchDelete(Bench& bench, const fs::path& source, TreeResult& result, int runs)
+{
+    int files = result.spec.FileCount();
+    for (int run = 0; run <= runs; ++run) {
+        fs::path mine = bench.Fresh(result.spec.name + "-delete-engine");
+        runTool({"cp", "-r", source.string(), mine.string()});
+        settle();
+        double a = bench.EngineDelete(mine, files);
+
+        fs::path theirs = bench.Fresh(result.spec.name + "-delete-rm");
+        runTool({"cp", "-r", source.string(), theirs.string()});
+        settle();
+        double b = runTool({"rm", "-rf", theirs.string()});
+        if (run == 0)
+            continue;
+        result.engineDelete.Add(a);
+        result.rmDelete.Add(b);
+        result.deleteRatio.Add(a / b);
+    }
+}
+
+void printRow(const std::string& tree, const char* what, const Stats& s, double scale, const char* format)
+{
+    std::printf("%-7s %-16s", tree.c_str(), what);
+    for (double v : {s.Median(), s.Min(), s.Max()}) {
+        std::printf(" ");
+        std::printf(format, v * scale);
+    }
+    std::printf("\n");
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;   // KiB on Linux
+}
+
+void report(const std::vector<TreeResult>& results, const Options& options, double maxGapMs)
+{
+    std::printf("\n%d timed runs per side after one warm-up, in %s\n", options.runs, options.dir.c_str());
+    std::printf("%-7s %-16s %10s %10s %10s\n", "tree", "measure", "median", "min", "max");
+    Stats allDeleteRatios;
+    for (const auto& r : results) {
+        printRow(r.spec.name, "engine copy ms", r.engineCopy, 1000, "%10.1f");
+        printRow(r.spec.name, "cp -r ms", r.cpCopy, 1000, "%10.1f");
+        printRow(r.spec.name, "copy/cp", r.copyRatio, 1, "%10.3f");
+        printRow(r.spec.name, "engine delete ms", r.engineDelete, 1000, "%10.1f");
+        printRow(r.spec.name, "rm -rf ms", r.rmDelete, 1000, "%10.1f");
+        printRow(r.spec.name, "delete/rm", r.deleteRatio, 1, "%10.3f");
+        for (double x : r.deleteRatio.samples)
+            allDeleteRatios.Add(x);
+    }
+    long peakMb = (peakResidentKiB() + 1023) / 1024;
+    std::printf("delete/rm below: median over the %zu pairs of all three trees\n", allDeleteRatios.samples.size());
+    std::printf("maxgap_ms: longest time without event handling during the big tree's copies (warm-up included)\n");
+    std::printf("copy/cp flat=%.2f nested=%.2f big=%.2f delete/rm=%.2f maxgap_ms=%ld peak_mb=%ld\n",
+                results[0].copyRatio.Median(), results[1].copyRatio.Median(), results[2].copyRatio.Median(),
+                allDeleteRatios.Median(), std::lround(std::ceil(maxGapMs)), peakMb);
+}
+
+int runBench(const Options& options)
+{
+    const std::vector<TreeSpec> specs = {
+        {"flat", 0, 20000, 4 << 10},
+        {"nested", 200, 25, 16 << 10},
+        {"big", 0, 4, std::uint64_t(128) << 20},
+    };
+
+    std::string pattern = (options.dir / "lumora-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        die("cannot make a temporary folder in " + options.dir.string() + ": " + std::strerror(errno));
+    Bench bench;
+    bench.work = pattern;
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } cleanup{bench.work};
+
+    auto* window = new Window(420, 120);
+    window->SetTitle("lumora-bench");
+    bench.bar = new ProgressBar(window, "installProgress", 19, 50, 382, 18);
+    window->Show();
+    Application::DoEvents();
+
+    std::vector<TreeResult> results;
+    for (const auto& spec : specs) {
+        fs::path source = bench.work / (spec.name + "-source");
+        std::fprintf(stderr, "making %s: %d files of %llu KiB\n", spec.name.c_str(), spec.FileCount(),
+                     (unsigned long long)(spec.fileBytes >> 10));
+        MakeTree(source, spec);
+        TreeResult result{spec, {}, {}, {}, {}, {}, {}};
+        std::fprintf(stderr, "copying %s\n", spec.name.c_str());
+        benchCopy(bench, source, result, options.runs, spec.name == "big");
+        std::fprintf(stderr, "deleting %s\n", spec.name.c_str());
+        benchDelete(bench, source, result, options.runs);
+        fs::remove_all(source);
+        results.push_back(std::move(result));
+    }
+
+    window->Close();
+    Application::DoEvents();
+    report(results, options, bench.gaps.MaxMs());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options = parseOptions(argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Application app(argc, argv);
+    try {
+        return runBench(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lumora-bench: %s\n", e.what());
+        return 1;
+    }
+}
