@@ -147,14 +147,18 @@ void Unattended::Conclude()
 {
     mainWindow& wizard = *m_wizard;
     const bool success = wizard.continueButton->Caption().compare(QLatin1String("Finish"), Qt::CaseInsensitive) == 0;
+    // On the Finish page the note, on the PowerPoint progress page the
+    // closing statement; after an error either holds the reason, which comes
+    // first, before the heading and message that say an error happened.
+    const bool finishPage = wizard.Pages->Value() == wizard::Finish;
+    const QString note = finishPage ? wizard.lblFinishNote->Text() : wizard.lblFinishstmt->Text();
+    const QString message = finishPage ? wizard.lblFinishMessage->Text() : QString();
     QStringList texts;
-    if (wizard.Pages->Value() == wizard::Finish)
-        texts << wizard.lblFinishMessage->Text() << wizard.lblFinishNote->Text();
+    if (success)
+        texts << message << note;
     else
-        texts << wizard.lblFinishstmt->Text();
+        texts << note << Heading() << message;
     m_report.Detach();
-    if (!success)
-        texts.prepend(Heading());
     for (const QString& text : texts) {
         if (text.trimmed().isEmpty())
             continue;

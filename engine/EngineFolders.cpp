@@ -37,10 +37,27 @@ FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names)
 
 bool MakeFolder(const FolderItem& folder)
 {
-    if (folder.Exists() || folder.CreateAsFolder())
-        return true;
-    qWarning("Cannot create the folder %s", qUtf8Printable(folder.AbsolutePath()));
-    return false;
+    return folder.Exists() || folder.CreateAsFolder();
+}
+
+QString MissingFolderMessage(const FolderItem& folder)
+{
+    if (folder.IsNil())
+        return QStringLiteral("Cannot find the folder: no place is known for it");
+    const QString named = QStringLiteral("Cannot create the folder “%1”: ").arg(folder.AbsolutePath());
+    const FolderItem parent = folder.Parent();
+    if (!parent.IsNil() && !parent.Directory())
+        return named + QStringLiteral("the folder that should hold it, “%1”, does not exist").arg(parent.AbsolutePath());
+    if (folder.Exists())
+        return named + QStringLiteral("a file of that name is in its place");
+    return named + QStringLiteral("the system did not allow it");
+}
+
+QString MissingSourceMessage(const FolderItem& item)
+{
+    if (item.IsNil())
+        return QStringLiteral("Cannot copy the content: it is not on the installation CD");
+    return QStringLiteral("Cannot copy “%1”: it does not exist").arg(item.AbsolutePath());
 }
 
 bool IsPresent(const FolderItem& item)

@@ -12,13 +12,19 @@ FolderItem FolderChain(const FolderItem& base, const QStringList& names);
 
 // As FolderChain, creating every level that does not exist before taking the
 // next. Nil only when base is nil. The result may still be missing when a
-// level could not be created (the failure goes to stderr); callers ask
-// Directory() before they rely on it.
+// level could not be created; callers ask Directory() before they rely on
+// it, and MissingFolderMessage of the result says what went wrong.
 FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names);
 
-// Creates the folder when it does not exist (its parent must); false, with
-// the reason on stderr, when it could not be made.
+// Creates the folder when it does not exist (its parent must); false when it
+// could not be made (MissingFolderMessage says why).
 bool MakeFolder(const FolderItem& folder);
+
+// For a folder that should be there and is not: a message naming it and what
+// stands in the way (no folder known, no folder above it, a file in its place).
+QString MissingFolderMessage(const FolderItem& folder);
+// For content to copy that is not there: a message naming it.
+QString MissingSourceMessage(const FolderItem& item);
 
 // Set, and there (a file or a folder).
 bool IsPresent(const FolderItem& item);

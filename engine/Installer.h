@@ -1,11 +1,15 @@
 #pragma once
 // All the file work of installing and uninstalling. An Installer holds no
-// state between calls; the wizard makes a new one for each pass or step.
+// state between calls but the reason of its last failure; the wizard makes a
+// new one for each pass or step.
 //
 // Results: true when the work was done or there was nothing to do; false when
 // a needed folder was unset or missing, or when a file could not be copied
-// (the copy stops at the first such file). Progress: one Value step per file,
+// (the copy stops at the first such file). An operation that returns false
+// for a reason the person can act on (a file, a folder, the system's words)
+// sets LastFailure() first; see Failure.h. Progress: one Value step per file,
 // always in the order change Value, let events through, then copy or delete.
+#include "Failure.h"
 #include "FolderItem.h"
 #include <QStringList>
 
@@ -14,6 +18,14 @@ class TextOutputStream;
 
 class Installer {
 public:
+    // The reason of the last operation that failed; not set while none has.
+    const Failure& LastFailure() const { return m_lastFailure; }
+    // Keeps the reason of a failure and returns false, so an operation can
+    // end with `return Fail(...)`. The message names what was being done,
+    // the file and the system's reason.
+    bool Fail(const QString& message, const std::filesystem::path& file = {});
+    bool Fail(const FileResult& result, const FolderItem& file);
+
     // Tree operations.
     int CountFiles(const FolderItem& folder, bool recursive);   // 0 for nil or missing
     bool CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level);
@@ -44,6 +56,8 @@ public:
     FolderItem fout;
 
 private:
+    Failure m_lastFailure;
+
     // A content operation's copy: the bar's Maximum from the source's file
     // count, then the copy into the existing destination.
     bool CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar);

@@ -20,20 +20,19 @@ bool Installer::InstallThemes(ProgressBar& bar)
     const FolderItem lumora = CreateFolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"});
     Global::themeInstallFolder = lumora;
     if (!IsPresent(Global::cdThemeFolder))
-        return false;
+        return Fail(EngineFolders::MissingSourceMessage(Global::cdThemeFolder));
+    if (!IsFolder(lumora))
+        return Fail(EngineFolders::MissingFolderMessage(lumora));
     return CopyContent(Global::cdThemeFolder, lumora, bar);
 }
 
 bool Installer::InstallBackgrounds(ProgressBar& bar)
 {
     if (!IsPresent(Global::cdBgFolder))
-        return false;
+        return Fail(EngineFolders::MissingSourceMessage(Global::cdBgFolder));
     const FolderItem destination = Global::bgInstallFolder;
-    if (destination.IsNil())
-        return false;
-    EngineFolders::MakeFolder(destination);
-    if (!IsFolder(destination))
-        return false;
+    if (destination.IsNil() || !EngineFolders::MakeFolder(destination) || !IsFolder(destination))
+        return Fail(EngineFolders::MissingFolderMessage(destination));
     return CopyIfEmpty(Global::cdBgFolder, destination, bar);
 }
 
@@ -41,7 +40,7 @@ bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
 {
     const FolderItem templates = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"});
     if (!IsFolder(templates))
-        return false;
+        return Fail(EngineFolders::MissingFolderMessage(templates));
     return CopyIfEmpty(Global::cdKeynoteTemplates, templates, bar);
 }
 
@@ -50,6 +49,7 @@ namespace {
 // Runs the bar down from the folder's file count as the files go.
 bool RemoveWithCountdown(Installer& installer, const FolderItem& folder, ProgressBar& bar)
 {
+    FailureWatch watch(installer);
     const int files = installer.CountFiles(folder, true);
     bar.SetMaximum(files);
     bar.SetValue(files);
@@ -84,6 +84,7 @@ bool Installer::uninstallKeynoteTemplates(ProgressBar& bar)
     if (!IsPresent(templates) || !EngineFolders::MayRemoveInside(templates, Global::osVolume, chain))
         return false;
     // The bar counts down from where the caller left it.
+    FailureWatch watch(*this);
     bar.SetMaximum(CountFiles(templates, true));
     DeleteFiles(templates, bar);
     return !templates.Exists();

@@ -11,7 +11,6 @@
 #include "Global.h"
 #include "TextStreams.h"
 
-#include <QtGlobal>
 
 namespace {
 
@@ -42,19 +41,18 @@ Section Previous(const QStringList& previous, int first, const QString& key, con
     return NotInstalled(key, pathKey);
 }
 
-bool WriteFile(const FolderItem& file, const QStringList& lines)
+FileResult WriteFile(const FolderItem& file, const QStringList& lines)
 {
     std::unique_ptr<TextOutputStream> out = file.CreateTextFile();
     if (!out) {
-        qWarning("Cannot create the file %s", qUtf8Printable(file.AbsolutePath()));
-        return false;
+        if (!EngineFolders::IsFolder(file.Parent()))
+            return FileResult::failure(EngineFolders::MissingFolderMessage(file.Parent()));
+        return FileResult::failure(
+            QStringLiteral("Cannot create the file “%1”: the system did not allow it").arg(file.AbsolutePath()));
     }
     for (const QString& line : lines)
         out->WriteLine(line);
-    const FileResult closed = out->Close();
-    if (!closed)
-        qWarning("%s", qUtf8Printable(closed.message));
-    return closed.ok;
+    return out->Close();
 }
 
 QStringList LogLines(const Section& themes, const Section& backgrounds)
@@ -106,7 +104,8 @@ void Installer::CreateLog(bool themes, bool backgrounds)
     else
         bgLines = NotInstalled(kBackgroundsKey, kBackgroundsPathKey);
 
-    WriteFile(log, LogLines(themeLines, bgLines));
+    if (const FileResult written = WriteFile(log, LogLines(themeLines, bgLines)); !written)
+        Fail(written, log);
 }
 
 void Installer::CreateUninstallLog(bool themes, bool backgrounds)
@@ -117,30 +116,33 @@ void Installer::CreateUninstallLog(bool themes, bool backgrounds)
     const QStringList previous = ParseLogFile(log);
 
     if (themes && backgrounds) {
-        const FileResult deleted = log.Delete();
-        if (!deleted)
-            qWarning("%s", qUtf8Printable(deleted.message));
+        if (const FileResult deleted = log.Delete(); !deleted)
+            Fail(deleted, log);
         return;
     }
     // The path line of an uninstalled section is left empty.
     const Section themeLines = themes ? Section{kThemesKey + "=no", ""} : Previous(previous, 2, kThemesKey, kThemesPathKey);
     const Section bgLines = backgrounds ? Section{kBackgroundsKey + "=no", ""} : Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
-    WriteFile(log, LogLines(themeLines, bgLines));
+    if (const FileResult written = WriteFile(log, LogLines(themeLines, bgLines)); !written)
+        Fail(written, log);
 }
 
+// The two folders are checked before their lines are made: a folder that is
+// not known has no path to write.
 bool Installer::InstallPreftxt()
 {
-    const QStringList lines{PrefLine(Global::LmBackgroundPath), PrefLine(Global::LMTemplatePath)};
-    if (Global::osVolume.IsNil()) {
-        qWarning("Cannot write pref.txt: the system volume is not known");
-        return false;
-    }
+    if (Global::LmBackgroundPath.IsNil() || Global::LMTemplatePath.IsNil())
+        return Fail(QStringLiteral("Cannot write pref.txt: the backgrounds or templates folder is not known"));
+    if (Global::osVolume.IsNil())
+        return Fail(QStringLiteral("Cannot write pref.txt: the system volume is not known"));
     // Only Brenwick is made here: without the volume's Library:Preferences
     // there is no place for the file.
     const FolderItem preferences = EngineFolders::FolderChain(Global::osVolume, {"Library", "Preferences"});
-    if (!EngineFolders::IsFolder(preferences)) {
-        qWarning("Cannot write pref.txt: the folder %s does not exist", qUtf8Printable(preferences.AbsolutePath()));
-        return false;
-    }
-    return WriteFile(EngineFolders::CreateFolderChain(preferences, {kFolderName}).Child("pref.txt"), lines);
+    if (!EngineFolders::IsFolder(preferences))
+        return Fail(QStringLiteral("Cannot write pref.txt: the folder “%1” does not exist").arg(preferences.AbsolutePath()));
+    const QStringList lines{PrefLine(Global::LmBackgroundPath), PrefLine(Global::LMTemplatePath)};
+    const FolderItem file = EngineFolders::CreateFolderChain(preferences, {kFolderName}).Child("pref.txt");
+    if (const FileResult written = WriteFile(file, lines); !written)
+        return Fail(written, file);
+    return true;
 }

@@ -6,7 +6,6 @@
 #include "EngineFolders.h"
 #include "Global.h"
 
-#include <QtGlobal>
 
 using EngineFolders::IsFolder;
 using EngineFolders::CreateFolderChain;
@@ -15,7 +14,7 @@ bool Installer::InstallLMBackground(ProgressBar& bar)
 {
     const FolderItem destination = Global::LmBackgroundPath;
     if (!IsFolder(destination))
-        return false;
+        return Fail(EngineFolders::MissingFolderMessage(destination));
     return CopyIfEmpty(Global::cdLMBackgroundPath, destination, bar);
 }
 
@@ -24,7 +23,7 @@ bool Installer::InstallLMTemplates(ProgressBar& bar)
 {
     const FolderItem destination = Global::LMTemplatePath;
     if (!IsFolder(destination))
-        return false;
+        return Fail(EngineFolders::MissingFolderMessage(destination));
     return CopyContent(Global::cdLmTemplatePath, destination, bar);
 }
 
@@ -32,7 +31,7 @@ bool Installer::InstallLMFonts(ProgressBar& bar)
 {
     const FolderItem fonts = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"});
     if (!IsFolder(fonts))
-        return false;
+        return Fail(EngineFolders::MissingFolderMessage(fonts));
     return CopyIfEmpty(Global::cdLMFonts, fonts, bar);
 }
 
@@ -41,14 +40,12 @@ bool Installer::InstallLMWebUpdater()
 {
     const FolderItem lumora = CreateFolderChain(Global::osVolume, {"Applications", "Lumora"});
     if (lumora.IsNil())
-        return false;
+        return Fail(EngineFolders::MissingFolderMessage(lumora));
     const FolderItem updater = Global::cdLMWebUpdater;
     if (!EngineFolders::IsPresent(updater))
         return true;
     const FileResult copied = updater.CopyFileTo(lumora);
-    if (!copied) {
-        qWarning("%s", qUtf8Printable(copied.message));
-        return false;
-    }
+    if (!copied)
+        return Fail(copied, updater);
     return true;
 }

@@ -7,7 +7,6 @@
 #include "CopyObserver.h"
 #include "EngineFolders.h"
 
-#include <QtGlobal>
 
 int Installer::CountFiles(const FolderItem& folder, bool recursive)
 {
@@ -27,21 +26,18 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
 // an install that went on would report success with content missing.
 bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level)
 {
-    Q_UNUSED(level);   // 1 from callers, 2 inside the tree; nothing depends on it
+    (void)level;   // 1 from callers, 2 inside the tree; nothing depends on it
     if (!EngineFolders::IsPresent(source))
-        return false;
-    if (destination.IsNil() || !destination.Directory()) {
-        qWarning("Cannot copy %s: the destination %s is not a folder", qUtf8Printable(source.AbsolutePath()),
-                 destination.IsNil() ? "(none)" : qUtf8Printable(destination.AbsolutePath()));
-        return false;
-    }
+        return Fail(EngineFolders::MissingSourceMessage(source));
+    if (!EngineFolders::IsFolder(destination))
+        return Fail(EngineFolders::MissingFolderMessage(destination), source.NativePath());
     for (int i = 1; i <= source.Count(); ++i) {
         const FolderItem item = source.Item(i);
         if (item.Directory()) {
             const FolderItem inner = destination.Child(item.Name());
             const bool existed = inner.Exists();
             if (!EngineFolders::MakeFolder(inner)) {
-                CopyEvents::Failed(inner.NativePath(), QStringLiteral("Could not create the folder %1").arg(inner.AbsolutePath()));
+                CopyEvents::Failed(inner.NativePath(), EngineFolders::MissingFolderMessage(inner));
                 return false;
             }
             if (!existed)
@@ -57,7 +53,6 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
                 copied = item.CopyFileTo(destination);
             if (!copied) {
                 CopyEvents::Failed(target.NativePath(), copied.message);
-                qWarning("%s", qUtf8Printable(copied.message));
                 return false;
             }
             CopyEvents::FileWritten(target.NativePath());
@@ -91,7 +86,6 @@ void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
         }
         if (!deleted) {
             CopyEvents::DeleteFailed(item.NativePath(), deleted.message);
-            qWarning("%s", qUtf8Printable(deleted.message));
             ++next;
         } else {
             CopyEvents::Deleted(item.NativePath());
@@ -100,7 +94,6 @@ void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
     const FileResult deleted = folder.Delete();
     if (!deleted) {
         CopyEvents::DeleteFailed(folder.NativePath(), deleted.message);
-        qWarning("%s", qUtf8Printable(deleted.message));
     } else {
         CopyEvents::Deleted(folder.NativePath());
     }
@@ -108,6 +101,7 @@ void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
 
 bool Installer::CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)
 {
+    FailureWatch watch(*this);
     bar.SetMaximum(CountFiles(source, true));
     return CopyFiles(source, destination, bar, 1);
 }

@@ -182,9 +182,13 @@ public:
     void TemplateBrowse_Action();
     void BcgBrowse_Action();
 
-    // True while a progress page runs its pass: the window must not close
-    // and the program must not quit under it (see CancelClose).
+    // True while a handler copies or deletes (a progress page's pass, the
+    // add-in copy): the window must not close, the program must not quit
+    // under it (see CancelClose) and Continue and Go Back ignore presses.
     bool passRunning = false;
+    // Why the last pass failed (its first failed step that gave a reason),
+    // shown on its error ending.
+    Failure passFailure;
 
 private:
     mainWindow();

@@ -7,6 +7,7 @@
 #include "mainWindow.h"
 #include "Dialogs.h"
 #include "Global.h"
+#include "mainWindowSupport.h"
 
 namespace {
 
@@ -106,7 +107,11 @@ void mainWindow::LMBrowse_Action()
         MsgBox(QStringLiteral("Enter a Valid path"));
         return;
     }
-    const QString failures = CopyAddIn(Global::cdPPA, Global::ppaFolder);
+    QString failures;
+    {
+        wizard::PassGuard copying(passRunning);
+        failures = CopyAddIn(Global::cdPPA, Global::ppaFolder);
+    }
     if (!failures.isEmpty()) {
         // Going on would end the installation promising a toolbar that is
         // not there; the user stays here and can choose again.

@@ -17,20 +17,19 @@ namespace {
 const QString kCloseToExit = QStringLiteral("Click Close button to exit installation. ");
 const QString kErrorHeading = QStringLiteral("Error occured during Installation");
 
-// Holds the flag true for its lifetime, also when an exception leaves.
-class PassGuard {
-public:
-    explicit PassGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~PassGuard() { m_flag = false; }
-    PassGuard(const PassGuard&) = delete;
-    PassGuard& operator=(const PassGuard&) = delete;
-private:
-    bool& m_flag;
-};
-
 QString PathOf(const FolderItem& folder)
 {
     return folder.IsNil() ? QString() : folder.AbsolutePath();
+}
+
+// Keeps the reason of the pass's first failed step that gave one: a later
+// step often fails only because of the first (a full disk), and the first
+// is what the person must act on.
+bool KeepFirstFailure(mainWindow& w, bool succeeded)
+{
+    if (!succeeded && !w.passFailure.IsSet() && w.oInstaller)
+        w.passFailure = w.oInstaller->LastFailure();
+    return succeeded;
 }
 
 // The outcome of a Keynote pass. Once a chosen step has failed the run is an
@@ -44,6 +43,7 @@ public:
     // A step whose success is announced (themes, backgrounds, removals).
     void Report(bool succeeded)
     {
+        KeepFirstFailure(m_window, succeeded);
         m_failed = m_failed || !succeeded;
         m_window.instStatus = m_failed ? QStringLiteral("Error") : QStringLiteral("Success");
         m_window.ShowMessage(m_failed ? kCloseToExit : m_success);
@@ -193,6 +193,7 @@ void EnterKeynoteProgress(mainWindow& w)
     w.continueButton->SetEnabled(false);
     w.SetCloseButton(false);
     w.Refresh();
+    w.passFailure = {};
     {
         PassGuard running(w.passRunning);
         if (SameText(w.instType, QStringLiteral("install")))
@@ -223,6 +224,8 @@ void EnterFinish(mainWindow& w)
 
     if (failed) {
         w.mainHeading->SetText(kErrorHeading);
+        // The reason the pass failed, when an operation gave one.
+        w.lblFinishNote->SetText(w.passFailure.message);
         w.continueButton->SetCaption(QStringLiteral("Close"));
         return;
     }
@@ -283,16 +286,17 @@ bool RunPowerPointSteps(mainWindow& w)
         w.oInstaller = std::make_unique<Installer>();
         return *w.oInstaller;
     };
+    auto step = [&w](bool succeeded) { return KeepFirstFailure(w, succeeded); };
 
     bool failed = false;
-    bool flag = fresh().InstallLMBackground(bar);
+    bool flag = step(fresh().InstallLMBackground(bar));
     failed = failed || !flag;
     if (flag) {
-        flag = fresh().InstallLMTemplates(bar);
+        flag = step(fresh().InstallLMTemplates(bar));
         failed = failed || !flag;
     }
     if (flag) {
-        flag = volume && fresh().InstallLMFonts(bar);
+        flag = volume && step(fresh().InstallLMFonts(bar));
         if (!flag)
             return false;
     }
@@ -301,7 +305,7 @@ bool RunPowerPointSteps(mainWindow& w)
         fresh().InstallLMWebUpdater();
     w.installLMProgress->SetVisible(false);
     if (volume && !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil())
-        failed = !fresh().InstallPreftxt() || failed;
+        failed = !step(fresh().InstallPreftxt()) || failed;
     return !failed;
 }
 
@@ -321,6 +325,7 @@ void EnterPowerPointProgress(mainWindow& w)
     }
     w.mainHeading->SetText(QStringLiteral("Installation in Progress"));
     w.backButton->SetEnabled(false);
+    w.passFailure = {};
 
     bool succeeded;
     {
@@ -336,6 +341,7 @@ void EnterPowerPointProgress(mainWindow& w)
     } else {
         w.instStatus = QStringLiteral("Error");
         w.mainHeading->SetText(kErrorHeading);
+        w.lblFinishstmt->SetText(w.passFailure.message);
         w.continueButton->SetCaption(QStringLiteral("Close"));
     }
 }

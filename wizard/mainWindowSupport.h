@@ -17,4 +17,22 @@ inline bool SameText(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
+// Every handler that copies or deletes runs its file work under this guard
+// (the progress pages' passes, the Office location chooser's add-in copy).
+// The copy lets events through, so a click can arrive in the middle of it:
+// while the guard holds mainWindow::passRunning true, Continue and Go Back
+// ignore presses and the window refuses to close, so nothing acts on a page
+// the running handler is about to leave. The flag drops also when an
+// exception leaves.
+class PassGuard {
+public:
+    explicit PassGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~PassGuard() { m_flag = false; }
+    PassGuard(const PassGuard&) = delete;
+    PassGuard& operator=(const PassGuard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace wizard

@@ -1,6 +1,7 @@
 // The unattended mode, run as the built program in a process of its own on a
 // sandbox machine: what it prints, its exit status and what it leaves on disk.
 #include "Sandbox.h"
+#include "TmpfsMount.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
@@ -161,6 +164,7 @@ public:
     fs::path Lumora() const { return sandbox.volume / "Applications" / "Lumora"; }
 
     Sandbox sandbox;
+    std::vector<std::unique_ptr<TmpfsMount>> mounts;   // over the sandbox's folders, undone first
 };
 
 class UnattendedRun : public ::testing::Test, protected Machine {};
@@ -274,6 +278,7 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
         const char* name;
         std::function<QStringList(Machine&)> setUp;   // gives the arguments
         QStringList errors;
+        bool mountsVolume = false;   // needs root
     };
     const auto keynote = [](Machine&) { return QStringList{"--unattended", "keynote"}; };
     const Case cases[] = {
@@ -288,6 +293,28 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
              return keynote(t);
          },
          {"lumora-installer: Select items to Install.\n"}},
+        {"the volume is full: the reason comes before the error lines",
+         [&](Machine& t) {
+             t.mounts.push_back(std::make_unique<TmpfsMount>(t.sandbox.volume, "1m"));
+             fs::create_directories(t.sandbox.volume / "Library" / "Preferences");
+             Sandbox::WriteFile(t.sandbox.cd() / "Themes" / "Huge.kth", std::string(2 << 20, 'h'));
+             return keynote(t);
+         },
+         {"lumora-installer: Cannot copy “", "Huge.kth", ": No space left on device\n",
+          "lumora-installer: Error occured during Installation\n",
+          "lumora-installer: Click Close button to exit installation. \n"},
+         true},
+        {"the volume refuses writes: the reason comes before the error lines",
+         [&](Machine& t) {
+             t.mounts.push_back(std::make_unique<TmpfsMount>(t.sandbox.volume, "1m"));
+             fs::create_directories(t.sandbox.volume / "Library" / "Preferences");
+             fs::create_directories(t.sandbox.volume / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora" / "Extras");
+             t.mounts.back()->MakeReadOnly();
+             return keynote(t);
+         },
+         {"lumora-installer: Cannot copy “", "Lumora Grey.kth", ": Read-only file system\n",
+          "lumora-installer: Error occured during Installation\n"},
+         true},
         {"PowerPoint: the CD has no backgrounds",
          [](Machine& t) {
              fs::remove_all(t.sandbox.cd() / "Backgrounds");
@@ -311,7 +338,12 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
         SCOPED_TRACE(c.name);
         Machine t;   // a machine of its own for each case
         t.sandbox.MakeCD();
-        const Outcome run = t.RunInstaller(c.setUp(t));
+        const QStringList arguments = c.setUp(t);
+        if (c.mountsVolume && !t.mounts.back()->Mounted()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << t.mounts.back()->Why() << '\n';
+            continue;
+        }
+        const Outcome run = t.RunInstaller(arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(InOrder(run.err, c.errors)) << run.out.toStdString();
         EXPECT_FALSE(run.out.contains("Installation Successful")) << run.out.toStdString();

@@ -109,6 +109,46 @@ INSTANTIATE_TEST_SUITE_P(, PassGuard, ::testing::Values(
     GuardCase{"PowerPoint_ContinuePress", true, Request::ContinuePress}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The Office location chooser copies the add-in with events let through: a
+// press of Go Back or Continue that arrives then must not change the page
+// under it. The chooser alone moves on, to the PowerPoint locations page.
+class AddInCopyPress : public WizardFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AddInCopyPress, ChangesNothing)
+{
+    const bool back = GetParam();
+    const fs::path office = sb.volume / "Applications" / "Microsoft Office 2004";
+    const fs::path startUp = office / "Office" / "StartUp" / "Powerpoint";
+    fs::create_directories(startUp);
+    ToOfficeLocation();
+    mainWindow& w = Wizard();
+    dialogs.folderAnswers.push_back(FolderItem(office));
+
+    std::vector<int> entered;   // the pages entered from the press on
+    bool pressed = false;
+    ScopedFileFault press([&](FileOp op, const fs::path& target) {
+        if (op != FileOp::Write || pressed || target.parent_path() != startUp)
+            return 0;
+        pressed = true;
+        const std::function<void()> change = w.Pages->Change;
+        w.Pages->Change = [&, change] { entered.push_back(w.Pages->Value()); change(); };
+        back ? Back() : Continue();
+        return 0;
+    });
+    Click(w.LMBrowse);
+
+    ASSERT_TRUE(pressed) << "the add-in copy wrote nothing";
+    EXPECT_EQ(entered, std::vector<int>{wizard::PowerPointLocations});
+    EXPECT_EQ(Page(), wizard::PowerPointLocations);
+    EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Choose your Microsoft Office location"));
+    EXPECT_EQ(w.backButton->Caption(), QStringLiteral("Go Back"));
+    EXPECT_FALSE(w.passRunning);
+    EXPECT_EQ(Sandbox::Tree(startUp), Sandbox::Tree(sb.cd() / "PPA"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, AddInCopyPress, ::testing::Values(true, false),
+    [](const auto& info) { return std::string(info.param ? "GoBack" : "Continue"); });
+
 TEST_F(WizardFixture, KeynotePassHidesTheCloseBoxUntilTheFinishPage)
 {
     ToDestination();

@@ -65,7 +65,7 @@ TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
     Continue();
     ASSERT_EQ(Page(), 9);
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_EQ(w.lblFinishstmt->Text(), QString());
+    EXPECT_EQ(w.lblFinishstmt->Text(), QStringLiteral("Cannot copy the content: it is not on the installation CD"));
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     EXPECT_FALSE(w.backButton->Enabled());
 
@@ -106,7 +106,7 @@ TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
     EXPECT_TRUE(SameTree(sb.cd() / "Templates", LumoraApp() / "Templates"));
     EXPECT_FALSE(fs::exists(PrefFile()));
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_EQ(w.lblFinishstmt->Text(), QString());
+    EXPECT_EQ(w.lblFinishstmt->Text(), QStringLiteral("Cannot write pref.txt: the folder “MacHD:Library:Preferences” does not exist"));
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     Continue();
     Flush();
