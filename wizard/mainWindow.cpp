@@ -64,12 +64,27 @@ bool mainWindow::CancelClose() { return passRunning; }
 // and its label enabled, every later step grey and dimmed. Earlier steps keep
 // what they showed, so a step once reached stays green. Steps outside 0..4
 // do not exist and are skipped rather than indexed.
+//
+// Colour alone does not tell the current step: its marker also carries a dot,
+// and every marker says to a screen reader which step it stands for and
+// whether it is the current one, done (green) or still to come.
 void mainWindow::ToggleIndicators(int firstStep, int currentStep)
 {
     for (int i = std::max(firstStep, 0); i < int(stepIndicators.size()); ++i) {
         const bool current = i == currentStep;
         stepIndicators[i]->SetFillColor(current ? kCurrentStep : kOtherStep);
         installStepLabels[i]->SetEnabled(current);
+    }
+    for (int i = 0; i < int(stepIndicators.size()); ++i) {
+        indicators& marker = *stepIndicators[i];
+        const bool current = i == currentStep && i >= firstStep;
+        QString state = QStringLiteral("not reached yet");
+        if (current)
+            state = QStringLiteral("current step");
+        else if (marker.FillColor() == kCurrentStep)
+            state = QStringLiteral("done");
+        marker.SetMarked(current);
+        marker.SetAccessibleName(installStepLabels[i]->Text() + QStringLiteral(", ") + state);
     }
 }
 
