@@ -8,6 +8,7 @@
 #include "Installer.h"
 #include "Application.h"
 #include "Controls.h"
+#include "CopyObserver.h"
 #include "EngineFolders.h"
 
 #include <QtGlobal>
@@ -70,16 +71,28 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
         const FolderItem item = source.Item(i);
         if (IsRealFolder(item)) {
             const FolderItem inner = destination.Child(item.Name());
-            if (!EngineFolders::MakeFolder(inner) || !CopyFiles(item, inner, bar, 2))
+            const bool existed = inner.Exists();
+            if (!EngineFolders::MakeFolder(inner)) {
+                CopyEvents::Failed(inner.NativePath(), QStringLiteral("Could not create the folder %1").arg(inner.AbsolutePath()));
+                return false;
+            }
+            if (!existed)
+                CopyEvents::FolderCreated(inner.NativePath());
+            if (!CopyFiles(item, inner, bar, 2))
                 return false;
         } else {
             bar.SetValue(bar.Value() + 1);
             Application::DoEvents(-1);
-            const FileResult copied = item.CopyFileTo(destination);
+            const FolderItem target = destination.Child(item.Name());
+            FileResult copied = CopyEvents::BeforeWrite(target.NativePath(), target.Exists());
+            if (copied)
+                copied = item.CopyFileTo(destination);
             if (!copied) {
+                CopyEvents::Failed(target.NativePath(), copied.message);
                 qWarning("%s", qUtf8Printable(copied.message));
                 return false;
             }
+            CopyEvents::FileWritten(target.NativePath());
         }
     }
     return true;
@@ -95,10 +108,13 @@ void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
     while (next <= folder.Count()) {
         const FolderItem item = folder.Item(next);
         FileResult deleted;
-        if (item.Directory()) {
+        if (item.Directory() && !item.IsAlias()) {
+            DeleteFiles(item, bar);   // deletes and reports the folder itself
+            if (item.Exists())
+                ++next;               // something in it stayed
+            continue;
+        } else if (item.Directory()) {
             // A link to a folder goes as a link: what it leads to is not ours.
-            if (!item.IsAlias())
-                DeleteFiles(item, bar);
             deleted = item.Delete();
         } else {
             bar.SetValue(bar.Value() - 1);
@@ -106,13 +122,20 @@ void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
             deleted = item.Delete();
         }
         if (!deleted) {
+            CopyEvents::DeleteFailed(item.NativePath(), deleted.message);
             qWarning("%s", qUtf8Printable(deleted.message));
             ++next;
+        } else {
+            CopyEvents::Deleted(item.NativePath());
         }
     }
     const FileResult deleted = folder.Delete();
-    if (!deleted)
+    if (!deleted) {
+        CopyEvents::DeleteFailed(folder.NativePath(), deleted.message);
         qWarning("%s", qUtf8Printable(deleted.message));
+    } else {
+        CopyEvents::Deleted(folder.NativePath());
+    }
 }
 
 bool Installer::CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)
