@@ -144,7 +144,7 @@ bool Installer::CopyContent(const FolderItem& source, const FolderItem& destinat
     return CopyFiles(source, destination, bar, 1);
 }
 
-bool Installer::CopyIntoEmpty(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)
+bool Installer::CopyIfEmpty(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)
 {
     if (!EngineFolders::IsEmptyFolder(destination))
         return true;
