@@ -5,10 +5,12 @@
 #include "App.h"
 #include "CommandLine.h"
 #include "MenuBar1.h"
+#include "NoDisplayGuard.h"
 #include "Unattended.h"
 #include "mainWindow.h"
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -28,7 +30,15 @@ int main(int argc, char** argv)
         break;
     }
 
+    command.ExportTargets();
+
+    // The window needs a display; without one the program says so and ends
+    // with its own status instead of Qt's abort.
+    std::optional<NoDisplayGuard> display;
+    if (command.mode == CommandLine::Mode::Window)
+        display.emplace();
     App app(argc, argv);
+    display.reset();
     app.SetMenuBar(&MenuBar1::instance());
     if (command.mode == CommandLine::Mode::Unattended)
         return Unattended(command).Run(app);
