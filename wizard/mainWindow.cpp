@@ -75,8 +75,8 @@ void mainWindow::ToggleIndicators(int firstStep, int currentStep)
         indicators[i]->SetFillColor(current ? kCurrentStep : kOtherStep);
         installSteps[i]->SetEnabled(current);
     }
-    for (int i = 0; i < int(stepIndicators.size()); ++i) {
-        indicators& marker = *stepIndicators[i];
+    for (int i = 0; i < int(indicators.size()); ++i) {
+        ::indicators& marker = *indicators[i];
         const bool current = i == currentStep && i >= firstStep;
         QString state = QStringLiteral("not reached yet");
         if (current)
@@ -84,7 +84,7 @@ void mainWindow::ToggleIndicators(int firstStep, int currentStep)
         else if (marker.FillColor() == kCurrentStep)
             state = QStringLiteral("done");
         marker.SetMarked(current);
-        marker.SetAccessibleName(installStepLabels[i]->Text() + QStringLiteral(", ") + state);
+        marker.SetAccessibleName(installSteps[i]->Text() + QStringLiteral(", ") + state);
     }
 }
 

@@ -22,9 +22,9 @@ const QChar kLineFeed(10);
 FolderRequest Asking(const QString& title)
 {
     FolderRequest request{title, {}};
-    if (Present(Global::osVolume)) {
+    if (IsPresent(Global::osVolume)) {
         const FolderItem applications = Global::osVolume.Child(QStringLiteral("Applications"));
-        request.start = Present(applications) ? applications : Global::osVolume;
+        request.start = IsPresent(applications) ? applications : Global::osVolume;
     }
     return request;
 }

@@ -81,7 +81,7 @@ TEST_F(AccessTest, StepMarkersNameTheirStepAndItsState)
     const QString steps[] = {"Introduction", "Installation Type", "Select Destination", "Install", "Finish Up"};
     auto expectStates = [&](const char* where, std::array<const char*, 5> states, int current) {
         for (int i = 0; i < 5; ++i) {
-            indicators* marker = Wizard().stepIndicators[size_t(i)];
+            ::indicators* marker = Wizard().indicators[size_t(i)];
             EXPECT_EQ(AccessibleName(marker), steps[i] + QStringLiteral(", ") + states[size_t(i)])
                 << where << " step " << i;
             EXPECT_EQ(marker->Marked(), i == current) << where << " step " << i;
@@ -101,7 +101,7 @@ TEST_F(AccessTest, DimmedStepLabelsReadOnTheWindow)
     Wizard();
     const QColor window = Wizard().Widget()->palette().color(QPalette::Window);
     for (int i = 1; i < 5; ++i) {
-        installSteps* label = Wizard().installStepLabels[size_t(i)];
+        ::installSteps* label = Wizard().installSteps[size_t(i)];
         ASSERT_FALSE(label->Enabled());
         const QColor drawn = label->Widget()->palette().color(QPalette::Disabled, QPalette::WindowText);
         EXPECT_GE(ContrastRatio(drawn, window), kDimmedContrast) << i;
