@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "Folders.h"
 #include "LogFile.h"
+#include "WizardPages.h"
 #include "mainWindow.h"
 
 #include <QCoreApplication>
@@ -15,11 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kKeynoteOptionsPage = 1;
-constexpr int kFinishPage = 4;
-constexpr int kPowerPointIntroductionPage = 6;
-constexpr int kPowerPointProgressPage = 9;
 
 // The home log keeps about this much of the latest records.
 constexpr std::uintmax_t kHomeLogKeep = 1024 * 1024;
@@ -87,18 +83,18 @@ void InstallRecord::PageEntered()
     const mainWindow& wizard = *m_wizard;
     const int page = wizard.Pages->Value();
     QString program;
-    if (page == kKeynoteOptionsPage)
+    if (page == wizard::KeynoteOptions)
         program = QStringLiteral("Keynote");
-    else if (page == kPowerPointIntroductionPage)
+    else if (page == wizard::PowerPointIntro)
         program = QStringLiteral("PowerPoint");
     if (!program.isEmpty() && program != m_program) {
         m_program = program;
         Line(QStringLiteral("program: ") + program);
     }
-    if (page == kFinishPage || page == kPowerPointProgressPage) {
+    if (page == wizard::Finish || page == wizard::PowerPointProgress) {
         m_status = wizard.instStatus;
         const bool success = m_status.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0;
-        m_heading = page == kPowerPointProgressPage && success ? wizard.lblFinishstmt->Text()
+        m_heading = page == wizard::PowerPointProgress && success ? wizard.lblFinishstmt->Text()
                                                               : wizard.mainHeading->Text();
     }
 }

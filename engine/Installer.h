@@ -47,7 +47,8 @@ private:
     // A content operation's copy: the bar's Maximum from the source's file
     // count, then the copy into the existing destination.
     bool CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar);
-    // As CopyContent, but a destination that already holds any item is left
-    // as it is and counts as done.
-    bool CopyIntoEmpty(const FolderItem& source, const FolderItem& destination, ProgressBar& bar);
+    // As CopyContent only when the destination holds no item at all; a
+    // destination that holds anything is left as it is, nothing is copied,
+    // and the result is true.
+    bool CopyIfEmpty(const FolderItem& source, const FolderItem& destination, ProgressBar& bar);
 };

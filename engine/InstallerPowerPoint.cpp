@@ -10,14 +10,14 @@
 #include <QtGlobal>
 
 using EngineFolders::IsFolder;
-using EngineFolders::TakeFolders;
+using EngineFolders::CreateFolderChain;
 
 bool Installer::InstallLMBackground(ProgressBar& bar)
 {
     const FolderItem destination = Global::LmBackgroundPath;
     if (!IsFolder(destination))
         return false;
-    return CopyIntoEmpty(Global::cdLMBackgroundPath, destination, bar);
+    return CopyIfEmpty(Global::cdLMBackgroundPath, destination, bar);
 }
 
 // Copied on every install: a file of the same name is replaced.
@@ -31,16 +31,16 @@ bool Installer::InstallLMTemplates(ProgressBar& bar)
 
 bool Installer::InstallLMFonts(ProgressBar& bar)
 {
-    const FolderItem fonts = TakeFolders(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"});
+    const FolderItem fonts = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"});
     if (!IsFolder(fonts))
         return false;
-    return CopyIntoEmpty(Global::cdLMFonts, fonts, bar);
+    return CopyIfEmpty(Global::cdLMFonts, fonts, bar);
 }
 
 // A CD without the updater is no failure; an updater that cannot be copied is.
 bool Installer::InstallLMWebUpdater()
 {
-    const FolderItem lumora = TakeFolders(Global::osVolume, {"Applications", "Lumora"});
+    const FolderItem lumora = CreateFolderChain(Global::osVolume, {"Applications", "Lumora"});
     if (lumora.IsNil())
         return false;
     const FolderItem updater = Global::cdLMWebUpdater;

@@ -1,6 +1,10 @@
 // Counting, copying and deleting folder trees. Each walk reads the folder's
 // Count before every item and takes items by index: the platform keeps the
 // listing per folder, so this stays linear however large the folder is.
+//
+// No walk enters a link: a link on the CD is counted as one item and copied
+// as a link, so a link to a folder elsewhere brings nothing of it along, and
+// a loop of links can neither multiply the content nor keep a walk going.
 #include "Installer.h"
 #include "Application.h"
 #include "Controls.h"
@@ -8,6 +12,27 @@
 #include "EngineFolders.h"
 
 #include <QtGlobal>
+
+namespace {
+
+// A folder that is not a link. Directory() answers for files from the
+// listing; only a folder costs the look at the link.
+bool IsRealFolder(const FolderItem& item)
+{
+    return item.Directory() && !item.IsAlias();
+}
+
+// Whether inner is outer itself or lies inside it, links resolved.
+bool IsWithin(const FolderItem& inner, const FolderItem& outer)
+{
+    const FolderItem in = inner.RealItem(), out = outer.RealItem();
+    if (in.IsNil() || out.IsNil())
+        return false;
+    const std::filesystem::path relative = in.NativePath().lexically_relative(out.NativePath());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}
 
 int Installer::CountFiles(const FolderItem& folder, bool recursive)
 {
@@ -18,7 +43,7 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
     int files = 0;
     for (int i = 1; i <= folder.Count(); ++i) {
         const FolderItem item = folder.Item(i);
-        files += item.Directory() ? CountFiles(item, true) : 1;
+        files += IsRealFolder(item) ? CountFiles(item, true) : 1;
     }
     return files;
 }
@@ -27,7 +52,6 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
 // an install that went on would report success with content missing.
 bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level)
 {
-    Q_UNUSED(level);   // 1 from callers, 2 inside the tree; nothing depends on it
     if (!EngineFolders::IsPresent(source))
         return false;
     if (destination.IsNil() || !destination.Directory()) {
@@ -35,9 +59,17 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
                  destination.IsNil() ? "(none)" : qUtf8Printable(destination.AbsolutePath()));
         return false;
     }
+    // A folder copied into itself would find its own copies as it goes.
+    // Inside the tree (level 2) no link is entered, so the check at the top
+    // covers the whole walk.
+    if (level == 1 && IsWithin(destination, source)) {
+        qWarning("Cannot copy %s into %s: the destination lies inside the folder copied",
+                 qUtf8Printable(source.AbsolutePath()), qUtf8Printable(destination.AbsolutePath()));
+        return false;
+    }
     for (int i = 1; i <= source.Count(); ++i) {
         const FolderItem item = source.Item(i);
-        if (item.Directory()) {
+        if (IsRealFolder(item)) {
             const FolderItem inner = destination.Child(item.Name());
             const bool existed = inner.Exists();
             if (!EngineFolders::MakeFolder(inner)) {
@@ -112,7 +144,7 @@ bool Installer::CopyContent(const FolderItem& source, const FolderItem& destinat
     return CopyFiles(source, destination, bar, 1);
 }
 
-bool Installer::CopyIntoEmpty(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)
+bool Installer::CopyIfEmpty(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)
 {
     if (!EngineFolders::IsEmptyFolder(destination))
         return true;
