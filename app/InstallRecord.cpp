@@ -80,8 +80,8 @@ void InstallRecord::PageEntered()
 {
     if (!mainWindow::IsOpen())
         return;
-    const mainWindow& wizard = *m_wizard;
-    const int page = wizard.Pages->Value();
+    const mainWindow& window = *m_wizard;
+    const int page = window.Pages->Value();
     QString program;
     if (page == wizard::KeynoteOptions)
         program = QStringLiteral("Keynote");
@@ -92,10 +92,10 @@ void InstallRecord::PageEntered()
         Line(QStringLiteral("program: ") + program);
     }
     if (page == wizard::Finish || page == wizard::PowerPointProgress) {
-        m_status = wizard.instStatus;
+        m_status = window.instStatus;
         const bool success = m_status.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0;
-        m_heading = page == wizard::PowerPointProgress && success ? wizard.lblFinishstmt->Text()
-                                                              : wizard.mainHeading->Text();
+        m_heading = page == wizard::PowerPointProgress && success ? window.lblFinishstmt->Text()
+                                                                  : window.mainHeading->Text();
     }
 }
 
