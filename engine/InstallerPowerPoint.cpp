@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "EngineFolders.h"
 #include "Global.h"
+#include "ReportedCopy.h"
 
 
 using EngineFolders::IsFolder;
@@ -44,7 +45,7 @@ bool Installer::InstallLMWebUpdater()
     const FolderItem updater = Global::cdLMWebUpdater;
     if (!EngineFolders::IsPresent(updater))
         return true;
-    const FileResult copied = updater.CopyFileTo(lumora);
+    const FileResult copied = ReportedCopy::Into(updater, lumora);
     if (!copied)
         return Fail(copied, updater);
     return true;

@@ -1,12 +1,37 @@
 // Counting, copying and deleting folder trees. Each walk reads the folder's
 // Count before every item and takes items by index: the platform keeps the
 // listing per folder, so this stays linear however large the folder is.
+//
+// No walk enters a link: a link on the CD is counted as one item and copied
+// as a link, so a link to a folder elsewhere brings nothing of it along, and
+// a loop of links can neither multiply the content nor keep a walk going.
 #include "Installer.h"
 #include "Application.h"
 #include "Controls.h"
 #include "CopyObserver.h"
 #include "EngineFolders.h"
 
+
+namespace {
+
+// A folder that is not a link. Directory() answers for files from the
+// listing; only a folder costs the look at the link.
+bool IsRealFolder(const FolderItem& item)
+{
+    return item.Directory() && !item.IsAlias();
+}
+
+// Whether inner is outer itself or lies inside it, links resolved.
+bool IsWithin(const FolderItem& inner, const FolderItem& outer)
+{
+    const FolderItem in = inner.RealItem(), out = outer.RealItem();
+    if (in.IsNil() || out.IsNil())
+        return false;
+    const std::filesystem::path relative = in.NativePath().lexically_relative(out.NativePath());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}
 
 int Installer::CountFiles(const FolderItem& folder, bool recursive)
 {
@@ -17,7 +42,7 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
     int files = 0;
     for (int i = 1; i <= folder.Count(); ++i) {
         const FolderItem item = folder.Item(i);
-        files += item.Directory() ? CountFiles(item, true) : 1;
+        files += IsRealFolder(item) ? CountFiles(item, true) : 1;
     }
     return files;
 }
@@ -26,14 +51,20 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
 // an install that went on would report success with content missing.
 bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level)
 {
-    (void)level;   // 1 from callers, 2 inside the tree; nothing depends on it
     if (!EngineFolders::IsPresent(source))
         return Fail(EngineFolders::MissingSourceMessage(source));
     if (!EngineFolders::IsFolder(destination))
         return Fail(EngineFolders::MissingFolderMessage(destination), source.NativePath());
+    // A folder copied into itself would find its own copies as it goes.
+    // Inside the tree (level 2) no link is entered, so the check at the top
+    // covers the whole walk.
+    if (level == 1 && IsWithin(destination, source))
+        return Fail(QStringLiteral("Cannot copy “%1” into “%2”: the destination lies inside the folder copied")
+                        .arg(source.AbsolutePath(), destination.AbsolutePath()),
+                    destination.NativePath());
     for (int i = 1; i <= source.Count(); ++i) {
         const FolderItem item = source.Item(i);
-        if (item.Directory()) {
+        if (IsRealFolder(item)) {
             const FolderItem inner = destination.Child(item.Name());
             const bool existed = inner.Exists();
             if (!EngineFolders::MakeFolder(inner)) {

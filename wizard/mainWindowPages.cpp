@@ -325,6 +325,9 @@ void EnterPowerPointProgress(mainWindow& w)
     }
     w.mainHeading->SetText(QStringLiteral("Installation in Progress"));
     w.backButton->SetEnabled(false);
+    // Drawn before the pass: the window shows the new page, not the old one,
+    // while the first folders are counted.
+    w.Refresh();
     w.passFailure = {};
 
     bool succeeded;
