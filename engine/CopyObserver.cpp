@@ -1,0 +1,78 @@
+#include "CopyObserver.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace CopyEvents {
+
+namespace {
+
+std::vector<CopyObserver*>& Observers()
+{
+    static std::vector<CopyObserver*> observers;
+    return observers;
+}
+
+template <typename Call>
+void Tell(Call call)
+{
+    // A copy of the list, so an observer may remove itself while told.
+    const std::vector<CopyObserver*> observers = Observers();
+    for (CopyObserver* observer : observers)
+        call(*observer);
+}
+
+}
+
+void Add(CopyObserver* observer)
+{
+    Observers().push_back(observer);
+}
+
+void Remove(CopyObserver* observer)
+{
+    auto& observers = Observers();
+    observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+}
+
+void FolderCreated(const std::filesystem::path& folder)
+{
+    Tell([&](CopyObserver& o) { o.FolderCreated(folder); });
+}
+
+FileResult BeforeWrite(const std::filesystem::path& target, bool existed)
+{
+    for (CopyObserver* observer : std::vector<CopyObserver*>(Observers())) {
+        FileResult result = observer->BeforeWrite(target, existed);
+        if (!result)
+            return result;
+    }
+    return FileResult::success();
+}
+
+void FileWritten(const std::filesystem::path& target)
+{
+    Tell([&](CopyObserver& o) { o.FileWritten(target); });
+}
+
+void FileUnchanged(const std::filesystem::path& target)
+{
+    Tell([&](CopyObserver& o) { o.FileUnchanged(target); });
+}
+
+void Failed(const std::filesystem::path& item, const QString& reason)
+{
+    Tell([&](CopyObserver& o) { o.Failed(item, reason); });
+}
+
+void Deleted(const std::filesystem::path& item)
+{
+    Tell([&](CopyObserver& o) { o.Deleted(item); });
+}
+
+void DeleteFailed(const std::filesystem::path& item, const QString& reason)
+{
+    Tell([&](CopyObserver& o) { o.DeleteFailed(item, reason); });
+}
+
+}

@@ -1,0 +1,82 @@
+#pragma once
+// What a copy or a deletion does to the disk, item by item, told to whoever
+// listens for the pass: the pass's transaction journal, the uninstall
+// receipts, the per-run record, the progress line. The tree walks keep no
+// record of their own; they only report here.
+//
+// Contract for the walks that report (and must keep reporting, whatever
+// they become):
+// - Every call is made on the thread that runs the pass, in the order the
+//   events happen on disk, and before the walk goes on to the next item.
+// - BeforeWrite comes before a file is written under its final name, new or
+//   replacing; a failure it returns ends the copy with that reason (the
+//   journal could not keep the previous version, say), nothing written.
+// - FileWritten comes once the file stands complete under its final name.
+// - FileUnchanged: a file already at the destination matched the source and
+//   was left as it was; a later uninstall may still count it as ours.
+// - Failed: the walk ends at this item with this reason (names the file and
+//   the system's reason).
+// Paths are native, absolute.
+#include "FolderItem.h"
+
+#include <QString>
+#include <filesystem>
+
+class CopyObserver {
+public:
+    virtual ~CopyObserver() = default;
+
+    // A folder the copy made; it did not exist before.
+    virtual void FolderCreated(const std::filesystem::path& folder) { (void)folder; }
+    // A file is about to be written; existed says whether one stands there now.
+    virtual FileResult BeforeWrite(const std::filesystem::path& target, bool existed)
+    {
+        (void)target;
+        (void)existed;
+        return FileResult::success();
+    }
+    virtual void FileWritten(const std::filesystem::path& target) { (void)target; }
+    virtual void FileUnchanged(const std::filesystem::path& target) { (void)target; }
+    virtual void Failed(const std::filesystem::path& item, const QString& reason)
+    {
+        (void)item;
+        (void)reason;
+    }
+    // A file or folder a deletion removed.
+    virtual void Deleted(const std::filesystem::path& item) { (void)item; }
+    // An item a deletion could not remove; the deletion goes on without it.
+    virtual void DeleteFailed(const std::filesystem::path& item, const QString& reason)
+    {
+        (void)item;
+        (void)reason;
+    }
+};
+
+// The observers of the running pass. The walks call these fan-out functions;
+// with nobody listening each is a test of an empty list.
+namespace CopyEvents {
+
+void Add(CopyObserver* observer);
+void Remove(CopyObserver* observer);
+
+void FolderCreated(const std::filesystem::path& folder);
+FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
+void FileWritten(const std::filesystem::path& target);
+void FileUnchanged(const std::filesystem::path& target);
+void Failed(const std::filesystem::path& item, const QString& reason);
+void Deleted(const std::filesystem::path& item);
+void DeleteFailed(const std::filesystem::path& item, const QString& reason);
+
+// Listens for as long as it lives.
+class Listening {
+public:
+    explicit Listening(CopyObserver& observer) : m_observer(&observer) { Add(m_observer); }
+    ~Listening() { Remove(m_observer); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+private:
+    CopyObserver* m_observer;
+};
+
+}

@@ -1,0 +1,98 @@
+// What the tree walks tell their observers: every folder made, every file
+// before and after it is written, the failure that ends a copy, and every item
+// a deletion removes or leaves, in the order it happens on disk.
+#include "CopyObserver.h"
+#include "EngineTestSupport.h"
+
+#include <QStringList>
+
+namespace {
+
+// Writes each event as one line, paths relative to the sandbox.
+class Transcript : public CopyObserver {
+public:
+    explicit Transcript(fs::path root) : m_root(std::move(root)) {}
+    QStringList lines;
+    int refuseWriteOf = 0;   // BeforeWrite refuses the n-th file when set
+
+    void FolderCreated(const fs::path& f) override { Add("folder", f); }
+    FileResult BeforeWrite(const fs::path& t, bool existed) override
+    {
+        Add(existed ? "replace" : "write", t);
+        if (++m_writes == refuseWriteOf)
+            return FileResult::failure("kept aside failed");
+        return FileResult::success();
+    }
+    void FileWritten(const fs::path& t) override { Add("written", t); }
+    void Failed(const fs::path& i, const QString& why) override { Add("failed", i, why); }
+    void Deleted(const fs::path& i) override { Add("deleted", i); }
+    void DeleteFailed(const fs::path& i, const QString&) override { Add("kept", i); }
+
+private:
+    void Add(const char* what, const fs::path& p, const QString& why = {})
+    {
+        QString line = QString("%1 %2").arg(what, QString::fromStdString(p.lexically_relative(m_root).string()));
+        if (!why.isEmpty())
+            line += " (" + why + ")";
+        lines << line;
+    }
+    fs::path m_root;
+    int m_writes = 0;
+};
+
+class CopyObserverTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Sandbox::WriteFile(box.root / "src" / "a.txt", "A");
+        Sandbox::WriteFile(box.root / "src" / "sub" / "b.txt", "B");
+        Sandbox::WriteFile(box.root / "dest" / "a.txt", "old");
+    }
+    Transcript transcript{box.root};
+};
+
+TEST_F(CopyObserverTest, CopyTellsEachFolderAndFileInDiskOrder)
+{
+    CopyEvents::Listening listening(transcript);
+    ASSERT_TRUE(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1));
+    EXPECT_EQ(transcript.lines, QStringList({"replace dest/a.txt", "written dest/a.txt", "folder dest/sub",
+                                             "write dest/sub/b.txt", "written dest/sub/b.txt"}));
+}
+
+TEST_F(CopyObserverTest, RefusalBeforeWriteEndsTheCopyWithNothingWritten)
+{
+    transcript.refuseWriteOf = 2;
+    CopyEvents::Listening listening(transcript);
+    EXPECT_FALSE(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1));
+    EXPECT_EQ(transcript.lines.last(), "failed dest/sub/b.txt (kept aside failed)");
+    EXPECT_FALSE(fs::exists(box.root / "dest" / "sub" / "b.txt"));
+}
+
+TEST_F(CopyObserverTest, WriteErrorIsTheLastEventWithItsReason)
+{
+    ScopedFileFault full([](FileOp op, const fs::path& t) { return op == FileOp::Write && t.filename() == "b.txt" ? ENOSPC : 0; });
+    CopyEvents::Listening listening(transcript);
+    EXPECT_FALSE(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1));
+    ASSERT_TRUE(transcript.lines.last().startsWith("failed dest/sub/b.txt"));
+    EXPECT_TRUE(transcript.lines.last().contains("No space left on device")) << transcript.lines.last().toStdString();
+}
+
+TEST_F(CopyObserverTest, DeletionTellsWhatWentAndWhatStayed)
+{
+    ScopedFileFault stuck([](FileOp op, const fs::path& t) { return op == FileOp::Delete && t.filename() == "b.txt" ? EPERM : 0; });
+    CopyEvents::Listening listening(transcript);
+    installer.DeleteFiles(At(box.root / "src"), bar);
+    EXPECT_EQ(transcript.lines, QStringList({"deleted src/a.txt", "kept src/sub/b.txt", "kept src/sub", "kept src"}));
+}
+
+TEST_F(CopyObserverTest, NobodyListensOnceTheListenerIsGone)
+{
+    {
+        CopyEvents::Listening listening(transcript);
+    }
+    ASSERT_TRUE(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1));
+    EXPECT_TRUE(transcript.lines.isEmpty());
+}
+
+}
