@@ -5,6 +5,7 @@
 #include "App.h"
 #include "CommandLine.h"
 #include "MenuBar1.h"
+#include "StaleTemporaries.h"
 #include "Unattended.h"
 #include "mainWindow.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
     }
 
     App app(argc, argv);
+    // A run killed while copying left its temporaries beside their targets.
+    StaleTemporaries::Remove();
     app.SetMenuBar(&MenuBar1::instance());
     if (command.mode == CommandLine::Mode::Unattended)
         return Unattended(command).Run(app);

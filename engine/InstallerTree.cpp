@@ -7,8 +7,8 @@
 // link by the deletion; any other link is copied as a link.
 //
 // Events run only through the walk's PassPump: after a file's progress step
-// and before its copy or deletion, between chunks of a big file, and as the
-// count enters each folder.
+// and before its copy or deletion, between chunks of a big file, as the count
+// enters each folder, and once when a copy or deletion ends.
 #include "Installer.h"
 #include "Controls.h"
 #include "CopyObserver.h"
@@ -63,6 +63,8 @@ int countIn(const OpenFolder& folder, PassPump& pump)
 class TreeCopy {
 public:
     explicit TreeCopy(ProgressBar& bar) : m_bar(bar) {}
+    // The walk's last event pass: the window shows where it ended.
+    void Finish() { m_pump.Now(); }
     bool Copy(const OpenFolder& source, const OpenFolder& destination, bool destinationIsNew);
 
 private:
@@ -155,6 +157,7 @@ bool TreeCopy::copyFile(const OpenFolder& source, const Entry& entry, Kind kind,
 class TreeDelete {
 public:
     explicit TreeDelete(ProgressBar& bar) : m_bar(bar) {}
+    void Finish() { m_pump.Now(); }
     void Empty(const OpenFolder& folder);
 
 private:
@@ -224,15 +227,19 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
     }
     const OpenFolder from = OpenFolder::Open(source.NativePath());
     const OpenFolder to = OpenFolder::Open(destination.NativePath());
-    return TreeCopy(bar).Copy(from, to, false);   // a folder that did not open fails with its reason
+    TreeCopy copy(bar);
+    const bool copied = copy.Copy(from, to, false);   // a folder that did not open fails with its reason
+    copy.Finish();
+    return copied;
 }
 
 void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
 {
     if (!EngineFolders::IsPresent(folder))
         return;
+    TreeDelete deletion(bar);
     if (!folder.IsAlias() && folder.Directory())
-        TreeDelete(bar).Empty(OpenFolder::Open(folder.NativePath()));
+        deletion.Empty(OpenFolder::Open(folder.NativePath()));
     const FileResult deleted = folder.Delete();
     if (!deleted) {
         CopyEvents::DeleteFailed(folder.NativePath(), deleted.message);
@@ -240,6 +247,7 @@ void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
     } else {
         CopyEvents::Deleted(folder.NativePath());
     }
+    deletion.Finish();
 }
 
 bool Installer::CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)

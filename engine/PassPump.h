@@ -6,7 +6,8 @@
 // A full pass of the event loop (Application::DoEvents) runs when at least
 // kInterval has passed since the last one, and always at the first call: the
 // window costs the same however small the files are, and a click or a repaint
-// waits a few milliseconds at most.
+// waits a few milliseconds at most. A walk ends with a pass of its own, so
+// what it leaves (the bar's last step) is shown before the next work begins.
 #include "FileCopy.h"
 
 #include <chrono>
@@ -17,6 +18,8 @@ public:
 
     // Runs the events when due.
     void Due();
+    // Runs them now: at the end of a walk, so the window shows where it ended.
+    void Now();
     // A callback for FileCopy that calls Due between chunks.
     FileCopy::BetweenChunks BetweenChunks();
 

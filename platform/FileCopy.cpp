@@ -136,9 +136,9 @@ int DataCopy::copySparse(off_t size)
     while (at < size) {
         const off_t data = ::lseek(m_in, at, SEEK_DATA);
         if (data < 0) {
-            if (errno == ENXIO && at > 0)
+            if (errno == ENXIO)
                 break;   // only a hole from here to the end
-            return errno == ENXIO ? 0 : errno;   // the whole file a hole: nothing to copy
+            return errno;
         }
         off_t hole = ::lseek(m_in, data, SEEK_HOLE);
         if (hole < 0)
