@@ -1,9 +1,12 @@
 // Reading the program's arguments.
 #include "CommandLine.h"
-#include "FolderItem.h"
+#include "ColonPath.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -20,6 +23,28 @@ std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, c
     if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-')))
         return arguments[++i];
     return QString();
+}
+
+// The folder a --name option names, as an absolute native path, or the
+// one-line reason it cannot be used.
+struct FolderArgument {
+    QString folder;
+    QString error;
+};
+
+FolderArgument ExistingFolder(const QString& name, const QString& value)
+{
+    if (value.isEmpty())
+        return {{}, QStringLiteral("%1 needs a folder").arg(name)};
+    const std::filesystem::path folder = ColonPath::Normalized(value.toStdString());
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (!ec && std::filesystem::is_directory(status))
+        return {QString::fromStdString(folder.string()), {}};
+    if (!ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
+    return {{}, QStringLiteral("%1 %2 is not a folder (%3)")
+                    .arg(name, value, QString::fromLocal8Bit(ec.message()))};
 }
 
 CommandLine UsageError(const QString& reason)
@@ -44,6 +69,13 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
 {
     std::optional<QString> program;
     std::optional<QString> office;
+    CommandLine command;
+    // The target options, each with the field its folder goes to.
+    const std::pair<QString, QString CommandLine::*> targets[] = {
+        {QStringLiteral("--volume"), &CommandLine::volumeFolder},
+        {QStringLiteral("--home"), &CommandLine::homeFolder},
+        {QStringLiteral("--media"), &CommandLine::mediaFolder},
+    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -59,6 +91,19 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
             office = *value;
             continue;
         }
+        bool target = false;
+        for (const auto& [name, field] : targets) {
+            if (auto value = OptionValue(arguments, i, name)) {
+                const FolderArgument folder = ExistingFolder(name, *value);
+                if (!folder.error.isEmpty())
+                    return UsageError(folder.error);
+                command.*field = folder.folder;
+                target = true;
+                break;
+            }
+        }
+        if (target)
+            continue;
         // The process serial number the Finder passes to an application it launches.
         if (argument.startsWith(QLatin1String("-psn_")))
             continue;
@@ -67,7 +112,6 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(argument));
     }
 
-    CommandLine command;
     if (!program) {
         if (office)
             return UsageError(QStringLiteral("--office is only used with --unattended powerpoint"));
@@ -90,21 +134,30 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     }
     if (!office || office->isEmpty())
         return UsageError(QStringLiteral("--unattended powerpoint needs --office DIR, the Microsoft Office folder"));
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::absolute(office->toStdString(), ec);
-    if (ec || !FolderItem(folder).Directory())
-        return UsageError(QStringLiteral("--office %1 is not a folder").arg(*office));
-    command.officeFolder = QString::fromStdString(folder.lexically_normal().string());
+    const FolderArgument folder = ExistingFolder(QStringLiteral("--office"), *office);
+    if (!folder.error.isEmpty())
+        return UsageError(folder.error);
+    command.officeFolder = folder.folder;
     return command;
+}
+
+void CommandLine::ExportTargets() const
+{
+    const std::pair<const char*, const QString*> variables[] = {
+        {"LUMORA_VOLUME", &volumeFolder}, {"HOME", &homeFolder}, {"LUMORA_MEDIA", &mediaFolder}};
+    for (const auto& [name, folder] : variables)
+        if (!folder->isEmpty())
+            setenv(name, folder->toLocal8Bit().constData(), 1);
 }
 
 QString CommandLine::Usage()
 {
     return QStringLiteral(
         "Usage: lumora-installer [--unattended keynote | --unattended powerpoint --office DIR]\n"
+        "                        [--volume DIR] [--home DIR] [--media DIR]\n"
         "\n"
-        "Installs the Lumora content from the installation CD. Without options the\n"
-        "installer opens its window.\n"
+        "Installs the Lumora content from the installation CD. Without --unattended\n"
+        "the installer opens its window.\n"
         "\n"
         "  --unattended keynote      install for Keynote with no one at the screen: the\n"
         "                            wizard runs without a window, keeps its default\n"
@@ -114,6 +167,12 @@ QString CommandLine::Usage()
         "  --office DIR              the Microsoft Office folder to give the Office\n"
         "                            location chooser; the add-in goes into its\n"
         "                            Office/StartUp/Powerpoint folder\n"
+        "  --volume DIR              the folder standing for the system volume: its\n"
+        "                            Library and Applications folders receive the\n"
+        "                            content (instead of LUMORA_VOLUME)\n"
+        "  --home DIR                the user's home folder (instead of HOME)\n"
+        "  --media DIR               the folder holding the CD's Lumora folder\n"
+        "                            (instead of LUMORA_MEDIA)\n"
         "  -h, --help                show this help\n"
         "\n"
         "An unattended run prints each page's heading, the progress of each copying\n"
@@ -121,7 +180,7 @@ QString CommandLine::Usage()
         "error, or the wizard asked something only a person can answer (the message\n"
         "is printed on stderr); 2 a usage error.\n"
         "\n"
-        "Environment:\n"
+        "Environment (--volume, --home and --media win over these):\n"
         "  LUMORA_VOLUME   the folder standing for the system volume (default /)\n"
         "  HOME            the user's home folder; the install log goes into its\n"
         "                  Library/Preferences/Brenwick folder\n"

@@ -4,13 +4,18 @@
 // without a display, and --unattended must choose the offscreen platform
 // before the application object exists.
 //
-//   lumora-installer                                 the wizard window
+//   lumora-installer [TARGETS]                       the wizard window
 //   lumora-installer --help | -h                     the usage
-//   lumora-installer --unattended keynote
-//   lumora-installer --unattended powerpoint --office DIR
+//   lumora-installer --unattended keynote [TARGETS]
+//   lumora-installer --unattended powerpoint --office DIR [TARGETS]
 //
-// Options may also be written --unattended=keynote and --office=DIR; the
-// program name is matched ignoring letter case. Anything else is a usage
+// TARGETS are --volume DIR, --home DIR and --media DIR: the system volume,
+// the user's home and the folder holding the CD's Lumora folder, in both
+// modes. Each must be an existing folder; it overrides the environment
+// variable that otherwise names it (LUMORA_VOLUME, HOME, LUMORA_MEDIA).
+//
+// Options may also be written --unattended=keynote, --office=DIR and so on;
+// the program name is matched ignoring letter case. Anything else is a usage
 // error, except the "-psn_..." argument that macOS's Finder may add.
 #include <QString>
 #include <QStringList>
@@ -22,10 +27,18 @@ struct CommandLine {
     Mode mode = Mode::Window;
     Program program = Program::Keynote;
     QString officeFolder;   // --office, as an absolute native path
+    // --volume, --home, --media as absolute native paths; empty when not given.
+    QString volumeFolder;
+    QString homeFolder;
+    QString mediaFolder;
     QString error;          // the one-line reason of a usage error
 
     // arguments: the process's arguments without the program's own name.
     static CommandLine Parse(const QStringList& arguments);
     static CommandLine Parse(int argc, char** argv);
     static QString Usage();
+
+    // Points the environment variables the platform reads at the target
+    // folders given on the command line; the others are left as they are.
+    void ExportTargets() const;
 };

@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int kKeynoteOptionsPage = 1;
-constexpr int kProgramChoicePage = 5;
-constexpr int kOfficeLocationPage = 7;
-
 // Every road through the wizard takes well under this many presses; a
 // wizard that needs more is going round in circles.
 constexpr int kMaxPresses = 30;
@@ -108,13 +104,13 @@ void Unattended::Step()
     }
 
     bool pressed = false;
-    if (page == kKeynoteOptionsPage && m_pressesOnPage == 1)
+    if (page == wizard::KeynoteOptions && m_pressesOnPage == 1)
         ReportChoices();
-    if (page == kProgramChoicePage) {
+    if (page == wizard::ProgramChoice) {
         RadioButton& program = m_command.program == CommandLine::Program::Keynote ? *wizard.rbdKeyNote
                                                                                     : *wizard.rbdLumora;
         pressed = Click(program) && Press(*wizard.continueButton);
-    } else if (page == kOfficeLocationPage && m_command.program == CommandLine::Program::PowerPoint) {
+    } else if (page == wizard::OfficeLocation && m_command.program == CommandLine::Program::PowerPoint) {
         pressed = Press(*wizard.LMBrowse);
     } else {
         pressed = Press(*wizard.continueButton);
@@ -152,7 +148,7 @@ void Unattended::Conclude()
     mainWindow& wizard = *m_wizard;
     const bool success = wizard.continueButton->Caption().compare(QLatin1String("Finish"), Qt::CaseInsensitive) == 0;
     QStringList texts;
-    if (wizard.Pages->Value() == 4)
+    if (wizard.Pages->Value() == wizard::Finish)
         texts << wizard.lblFinishMessage->Text() << wizard.lblFinishNote->Text();
     else
         texts << wizard.lblFinishstmt->Text();

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int kKeynoteProgressPage = 3;
-constexpr int kPowerPointProgressPage = 9;
-
 // How often a step's line may change: redrawing in place is cheap, while
 // plain lines pile up in a log.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
@@ -84,8 +81,8 @@ void WizardReport::Update()
 void WizardReport::UpdateProgress()
 {
     const int page = m_wizard->Pages->Value();
-    const ProgressBar* bar = page == kKeynoteProgressPage     ? m_wizard->installProgress
-                           : page == kPowerPointProgressPage ? m_wizard->installLMProgress
+    const ProgressBar* bar = page == wizard::KeynoteProgress     ? m_wizard->installProgress
+                           : page == wizard::PowerPointProgress ? m_wizard->installLMProgress
                                                              : nullptr;
     if (!bar) {
         EndStep();
@@ -127,7 +124,7 @@ void WizardReport::UpdateProgress()
 
 QString WizardReport::StepLabel(int page) const
 {
-    if (page == kKeynoteProgressPage) {
+    if (page == wizard::KeynoteProgress) {
         const QString status = m_wizard->lblInstallStatus->Text().trimmed();
         // The page clears its status label for the themes, its first step.
         return status.isEmpty() ? QStringLiteral("Installing Lumora Themes") : status;

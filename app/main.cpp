@@ -5,11 +5,13 @@
 #include "App.h"
 #include "CommandLine.h"
 #include "MenuBar1.h"
+#include "NoDisplayGuard.h"
 #include "StaleTemporaries.h"
 #include "Unattended.h"
 #include "mainWindow.h"
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -29,7 +31,15 @@ int main(int argc, char** argv)
         break;
     }
 
+    command.ExportTargets();
+
+    // The window needs a display; without one the program says so and ends
+    // with its own status instead of Qt's abort.
+    std::optional<NoDisplayGuard> display;
+    if (command.mode == CommandLine::Mode::Window)
+        display.emplace();
     App app(argc, argv);
+    display.reset();
     // A run killed while copying left its temporaries beside their targets.
     StaleTemporaries::Remove();
     app.SetMenuBar(&MenuBar1::instance());

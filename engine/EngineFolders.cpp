@@ -10,7 +10,18 @@ namespace fs = std::filesystem;
 
 namespace EngineFolders {
 
-FolderItem TakeFolders(const FolderItem& base, const QStringList& names)
+FolderItem FolderChain(const FolderItem& base, const QStringList& names)
+{
+    FolderItem item = base;
+    for (const QString& name : names) {
+        if (item.IsNil())
+            break;
+        item = item.Child(name);
+    }
+    return item;
+}
+
+FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names)
 {
     if (base.IsNil())
         return {};

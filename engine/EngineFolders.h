@@ -1,15 +1,20 @@
 #pragma once
-// Folder helpers the Installer operations share.
+// Folder helpers the Installer operations and the wizard share: the one
+// place where a chain of folder names is walked or made.
 #include "FolderItem.h"
 #include <QStringList>
 
 namespace EngineFolders {
 
-// The item reached from base through each name in turn, creating every level
-// that does not exist before taking the next. Nil only when base is nil. The
-// result may still be missing when a level could not be created (the failure
-// goes to stderr); callers ask Directory() before they rely on it.
-FolderItem TakeFolders(const FolderItem& base, const QStringList& names);
+// The item reached from base through each name in turn, without touching the
+// disk. Nil only when base is nil.
+FolderItem FolderChain(const FolderItem& base, const QStringList& names);
+
+// As FolderChain, creating every level that does not exist before taking the
+// next. Nil only when base is nil. The result may still be missing when a
+// level could not be created (the failure goes to stderr); callers ask
+// Directory() before they rely on it.
+FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names);
 
 // Creates the folder when it does not exist (its parent must); false, with
 // the reason on stderr, when it could not be made.

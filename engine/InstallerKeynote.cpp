@@ -13,11 +13,11 @@
 
 using EngineFolders::IsFolder;
 using EngineFolders::IsPresent;
-using EngineFolders::TakeFolders;
+using EngineFolders::CreateFolderChain;
 
 bool Installer::InstallThemes(ProgressBar& bar)
 {
-    const FolderItem lumora = TakeFolders(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"});
+    const FolderItem lumora = CreateFolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"});
     Global::themeInstallFolder = lumora;
     if (!IsPresent(Global::cdThemeFolder))
         return false;
@@ -39,7 +39,7 @@ bool Installer::InstallBackgrounds(ProgressBar& bar)
 
 bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
 {
-    const FolderItem templates = TakeFolders(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"});
+    const FolderItem templates = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"});
     if (!IsFolder(templates))
         return false;
     return CopyContent(Global::cdKeynoteTemplates, templates, bar);
@@ -80,9 +80,7 @@ bool Installer::uninstallKeynoteTemplates(ProgressBar& bar)
     if (Global::osVolume.IsNil())
         return false;
     const QStringList chain{"Applications", "Lumora", "KeynoteTemplates"};
-    FolderItem templates = Global::osVolume;
-    for (const QString& name : chain)
-        templates = templates.Child(name);
+    const FolderItem templates = EngineFolders::FolderChain(Global::osVolume, chain);
     if (!IsPresent(templates) || !EngineFolders::MayRemoveInside(templates, Global::osVolume, chain))
         return false;
     // The bar counts down from where the caller left it.

@@ -1,12 +1,11 @@
-// The install log (ThemeInstallLog.log in Brenwick of the user's Preferences)
-// and pref.txt (Library:Preferences:Brenwick on the system volume).
+// The install log (its place and words in InstallLog.h) and pref.txt
+// (Library:Preferences:Brenwick on the system volume).
 //
-// The log is five lines: a header, then for themes and for backgrounds a
-// "Key=yes|no" line followed by its path line. The reader takes a path line
-// only after its "yes". Both files are rewritten whole through the text
+// The reader takes a path line only after its "yes". Both files are rewritten whole through the text
 // stream, which replaces the old file only once the new one is complete, so
 // a failed write keeps the previous file.
 #include "Installer.h"
+#include "InstallLog.h"
 #include "EngineFolders.h"
 #include "Folders.h"
 #include "Global.h"
@@ -16,8 +15,7 @@
 
 namespace {
 
-const QString kLogHeader = QStringLiteral("Brenwick Keynote Installer");
-const QString kLogName = QStringLiteral("ThemeInstallLog.log");
+using namespace InstallLog;
 
 // One section of the log: its state line and its path line.
 struct Section {
@@ -61,7 +59,7 @@ bool WriteFile(const FolderItem& file, const QStringList& lines)
 
 QStringList LogLines(const Section& themes, const Section& backgrounds)
 {
-    return {kLogHeader, themes.state, themes.path, backgrounds.state, backgrounds.path};
+    return {kHeader, themes.state, themes.path, backgrounds.state, backgrounds.path};
 }
 
 // A folder's colon path without the ":" that ends it.
@@ -89,30 +87,31 @@ QStringList Installer::ParseLogFile(const FolderItem& file)
 
 void Installer::CreateLog(bool themes, bool backgrounds)
 {
-    const FolderItem log = EngineFolders::TakeFolders(PreferencesFolder(), {"Brenwick"}).Child(kLogName);
+    EngineFolders::MakeFolder(InstallLog::Folder());
+    const FolderItem log = InstallLog::File();
     const bool hadLog = log.Exists();
     const QStringList previous = hadLog ? ParseLogFile(log) : QStringList{QString()};
 
     Section themeLines, bgLines;
     if (themes)
-        themeLines = Installed("Themes", "thmpath", Global::themeInstallFolder);
+        themeLines = Installed(kThemesKey, kThemesPathKey, Global::themeInstallFolder);
     else if (hadLog)
-        themeLines = Previous(previous, 2, "Themes", "thmpath");
+        themeLines = Previous(previous, 2, kThemesKey, kThemesPathKey);
     else
-        themeLines = NotInstalled("Themes", "thmpath");
+        themeLines = NotInstalled(kThemesKey, kThemesPathKey);
     if (backgrounds)
-        bgLines = Installed("Backgrounds", "bgpath", Global::bgInstallFolder);
+        bgLines = Installed(kBackgroundsKey, kBackgroundsPathKey, Global::bgInstallFolder);
     else if (hadLog)
-        bgLines = Previous(previous, 4, "Backgrounds", "bgpath");
+        bgLines = Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
     else
-        bgLines = NotInstalled("Backgrounds", "bgpath");
+        bgLines = NotInstalled(kBackgroundsKey, kBackgroundsPathKey);
 
     WriteFile(log, LogLines(themeLines, bgLines));
 }
 
 void Installer::CreateUninstallLog(bool themes, bool backgrounds)
 {
-    const FolderItem log = GetFolderItem(PreferencesFolder().AbsolutePath() + "Brenwick:" + kLogName);
+    const FolderItem log = InstallLog::File();
     if (log.IsNil() || !log.Exists())
         return;
     const QStringList previous = ParseLogFile(log);
@@ -124,8 +123,8 @@ void Installer::CreateUninstallLog(bool themes, bool backgrounds)
         return;
     }
     // The path line of an uninstalled section is left empty.
-    const Section themeLines = themes ? Section{"Themes=no", ""} : Previous(previous, 2, "Themes", "thmpath");
-    const Section bgLines = backgrounds ? Section{"Backgrounds=no", ""} : Previous(previous, 4, "Backgrounds", "bgpath");
+    const Section themeLines = themes ? Section{kThemesKey + "=no", ""} : Previous(previous, 2, kThemesKey, kThemesPathKey);
+    const Section bgLines = backgrounds ? Section{kBackgroundsKey + "=no", ""} : Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
     WriteFile(log, LogLines(themeLines, bgLines));
 }
 
@@ -138,10 +137,10 @@ bool Installer::InstallPreftxt()
     }
     // Only Brenwick is made here: without the volume's Library:Preferences
     // there is no place for the file.
-    const FolderItem preferences = Global::osVolume.Child("Library").Child("Preferences");
+    const FolderItem preferences = EngineFolders::FolderChain(Global::osVolume, {"Library", "Preferences"});
     if (!EngineFolders::IsFolder(preferences)) {
         qWarning("Cannot write pref.txt: the folder %s does not exist", qUtf8Printable(preferences.AbsolutePath()));
         return false;
     }
-    return WriteFile(EngineFolders::TakeFolders(preferences, {"Brenwick"}).Child("pref.txt"), lines);
+    return WriteFile(EngineFolders::CreateFolderChain(preferences, {kFolderName}).Child("pref.txt"), lines);
 }

@@ -9,7 +9,7 @@
 #include <QtGlobal>
 
 using EngineFolders::IsFolder;
-using EngineFolders::TakeFolders;
+using EngineFolders::CreateFolderChain;
 
 bool Installer::InstallLMBackground(ProgressBar& bar)
 {
@@ -30,7 +30,7 @@ bool Installer::InstallLMTemplates(ProgressBar& bar)
 
 bool Installer::InstallLMFonts(ProgressBar& bar)
 {
-    const FolderItem fonts = TakeFolders(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"});
+    const FolderItem fonts = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"});
     if (!IsFolder(fonts))
         return false;
     return CopyContent(Global::cdLMFonts, fonts, bar);
@@ -39,7 +39,7 @@ bool Installer::InstallLMFonts(ProgressBar& bar)
 // A CD without the updater is no failure; an updater that cannot be copied is.
 bool Installer::InstallLMWebUpdater()
 {
-    const FolderItem lumora = TakeFolders(Global::osVolume, {"Applications", "Lumora"});
+    const FolderItem lumora = CreateFolderChain(Global::osVolume, {"Applications", "Lumora"});
     if (lumora.IsNil())
         return false;
     const FolderItem updater = Global::cdLMWebUpdater;

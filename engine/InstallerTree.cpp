@@ -2,9 +2,11 @@
 // goes through open and reads each one's listing once, when it enters it: the
 // listing belongs to the walk, which knows what it changes itself, so the walk
 // is linear in the number of items and depends on no clock. Items are taken
-// in the order of their names. A link that leads to a folder is walked into
-// by the count and the copy (as the folder it stands for) and deleted as a
-// link by the deletion; any other link is copied as a link.
+// in the order of their names.
+//
+// No walk enters a link: a link on the CD is counted as one item and copied
+// as a link, so a link to a folder elsewhere brings nothing of it along, and
+// a loop of links can neither multiply the content nor keep a walk going.
 //
 // Events run only through the walk's PassPump: after a file's progress step
 // and before its copy or deletion, between chunks of a big file, as the count
@@ -27,14 +29,21 @@ using FolderListing::Kind;
 
 namespace {
 
-// The kind a copy or count takes the item for: a link that leads to a folder
-// is that folder.
-Kind walkKind(const OpenFolder& folder, const Entry& entry)
+// The kind of an item as the folder listed it, looked at only when the
+// folder did not say.
+Kind kindOf(const OpenFolder& folder, const Entry& entry)
 {
-    const Kind kind = entry.kind == Kind::Unknown ? folder.KindOf(entry.name) : entry.kind;
-    if (kind == Kind::Link && folder.LeadsToFolder(entry.name))
-        return Kind::Folder;
-    return kind;
+    return entry.kind == Kind::Unknown ? folder.KindOf(entry.name) : entry.kind;
+}
+
+// Whether inner is outer itself or lies inside it, links resolved.
+bool IsWithin(const FolderItem& inner, const FolderItem& outer)
+{
+    const FolderItem in = inner.RealItem(), out = outer.RealItem();
+    if (in.IsNil() || out.IsNil())
+        return false;
+    const fs::path relative = in.NativePath().lexically_relative(out.NativePath());
+    return !relative.empty() && *relative.begin() != "..";
 }
 
 QString unreadable(const fs::path& folder, int error)
@@ -50,7 +59,7 @@ int countIn(const OpenFolder& folder, PassPump& pump)
         return 0;
     int files = 0;
     for (const Entry& entry : *entries) {
-        if (walkKind(folder, entry) == Kind::Folder)
+        if (kindOf(folder, entry) == Kind::Folder)
             files += countIn(folder.Child(entry.name), pump);
         else
             ++files;
@@ -105,7 +114,7 @@ bool TreeCopy::Copy(const OpenFolder& source, const OpenFolder& destination, boo
     };
 
     for (const Entry& entry : *entries) {
-        const Kind kind = walkKind(source, entry);
+        const Kind kind = kindOf(source, entry);
         const bool ok = kind == Kind::Folder ? copyFolder(source, entry.name, destination)
                                              : copyFile(source, entry, kind, destination, holds(entry.name));
         if (!ok)
@@ -177,8 +186,7 @@ void TreeDelete::Empty(const OpenFolder& folder)
         return;
     }
     for (const Entry& entry : *entries) {
-        const Kind kind = entry.kind == Kind::Unknown ? folder.KindOf(entry.name) : entry.kind;
-        if (kind == Kind::Folder) {
+        if (kindOf(folder, entry) == Kind::Folder) {
             // A link to a folder is not one: it goes as a link, what it leads to is not ours.
             Empty(folder.Child(entry.name));
             remove(folder, entry.name, true);
@@ -217,12 +225,20 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
 // an install that went on would report success with content missing.
 bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level)
 {
-    Q_UNUSED(level);   // 1 from callers, 2 inside the tree; nothing depends on it
+    Q_UNUSED(level);   // 1 from callers; the walk inside the tree is its own
     if (!EngineFolders::IsPresent(source))
         return false;
     if (destination.IsNil() || !destination.Directory()) {
         qWarning("Cannot copy %s: the destination %s is not a folder", qUtf8Printable(source.AbsolutePath()),
                  destination.IsNil() ? "(none)" : qUtf8Printable(destination.AbsolutePath()));
+        return false;
+    }
+    // A folder copied into itself would find its own copies as it goes.
+    // Inside the tree no link is entered, so the check at the top covers the
+    // whole walk.
+    if (IsWithin(destination, source)) {
+        qWarning("Cannot copy %s into %s: the destination lies inside the folder copied",
+                 qUtf8Printable(source.AbsolutePath()), qUtf8Printable(destination.AbsolutePath()));
         return false;
     }
     const OpenFolder from = OpenFolder::Open(source.NativePath());

@@ -22,12 +22,15 @@ ensure_packages() {
 }
 
 # Configures build/ (RelWithDebInfo unless it was configured before) and
-# builds everything.
-build_all() {
-    local type=()
+# builds the given targets, or everything when none is given.
+build() {
+    local type=() targets=()
     if [ ! -f build/CMakeCache.txt ]; then
         type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
     fi
+    if [ "$#" -gt 0 ]; then
+        targets=(--target "$@")
+    fi
     cmake -S . -B build "${type[@]}"
-    cmake --build build -j"$(nproc)"
+    cmake --build build -j"$(nproc)" "${targets[@]}"
 }

@@ -53,7 +53,7 @@ void mainWindow::Open()
     Screen screen(0);
     SetLeft(int((screen.Width() - Width()) / 2.0));
     SetTop(int((screen.Height() - Height()) / 2.0));
-    Pages->SetValue(0);
+    Pages->SetValue(wizard::Welcome);
     Show();
 }
 
@@ -66,10 +66,10 @@ bool mainWindow::CancelClose() { return passRunning; }
 // do not exist and are skipped rather than indexed.
 void mainWindow::ToggleIndicators(int firstStep, int currentStep)
 {
-    for (int i = std::max(firstStep, 0); i < int(stepIndicators.size()); ++i) {
+    for (int i = std::max(firstStep, 0); i < int(indicators.size()); ++i) {
         const bool current = i == currentStep;
-        stepIndicators[i]->SetFillColor(current ? kCurrentStep : kOtherStep);
-        installStepLabels[i]->SetEnabled(current);
+        indicators[i]->SetFillColor(current ? kCurrentStep : kOtherStep);
+        installSteps[i]->SetEnabled(current);
     }
 }
 

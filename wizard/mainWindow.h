@@ -1,10 +1,7 @@
 #pragma once
 // The installer wizard: one fixed 620 x 420 window with a heading, five step
 // labels with markers, a page panel of ten pages and the Go Back / Continue
-// buttons. Pages by Pages->Value(): 0 Welcome, 1 Keynote options,
-// 2 Destination, 3 Keynote progress, 4 Finish, 5 Program choice,
-// 6 PowerPoint introduction, 7 Office location, 8 PowerPoint locations,
-// 9 PowerPoint progress.
+// buttons. Pages by Pages->Value(): the values of wizard::Page.
 //
 // The wizard changes pages only by assigning Pages->SetValue(); every
 // assignment runs Pages_Change for the page entered, nested inside the
@@ -20,11 +17,13 @@
 #include "Controls.h"
 #include "Installer.h"
 #include "Window.h"
+#include "WizardPages.h"
 #include <QString>
 #include <array>
 #include <memory>
 
-// The members of the step marker and step label control arrays.
+// The member classes of the step control arrays mainWindow::indicators and
+// mainWindow::installSteps, which carry the same names.
 class indicators : public Oval {
 public:
     using Oval::Oval;
@@ -60,8 +59,9 @@ public:
     // Window controls.
     StaticText* mainHeading = nullptr;
     PagePanel* Pages = nullptr;
-    std::array<installSteps*, 5> installStepLabels{};   // installSteps(0..4)
-    std::array<indicators*, 5> stepIndicators{};        // indicators(0..4)
+    // The step control arrays: member k is step k's label and its marker.
+    std::array<::installSteps*, 5> installSteps{};
+    std::array<::indicators*, 5> indicators{};
     PushButton* continueButton = nullptr;
     PushButton* backButton = nullptr;
 

@@ -115,7 +115,7 @@ void mainWindow::LMBrowse_Action()
         return;
     }
     MSOfficePath = Global::cdPPA.Count() > 0;
-    Pages->SetValue(8);
+    Pages->SetValue(wizard::PowerPointLocations);
 }
 
 // PowerPoint locations page: templates and backgrounds go to the default

@@ -261,13 +261,13 @@ void BuildSteps(mainWindow& w)
     for (int k = 0; k < 5; ++k) {
         const int top = 70 + 24 * k;
         auto* label = new installSteps(&w, "installSteps", 31, top, k == 0 ? 100 : 121, 20, k);
-        w.installStepLabels[k] = Label(label, titles[k], {.bold = true});
-        w.installStepLabels[k]->SetEnabled(k == 0);
+        w.installSteps[k] = Label(label, titles[k], {.bold = true});
+        w.installSteps[k]->SetEnabled(k == 0);
 
         auto* marker = new indicators(&w, "indicators", 13, top + 5, 10, 10, k);
         marker->SetFillColor(kStepMarkerFill);
         Disable(marker);
-        w.stepIndicators[k] = marker;
+        w.indicators[k] = marker;
     }
 }
 

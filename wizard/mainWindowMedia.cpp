@@ -2,8 +2,10 @@
 // Both only record facts in Global; a folder that is not there is recorded
 // as nil, and the pages that need it react to its absence.
 #include "mainWindow.h"
+#include "EngineFolders.h"
 #include "Folders.h"
 #include "Global.h"
+#include "InstallLog.h"
 #include "TextStreams.h"
 #include "mainWindowSupport.h"
 
@@ -47,7 +49,7 @@ void mainWindow::VerifyCDContents()
 {
     FolderItem library = SpecialFolder::Library();
     FolderItem volume = library.IsNil() ? FolderItem() : library.Parent();
-    Global::osVolume = wizard::Present(volume) ? volume : FolderItem();
+    Global::osVolume = EngineFolders::IsPresent(volume) ? volume : FolderItem();
 
     Global::cdThemeFolder = ContentItem(QStringLiteral("Themes"));
     Global::cdBgFolder = ContentItem(QStringLiteral("Backgrounds"));
@@ -61,8 +63,7 @@ void mainWindow::VerifyCDContents()
 
 bool mainWindow::VerifyPrevInstallation()
 {
-    const QString logPath = PreferencesFolder().AbsolutePath() + QStringLiteral("Brenwick:ThemeInstallLog.log");
-    FolderItem log = GetFolderItem(logPath, 0);
+    const FolderItem log = InstallLog::File();
     if (log.IsNil() || !log.Exists())
         return false;
 
@@ -80,10 +81,10 @@ bool mainWindow::VerifyPrevInstallation()
 
         bool* installed = nullptr;
         FolderItem* folder = nullptr;
-        if (SameText(key, QStringLiteral("Themes"))) {
+        if (SameText(key, InstallLog::kThemesKey)) {
             installed = &Global::themeInstalled;
             folder = &Global::themeInstalledFolder;
-        } else if (SameText(key, QStringLiteral("Backgrounds"))) {
+        } else if (SameText(key, InstallLog::kBackgroundsKey)) {
             installed = &Global::bgInstalled;
             folder = &Global::bgInstalledFolder;
         } else {

@@ -64,19 +64,18 @@ void mainWindow::continueButton_Action()
 
         case Destination:
             if (SameText(instLocation, QStringLiteral("alternate"))) {
-                if (!Present(Global::alternatLoc)) {
+                if (!IsPresent(Global::alternatLoc)) {
                     MsgBox(QStringLiteral("Select a location for Lumora Backgrounds"));
                     return;
                 }
                 Global::bgInstallFolder = Global::alternatLoc.Child(QStringLiteral("BrenwickBackgrounds"));
             } else {
                 // Without a system volume there is no default destination.
-                if (!Present(Global::osVolume)) {
+                if (!IsPresent(Global::osVolume)) {
                     MsgBox(kNoVolumeMessage);
                     return;
                 }
-                Global::bgInstallFolder = MakeFolders(Global::osVolume,
-                    {QStringLiteral("Applications"), QStringLiteral("Lumora"), QStringLiteral("Backgrounds")});
+                Global::bgInstallFolder = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
             }
             break;
 

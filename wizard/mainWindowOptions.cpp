@@ -56,12 +56,12 @@ void mainWindow::ToggleUninstallSection(bool on)
 
 void mainWindow::ToggleThemeInstall(bool on)
 {
-    SetItem(chkInstTheme, instTheme, on && wizard::Present(Global::cdThemeFolder));
+    SetItem(chkInstTheme, instTheme, on && wizard::IsPresent(Global::cdThemeFolder));
 }
 
 void mainWindow::ToggleBgInstall(bool on)
 {
-    SetItem(chkInstBg, instBg, on && wizard::Present(Global::cdBgFolder));
+    SetItem(chkInstBg, instBg, on && wizard::IsPresent(Global::cdBgFolder));
 }
 
 void mainWindow::ToggleThemeUninstall(bool on)

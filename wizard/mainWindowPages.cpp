@@ -42,16 +42,16 @@ public:
         : m_window(window), m_success(std::move(successMessage)) {}
 
     // A step whose success is announced (themes, backgrounds, removals).
-    void Report(bool ok)
+    void Report(bool succeeded)
     {
-        m_failed = m_failed || !ok;
+        m_failed = m_failed || !succeeded;
         m_window.instStatus = m_failed ? QStringLiteral("Error") : QStringLiteral("Success");
         m_window.ShowMessage(m_failed ? kCloseToExit : m_success);
     }
     // A step that changes the outcome only by failing (templates, fonts).
-    void ReportFailure(bool ok)
+    void ReportIfFailed(bool succeeded)
     {
-        if (!ok)
+        if (!succeeded)
             Report(false);
     }
 
@@ -109,19 +109,19 @@ void EnterDestination(mainWindow& w)
         return;
 
     w.continueButton->SetEnabled(false);
-    if (Present(Global::osVolume))
+    if (IsPresent(Global::osVolume))
         w.lblDefLocInfo->SetText(QStringLiteral("Lumora will be installed to ") + Global::osVolume.AbsolutePath()
                                  + QStringLiteral("\\Applications\\Lumora."));
     else
         w.lblDefLocInfo->SetText(kNoVolumeMessage);
 
     // The chosen content must still be on the CD.
-    if (w.instTheme && !Present(Global::cdThemeFolder)) {
+    if (w.instTheme && !IsPresent(Global::cdThemeFolder)) {
         w.instStatus = QStringLiteral("error");
         w.Pages->SetValue(Finish);
         return;
     }
-    if (w.instBg && !Present(Global::cdBgFolder)) {
+    if (w.instBg && !IsPresent(Global::cdBgFolder)) {
         w.instStatus = QStringLiteral("error");
         w.ShowMessage(QStringLiteral("There is no background images in the CD to install. ") + kCloseToExit);
         w.Pages->SetValue(Finish);
@@ -138,7 +138,7 @@ void RunKeynoteInstall(mainWindow& w)
     ProgressBar& bar = *w.installProgress;
     KeynoteOutcome outcome(w, QStringLiteral("Click Finish button to complete Installation. "));
     // Templates and fonts go under Applications on the system volume.
-    const bool volume = Present(Global::osVolume);
+    const bool volume = IsPresent(Global::osVolume);
 
     if (w.instTheme) {
         bar.SetValue(0);
@@ -153,12 +153,12 @@ void RunKeynoteInstall(mainWindow& w)
     if (w.instKeyTemplates) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Keynote Templates"));
-        outcome.ReportFailure(volume && installer.InstallKeynoteTemplates(bar));
+        outcome.ReportIfFailed(volume && installer.InstallKeynoteTemplates(bar));
     }
     if (w.instLMFonts) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Lumora Fonts"));
-        outcome.ReportFailure(volume && installer.InstallLMFonts(bar));
+        outcome.ReportIfFailed(volume && installer.InstallLMFonts(bar));
     }
 }
 
@@ -182,7 +182,7 @@ void RunKeynoteUninstall(mainWindow& w)
     if (w.uninstallKeynoteTempl) {
         bar.SetValue(100);
         w.lblInstallStatus->SetText(QStringLiteral("Uninstalling KeynoteTemplates"));
-        outcome.Report(Present(Global::osVolume) && installer.uninstallKeynoteTemplates(bar));
+        outcome.Report(IsPresent(Global::osVolume) && installer.uninstallKeynoteTemplates(bar));
     }
 }
 
@@ -262,7 +262,7 @@ void EnterOfficeLocation(mainWindow& w)
 void EnterPowerPointLocations(mainWindow& w)
 {
     w.ToggleIndicators(2, 2);
-    if (Present(Global::osVolume))
+    if (IsPresent(Global::osVolume))
         w.LMDefaultLocat->SetText(QStringLiteral("Installation path ") + Global::osVolume.AbsolutePath()
                                   + QStringLiteral("/Applications/Lumora"));
     else
@@ -278,7 +278,7 @@ void EnterPowerPointLocations(mainWindow& w)
 bool RunPowerPointSteps(mainWindow& w)
 {
     ProgressBar& bar = *w.installLMProgress;
-    const bool volume = Present(Global::osVolume);
+    const bool volume = IsPresent(Global::osVolume);
     auto fresh = [&w]() -> Installer& {
         w.oInstaller = std::make_unique<Installer>();
         return *w.oInstaller;
@@ -309,11 +309,9 @@ void EnterPowerPointProgress(mainWindow& w)
 {
     w.ToggleIndicators(3, 3);
     if (w.rbdDefault->Value()) {
-        if (Present(Global::osVolume)) {
-            Global::LmBackgroundPath = MakeFolders(Global::osVolume,
-                {QStringLiteral("Applications"), QStringLiteral("Lumora"), QStringLiteral("Backgrounds")});
-            Global::LMTemplatePath = MakeFolders(Global::osVolume,
-                {QStringLiteral("Applications"), QStringLiteral("Lumora"), QStringLiteral("Templates")});
+        if (IsPresent(Global::osVolume)) {
+            Global::LmBackgroundPath = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
+            Global::LMTemplatePath = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Templates"});
         } else {
             // No default destinations: the steps that need them fail.
             Global::LmBackgroundPath = FolderItem();

@@ -53,30 +53,40 @@ public:
 
     // Runs lumora-installer with the sandbox's volume, home and CD, and
     // without any display or platform choice: the unattended mode must
-    // need none.
-    Outcome RunInstaller(const QStringList& arguments)
+    // need none. adjust may change that environment before the run.
+    Outcome RunInstaller(const QStringList& arguments,
+                         const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         const char* bin = std::getenv("LUMORA_BUILD_BIN");
         if (!bin) {
             ADD_FAILURE() << "LUMORA_BUILD_BIN is not set (CTest sets it)";
             return {};
         }
+        return RunProgram(QString::fromLocal8Bit(bin) + QStringLiteral("/lumora-installer"), arguments, adjust);
+    }
+
+    // The same with the program at this path.
+    Outcome RunProgram(const QString& program, const QStringList& arguments,
+                       const std::function<void(QProcessEnvironment&)>& adjust = {})
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));
         env.insert("LUMORA_VOLUME", Path(sandbox.volume));
         env.insert("HOME", Path(sandbox.home));
         env.insert("LUMORA_MEDIA", Path(sandbox.media));
+        if (adjust)
+            adjust(env);
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(sandbox.root.string()));
-        process.start(QString::fromLocal8Bit(bin) + QStringLiteral("/lumora-installer"), arguments);
+        process.start(program, arguments);
         // A guard against a run that waits for a person, not a time limit
         // on the installation.
         if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
-            ADD_FAILURE() << "lumora-installer did not end: " << arguments.join(' ').toStdString();
+            ADD_FAILURE() << program.toStdString() << " did not end: " << arguments.join(' ').toStdString();
         }
         Outcome outcome;
         outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -335,7 +345,7 @@ TEST_F(UnattendedRun, UsageErrorsGiveStatus2AndOneLineWithoutInstalling)
     struct Case {
         const char* name;
         QStringList arguments;
-        const char* reason;
+        QString reason;
     };
     const Case cases[] = {
         {"unknown option", {"--unattended", "keynote", "--silent"}, "unknown option --silent"},
@@ -345,6 +355,13 @@ TEST_F(UnattendedRun, UsageErrorsGiveStatus2AndOneLineWithoutInstalling)
         {"--office not a folder", {"--unattended", "powerpoint", "--office", Path(file)}, "is not a folder"},
         {"--office missing folder", {"--unattended", "powerpoint", "--office", Path(sandbox.root / "Nowhere")}, "is not a folder"},
         {"--office for Keynote", {"--unattended", "keynote", "--office", Path(office)}, "--office is only used with"},
+        {"--volume missing folder", {"--unattended", "keynote", "--volume", Path(sandbox.root / "Nowhere")},
+         "--volume " + Path(sandbox.root / "Nowhere") + " is not a folder (No such file or directory)"},
+        {"--home a file", {"--unattended", "keynote", "--home", Path(file)},
+         "--home " + Path(file) + " is not a folder (Not a directory)"},
+        {"--media without a folder", {"--unattended", "keynote", "--media"}, "--media needs a folder"},
+        {"--media= empty", {"--unattended", "keynote", "--media="}, "--media needs a folder"},
+        {"window mode, --volume missing folder", {"--volume", "Nowhere"}, "--volume Nowhere is not a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,12 +375,95 @@ TEST_F(UnattendedRun, UsageErrorsGiveStatus2AndOneLineWithoutInstalling)
     EXPECT_EQ(Sandbox::Tree(sandbox.volume), "Library/\nLibrary/Preferences/\n");
 }
 
+// --volume, --home and --media stand for the three variables and win over
+// them; relative folders are taken from the working folder.
+TEST_F(UnattendedRun, TargetOptionsChooseTheVolumeHomeAndCD)
+{
+    // A second machine the options point at, with the only CD; the
+    // environment keeps pointing at the first, which must stay untouched.
+    const fs::path root = sandbox.root / "target";
+    fs::create_directories(root / "MacHD" / "Library" / "Preferences");
+    fs::create_directories(root / "home");
+    sandbox.MakeCD();
+    fs::rename(sandbox.media, root / "media");
+    fs::create_directories(sandbox.media);
+    const QStringList options = {"--volume", Path(root / "MacHD"), "--home", Path(root / "home"),
+                                 "--media", Path(root / "media")};
+    const auto unset = [](QProcessEnvironment& env) {
+        env.remove("LUMORA_VOLUME");
+        env.remove("LUMORA_MEDIA");
+    };
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::function<void(QProcessEnvironment&)> adjust;
+    };
+    const Case cases[] = {
+        {"options over the environment", QStringList{"--unattended", "keynote"} + options, {}},
+        {"options alone", QStringList{"--unattended", "keynote"} + options, unset},
+        {"relative folders, = form",
+         {"--unattended=keynote", "--volume=target/MacHD", "--home=target/home/", "--media", "target/media"}, unset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = RunInstaller(c.arguments, c.adjust);
+
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        const fs::path themes = root / "MacHD" / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora";
+        EXPECT_EQ(Sandbox::Tree(themes), Sandbox::Tree(root / "media" / "Lumora" / "Themes"));
+        EXPECT_EQ(Sandbox::Tree(root / "MacHD" / "Applications" / "Lumora" / "Backgrounds"),
+                  Sandbox::Tree(root / "media" / "Lumora" / "Backgrounds"));
+        // The volume's name in the log's paths is the --volume folder's own.
+        const std::string log = Sandbox::ReadFile(root / "home" / "Library" / "Preferences" / "Brenwick" / "ThemeInstallLog.log");
+        EXPECT_NE(log.find("bgpath=MacHD:Applications:Lumora:Backgrounds:"), std::string::npos) << log;
+        EXPECT_EQ(Sandbox::Tree(sandbox.volume), "Library/\nLibrary/Preferences/\n") << "the environment's volume is left alone";
+        EXPECT_EQ(Sandbox::Tree(sandbox.home), "");
+        fs::remove_all(root / "MacHD" / "Applications");
+        fs::remove_all(root / "MacHD" / "Library" / "Application Support");
+        fs::remove_all(root / "home" / "Library");
+    }
+}
+
+// The window needs a display: without one the program says so in one line
+// and ends with status 3, which scripts take as the cue to run unattended,
+// instead of the platform's abort and its advice to reinstall.
+TEST_F(UnattendedRun, TheWindowWithoutADisplayEndsWithStatus3AndOneLine)
+{
+    struct Case {
+        const char* name;
+        const char* display;   // nullptr: unset
+        QStringList arguments;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"no DISPLAY", nullptr, {}, "no display is set"},
+        {"a display that cannot be opened", ":4242", {}, "the display cannot be opened (could not connect to display :4242)"},
+        {"with target options", ":4242", {"--volume", Path(sandbox.volume)}, "could not connect to display :4242"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = RunInstaller(c.arguments, [&](QProcessEnvironment& env) {
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            if (c.display)
+                env.insert("DISPLAY", c.display);
+        });
+        EXPECT_EQ(run.status, 3) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith("lumora-installer: cannot open the window: ")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("--unattended keynote")) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_EQ(Sandbox::Tree(sandbox.volume), "Library/\nLibrary/Preferences/\n");
+}
+
 TEST_F(UnattendedRun, HelpNamesTheModesAndTheEnvironmentWithoutADisplay)
 {
     const Outcome run = RunInstaller({"--help"});
 
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(InOrder(run.out, {"--unattended keynote", "--unattended powerpoint", "--office DIR",
+                                  "--volume DIR", "--home DIR", "--media DIR",
                                   "LUMORA_VOLUME", "HOME", "LUMORA_MEDIA"}))
         << run.out.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();

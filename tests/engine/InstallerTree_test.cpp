@@ -251,6 +251,72 @@ TEST_F(CountEventsTest, LetsEventsThroughWhileCounting)
     EXPECT_GT(fired, 0);
 }
 
+// Links on the CD: each is one item, counted once and copied as a link, so
+// nothing it leads to comes along and no loop multiplies the content or
+// keeps the walk going.
+struct LinkCase {
+    const char* name;
+    std::function<void(const fs::path& src, const fs::path& root)> make;
+    int count;               // CountFiles of src
+    std::string copied;      // Tree of the destination after the copy
+};
+
+class CopyLinksTest : public EngineTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(CopyLinksTest, CountsAndCopiesALinkAsALink)
+{
+    const fs::path src = box.root / "src";
+    Sandbox::WriteFile(src / "a.txt", "A");
+    GetParam().make(src, box.root);
+    const FolderItem dest = Folder(box.root / "dest");
+
+    EXPECT_EQ(installer.CountFiles(At(src), true), GetParam().count);
+    bar.SetValue(0);
+    EXPECT_TRUE(installer.CopyFiles(At(src), dest, bar, 1));
+    EXPECT_EQ(bar.Value(), GetParam().count);
+    EXPECT_EQ(Sandbox::Tree(box.root / "dest"), GetParam().copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CopyLinksTest, ::testing::Values(
+    LinkCase{"LinkToAFolderOutside", [](const fs::path& src, const fs::path& root) {
+        Sandbox::WriteFile(root / "outside" / "private.txt", "private");
+        fs::create_directory_symlink(root / "outside", src / "elsewhere"); }, 2, "a.txt\nelsewhere@\n"},
+    LinkCase{"LoopToItsOwnFolder", [](const fs::path& src, const fs::path&) {
+        fs::create_directory_symlink(".", src / "loop"); }, 2, "a.txt\nloop@\n"},
+    LinkCase{"LoopToAnOuterFolder", [](const fs::path& src, const fs::path&) {
+        Sandbox::WriteFile(src / "sub" / "b.txt", "B");
+        fs::create_directory_symlink("..", src / "sub" / "up"); }, 3, "a.txt\nsub/\nsub/b.txt\nsub/up@\n"},
+    LinkCase{"TwoLinksToEachOther", [](const fs::path& src, const fs::path&) {
+        fs::create_symlink("two", src / "one");
+        fs::create_symlink("one", src / "two"); }, 3, "a.txt\none@\ntwo@\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder copied into itself, or into a folder inside it, directly or
+// through a link: refused before anything is written.
+struct SelfCopyCase {
+    const char* name;
+    fs::path destination;    // relative to the sandbox root
+};
+
+class CopyIntoItselfTest : public EngineTest, public ::testing::WithParamInterface<SelfCopyCase> {};
+
+TEST_P(CopyIntoItselfTest, IsRefusedBeforeAnythingIsWritten)
+{
+    MakeFiveFileTree(box.root / "src");
+    fs::create_directory_symlink(box.root / "src" / "sub", box.root / "into-sub");
+    const std::string before = Sandbox::Tree(box.root);
+    bar.SetValue(0);
+    EXPECT_FALSE(installer.CopyFiles(At(box.root / "src"), At(box.root / GetParam().destination), bar, 1));
+    EXPECT_EQ(Sandbox::Tree(box.root), before);
+    EXPECT_EQ(bar.Value(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, CopyIntoItselfTest, ::testing::Values(
+    SelfCopyCase{"Itself", "src"},
+    SelfCopyCase{"ItsSubfolder", "src/sub"},
+    SelfCopyCase{"ItsSubfolderThroughALink", "into-sub"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 using DeleteFilesTest = EngineTest;
 
 TEST_F(DeleteFilesTest, DeletesEveryFileWithOneStepBackEach)

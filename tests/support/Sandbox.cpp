@@ -75,8 +75,11 @@ std::string Sandbox::Tree(const fs::path& dir)
     std::vector<std::string> entries;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), dir).generic_string();
-        if (it->is_directory())
+        // Lexically: a link is listed where it stands, not where it leads.
+        std::string rel = it->path().lexically_relative(dir).generic_string();
+        if (it->is_symlink())
+            rel += "@";
+        else if (it->is_directory())
             rel += "/";
         entries.push_back(rel);
     }

@@ -22,7 +22,8 @@ public:
     // Writes a file, creating its folders.
     static void WriteFile(const std::filesystem::path& file, const std::string& content);
     static std::string ReadFile(const std::filesystem::path& file);
-    // Relative paths of every file and folder below dir ("a/", "a/b.txt"), sorted.
+    // Relative paths of every file and folder below dir ("a/", "a/b.txt"), sorted;
+    // a link is listed as itself ("l@") and never entered.
     static std::string Tree(const std::filesystem::path& dir);
 
     // A small CD in media/Lumora with the seven content folders:

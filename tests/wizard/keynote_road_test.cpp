@@ -35,7 +35,7 @@ TEST_F(KeynoteRoad, InstallsEverythingFromWelcomeToClosedWindow)
     ASSERT_EQ(Page(), 1);
     EXPECT_EQ(w.Title(), QStringLiteral("Install for Keynote"));
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Select Install/Uninstall Type"));
-    EXPECT_EQ(w.stepIndicators[1]->FillColor(), kCurrentStep);
+    EXPECT_EQ(w.indicators[1]->FillColor(), kCurrentStep);
     for (CheckBox* box : {w.chkInstTheme, w.chkInstBg, w.chkInstallKeyTemplates, w.ChkInstallLMFonts}) {
         EXPECT_TRUE(box->Value()) << box->Name();
         EXPECT_TRUE(box->Enabled()) << box->Name();
@@ -60,7 +60,7 @@ TEST_F(KeynoteRoad, InstallsEverythingFromWelcomeToClosedWindow)
     EXPECT_TRUE(w.continueButton->Enabled());
     EXPECT_FALSE(w.backButton->Enabled());
     EXPECT_TRUE(w.CloseButton());
-    EXPECT_EQ(w.stepIndicators[4]->FillColor(), kCurrentStep);
+    EXPECT_EQ(w.indicators[4]->FillColor(), kCurrentStep);
 
     EXPECT_TRUE(SameTree(sb.cd() / "Themes", ThemesDir()));
     EXPECT_TRUE(SameTree(sb.cd() / "Backgrounds", LumoraApp() / "Backgrounds"));
@@ -117,8 +117,8 @@ TEST_F(KeynoteRoad, GoingBackToTheOptionsPageKeepsChoicesAndDoesNotRecheckTheCD)
     EXPECT_TRUE(w.chkInstTheme->Enabled());
     EXPECT_FALSE(w.instKeyTemplates);
     EXPECT_FALSE(w.chkInstallKeyTemplates->Value());
-    EXPECT_EQ(w.stepIndicators[1]->FillColor(), kCurrentStep);
-    EXPECT_NE(w.stepIndicators[2]->FillColor(), kCurrentStep);
+    EXPECT_EQ(w.indicators[1]->FillColor(), kCurrentStep);
+    EXPECT_NE(w.indicators[2]->FillColor(), kCurrentStep);
 }
 
 // Content chosen on the options page and gone from the CD by the time the

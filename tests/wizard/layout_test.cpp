@@ -513,8 +513,8 @@ TEST_F(Layout, MembersPointAtTheNamedControls)
     for (const auto& [name, member] : members)
         EXPECT_EQ(member, &w->FindControl(name)) << name;
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(w->installStepLabels[k], &w->FindControl("installSteps", k)) << k;
-        EXPECT_EQ(w->stepIndicators[k], &w->FindControl("indicators", k)) << k;
+        EXPECT_EQ(w->installSteps[k], &w->FindControl("installSteps", k)) << k;
+        EXPECT_EQ(w->indicators[k], &w->FindControl("indicators", k)) << k;
     }
 }
 

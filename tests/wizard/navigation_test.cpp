@@ -193,7 +193,7 @@ const NavCase kCases[] = {
     {"Destination_Back", [](auto& f) { f.ToDestination(); }, false, 1,
      [](auto&) {
          EXPECT_EQ(W().mainHeading->Text(), QStringLiteral("Select Install/Uninstall Type"));
-         EXPECT_EQ(W().stepIndicators[1]->FillColor(), kCurrentStep);
+         EXPECT_EQ(W().indicators[1]->FillColor(), kCurrentStep);
      }},
     {"PowerPointIntro_Back", [](auto& f) { f.ToPowerPointIntro(); }, false, 0},
     {"OfficeLocation_Back", [](auto& f) { f.ToOfficeLocation(); }, false, 6,
@@ -210,7 +210,7 @@ TEST_F(WizardFixture, WindowOpensOnTheWelcomePageWithCancel)
     mainWindow& w = Wizard();
     EXPECT_EQ(Page(), 0);
     EXPECT_EQ(w.backButton->Caption(), QStringLiteral("Cancel"));
-    EXPECT_EQ(w.stepIndicators[0]->FillColor(), kCurrentStep);
+    EXPECT_EQ(w.indicators[0]->FillColor(), kCurrentStep);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 
 constexpr QRgb kGreen = 0x079100, kGrey = 0xBFBFBF;
 
-QRgb Fill(const mainWindow& w, int step) { return w.stepIndicators[step]->FillColor().rgb() & 0xFFFFFF; }
+QRgb Fill(const mainWindow& w, int step) { return w.indicators[step]->FillColor().rgb() & 0xFFFFFF; }
 
 class Opened : public OpenWizard {
 protected:
@@ -22,8 +22,8 @@ protected:
         for (int k = 0; k < 5; ++k) {
             SCOPED_TRACE("step " + std::to_string(k));
             EXPECT_EQ(Fill(*w, k), current[k] ? kGreen : kGrey);
-            EXPECT_EQ(w->installStepLabels[k]->Enabled(), current[k]);
-            EXPECT_FALSE(w->stepIndicators[k]->Enabled());
+            EXPECT_EQ(w->installSteps[k]->Enabled(), current[k]);
+            EXPECT_FALSE(w->indicators[k]->Enabled());
         }
     }
 };

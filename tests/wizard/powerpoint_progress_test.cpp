@@ -25,7 +25,7 @@ TEST_F(PowerPointProgress, DefaultLocationsInstallEverythingAndFinish)
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Finish"));
     EXPECT_FALSE(w.backButton->Enabled());
     EXPECT_FALSE(w.installLMProgress->Visible());
-    EXPECT_EQ(w.stepIndicators[4]->FillColor(), kCurrentStep);
+    EXPECT_EQ(w.indicators[4]->FillColor(), kCurrentStep);
 
     EXPECT_EQ(Global::LmBackgroundPath, FolderItem(LumoraApp() / "Backgrounds"));
     EXPECT_EQ(Global::LMTemplatePath, FolderItem(LumoraApp() / "Templates"));
