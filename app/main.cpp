@@ -4,6 +4,7 @@
 // mode must pick the offscreen platform before the application object exists.
 #include "App.h"
 #include "CommandLine.h"
+#include "InstallRecord.h"
 #include "MenuBar1.h"
 #include "NoDisplayGuard.h"
 #include "StaleTemporaries.h"
@@ -43,10 +44,18 @@ int main(int argc, char** argv)
     // A run killed while copying left its temporaries beside their targets.
     StaleTemporaries::Remove();
     app.SetMenuBar(&MenuBar1::instance());
-    if (command.mode == CommandLine::Mode::Unattended)
-        return Unattended(command).Run(app);
-    // Building the wizard runs its Open event; an exception there is
-    // reported like one from any other handler.
-    RunHandler([] { mainWindow::instance(); });
-    return app.Run();
+    InstallRecord record(command.logFile);
+    int status = 0;
+    if (command.mode == CommandLine::Mode::Unattended) {
+        status = Unattended(command, &record).Run(app);
+    } else {
+        // Building the wizard runs its Open event; an exception there is
+        // reported like one from any other handler.
+        RunHandler([] { mainWindow::instance(); });
+        if (mainWindow::IsOpen())
+            record.Attach(mainWindow::instance());
+        status = app.Run();
+    }
+    record.Close(status);
+    return status;
 }

@@ -7,6 +7,7 @@
 #include "mainWindow.h"
 #include "Dialogs.h"
 #include "Global.h"
+#include "ReportedCopy.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ QString CopyAddIn(const FolderItem& addIn, const FolderItem& startUp)
 {
     QString failures;
     for (int i = 1; i <= addIn.Count(); ++i) {
-        FileResult copied = addIn.Item(i).CopyFileTo(startUp);
+        FileResult copied = ReportedCopy::Into(addIn.Item(i), startUp);
         if (!copied)
             failures += kLineFeed + copied.message;
     }
