@@ -33,7 +33,7 @@ bool Installer::InstallBackgrounds(ProgressBar& bar)
     const FolderItem destination = Global::bgInstallFolder;
     if (destination.IsNil() || !EngineFolders::MakeFolder(destination) || !IsFolder(destination))
         return Fail(EngineFolders::MissingFolderMessage(destination));
-    return CopyIfEmpty(Global::cdBgFolder, destination, bar);
+    return CopyContent(Global::cdBgFolder, destination, bar);
 }
 
 bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
@@ -41,7 +41,7 @@ bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
     const FolderItem templates = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"});
     if (!IsFolder(templates))
         return Fail(EngineFolders::MissingFolderMessage(templates));
-    return CopyIfEmpty(Global::cdKeynoteTemplates, templates, bar);
+    return CopyContent(Global::cdKeynoteTemplates, templates, bar);
 }
 
 namespace {
