@@ -19,9 +19,8 @@ std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t block)
 
 std::uint64_t ContentSize::OnDisk(std::uint64_t blockSize) const
 {
-    // Rounding each file needs the files one by one; an average half block
-    // of slack per file is what real trees show, and a full block more per
-    // file keeps the estimate on the safe side for many tiny files.
+    // Each file rounded up wastes less than a block; counting a whole one
+    // per item needs no list of the files and never comes out short.
     return RoundUp(bytes, blockSize) + (files + folders + links) * blockSize;
 }
 

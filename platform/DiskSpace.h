@@ -3,8 +3,8 @@
 // before it writes anything.
 //
 // A measured tree counts regular files by their byte size; what it takes on
-// a volume is estimated in that volume's blocks: each file rounded up to
-// whole blocks, one block per folder. Links count as a block each and are
+// a volume is estimated in that volume's blocks, on the safe side: a whole
+// block more per file, link and folder than the bytes themselves. Links count as a block each and are
 // not followed (a link on the CD must not make the tree look larger, or
 // loop). Items that cannot be read count as empty: a pass that meets them
 // reports them by name.
@@ -18,7 +18,7 @@ struct ContentSize {
     std::uint64_t bytes = 0;
     std::uint64_t links = 0;
 
-    // Room the content takes on a volume of that block size.
+    // Room the content takes at most on a volume of that block size.
     std::uint64_t OnDisk(std::uint64_t blockSize) const;
     ContentSize& operator+=(const ContentSize& other);
 };
