@@ -84,13 +84,16 @@ INSTANTIATE_TEST_SUITE_P(, PowerPointStepFailure, ::testing::Values(
     PowerPointFailure{"FontsFail", "LumoraFonts", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PowerPointProgress, BackgroundsAlreadyThereAreKeptAndCountAsDone)
+// A folder holding something is no proof of an installation: what the CD
+// has is completed there, and the user's own picture stays.
+TEST_F(PowerPointProgress, BackgroundsAlreadyThereAreCompletedAndTheUsersOwnKept)
 {
     Sandbox::WriteFile(LumoraApp() / "Backgrounds" / "Mine.jpg", "mine");
     ToPowerPointLocations();
     Continue();
     EXPECT_EQ(Wizard().mainHeading->Text(), QStringLiteral("Installation completed sucessfully"));
-    EXPECT_EQ(Sandbox::Tree(LumoraApp() / "Backgrounds"), "Mine.jpg\n");
+    EXPECT_EQ(Sandbox::Tree(LumoraApp() / "Backgrounds"), "Dawn.jpg\nDusk.jpg\nMine.jpg\nNoon.jpg\n");
+    EXPECT_EQ(Sandbox::ReadFile(LumoraApp() / "Backgrounds" / "Mine.jpg"), "mine");
     EXPECT_TRUE(SameTree(sb.cd() / "Templates", LumoraApp() / "Templates"));
 }
 
