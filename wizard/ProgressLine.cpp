@@ -55,6 +55,7 @@ ProgressLine::~ProgressLine()
 void ProgressLine::BeginStep(int step)
 {
     m_step = step;
+    m_inStep = true;
     m_files = 0;
     m_bytes = 0;
     m_file.clear();
@@ -63,6 +64,7 @@ void ProgressLine::BeginStep(int step)
 
 void ProgressLine::EndStep()
 {
+    m_inStep = false;
     m_bytesBefore += m_bytes;
     m_file.clear();
     Show(true);
@@ -92,7 +94,8 @@ QString ProgressLine::Text() const
 FileResult ProgressLine::BeforeWrite(const std::filesystem::path& target, bool existed)
 {
     (void)existed;
-    m_file = QString::fromStdString(target.filename().string());
+    if (m_inStep)
+        m_file = QString::fromStdString(target.filename().string());
     return FileResult::success();
 }
 
@@ -101,6 +104,8 @@ void ProgressLine::FileUnchanged(const std::filesystem::path& target) { Counted(
 
 void ProgressLine::Counted(const std::filesystem::path& target)
 {
+    if (!m_inStep)
+        return;
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(target, error);
     ++m_files;

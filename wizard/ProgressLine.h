@@ -61,6 +61,7 @@ private:
     std::uint64_t m_passBytes = 0;
     int m_step = -1;
     int m_next = 0;
+    bool m_inStep = false;           // copies between steps (the web updater) are not counted
     std::uint64_t m_files = 0;       // of the current step
     std::uint64_t m_bytes = 0;       // of the current step
     std::uint64_t m_bytesBefore = 0; // of the steps already ended

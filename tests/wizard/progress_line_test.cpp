@@ -114,6 +114,12 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
     line.EndStep();
     EXPECT_EQ(label->Text(), QStringLiteral("Step 1 of 1 · file 1 of 2 · 3 of 5 KB"))
         << "a step that ended short says so";
+
+    // Copies after the step (the web updater's) are no part of it.
+    QThread::msleep(int(ProgressLine::kInterval.count()) + 10);
+    line.BeforeWrite(sb.volume / "a.jpg", true);
+    line.FileWritten(sb.volume / "a.jpg");
+    EXPECT_EQ(label->Text(), QStringLiteral("Step 1 of 1 · file 1 of 2 · 3 of 5 KB"));
 }
 
 } // namespace
