@@ -1,5 +1,7 @@
 #include "EngineFolders.h"
+#include "FileCopy.h"
 #include "Folders.h"
+#include "OpenFolder.h"
 #include "Global.h"
 
 #include <QtGlobal>
@@ -40,17 +42,27 @@ bool MakeFolder(const FolderItem& folder)
     return folder.Exists() || folder.CreateAsFolder();
 }
 
+// The first level from the top that is not a folder is the one to explain:
+// the levels below it are missing only because of it.
 QString MissingFolderMessage(const FolderItem& folder)
 {
     if (folder.IsNil())
         return QStringLiteral("Cannot find the folder: no place is known for it");
-    const QString named = QStringLiteral("Cannot create the folder “%1”: ").arg(folder.AbsolutePath());
-    const FolderItem parent = folder.Parent();
-    if (!parent.IsNil() && !parent.Directory())
-        return named + QStringLiteral("the folder that should hold it, “%1”, does not exist").arg(parent.AbsolutePath());
-    if (folder.Exists())
-        return named + QStringLiteral("a file of that name is in its place");
-    return named + QStringLiteral("the system did not allow it");
+    FolderItem missing = folder;
+    for (FolderItem up = folder.Parent(); !up.IsNil() && !up.Directory(); up = up.Parent())
+        missing = up;
+    const FolderItem parent = missing.Parent();
+    if (parent.IsNil())
+        return QStringLiteral("Cannot find the folder “%1”").arg(missing.AbsolutePath());
+    if (missing.Exists())
+        return QStringLiteral("Cannot create the folder “%1”: a file of that name is in its place").arg(missing.AbsolutePath());
+    // Trying to make it again gives the system's reason.
+    bool created = false;
+    const FileResult made = FileCopy::MakeFolder(OpenFolder::Open(parent.NativePath()),
+                                                 missing.NativePath().filename().string(), 0777, created);
+    if (!made)
+        return made.message;
+    return QStringLiteral("Cannot create the folder “%1”").arg(missing.AbsolutePath());
 }
 
 QString MissingSourceMessage(const FolderItem& item)

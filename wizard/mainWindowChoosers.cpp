@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Global.h"
 #include "ReportedCopy.h"
+#include "PassPreflight.h"
 #include "mainWindowSupport.h"
 #include <utility>
 
@@ -128,9 +129,11 @@ void mainWindow::LMBrowse_Action()
         MsgBox(QStringLiteral("Enter a Valid path"));
         return;
     }
+    if (!ReadyForAddIn(*this, Global::ppaFolder))
+        return;
     QString failures;
     {
-        wizard::PassGuard copying(passRunning);
+        PassGuard copying(passRunning);
         failures = CopyAddIn(Global::cdPPA, Global::ppaFolder);
     }
     if (!failures.isEmpty()) {

@@ -3,7 +3,7 @@
 // machine, as an administrator or a script runs it: its exit status, what it
 // prints, and (through the sandbox) what it leaves on disk.
 #include "Sandbox.h"
-#include "TmpfsMount.h"
+#include "SmallVolume.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -165,7 +165,7 @@ public:
     fs::path Lumora() const { return sandbox.volume / "Applications" / "Lumora"; }
 
     Sandbox sandbox;
-    std::vector<std::unique_ptr<TmpfsMount>> mounts;   // over the sandbox's folders, undone first
+    std::vector<std::unique_ptr<SmallVolume>> mounts;   // over the sandbox's folders, undone first
 };
 
 } // namespace program_run

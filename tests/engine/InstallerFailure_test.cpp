@@ -1,7 +1,7 @@
 // The reason of a failed operation: besides its false, the Installer keeps
 // what was being done, the file and the system's words for the person.
 #include "EngineTestSupport.h"
-#include "TmpfsMount.h"
+#include "SmallVolume.h"
 
 #include <functional>
 #include <memory>
@@ -65,7 +65,7 @@ class InstallFault : public FailureTest, public ::testing::WithParamInterface<Fa
 struct FaultRows {
     static std::string FullVolume(FailureTest& t, std::vector<std::shared_ptr<void>>& keep)
     {
-        auto mount = std::make_shared<TmpfsMount>(t.box.volume, "1m");
+        auto mount = std::make_shared<SmallVolume>(t.box.volume, "1m");
         if (!mount->Mounted())
             return mount->Why();
         keep.push_back(mount);

@@ -264,12 +264,16 @@ TEST(DoEvents, HandlesPendingEventsWithoutAnApplicationObject)
 
 TEST(ScreenSize, AnOverrideStandsForTheMainScreenUntilCleared)
 {
-    Screen::OverrideSize(1024, 768);
-    EXPECT_EQ(Screen(0).Width(), 1024);
-    EXPECT_EQ(Screen(0).Height(), 768);
+    // A size no real screen has, so the override cannot pass for the screen.
+    const Screen real(0);
+    ASSERT_GT(real.Width(), 0);
+    const int width = real.Width() + 123, height = real.Height() + 45;
+    Screen::OverrideSize(width, height);
+    EXPECT_EQ(Screen(0).Width(), width);
+    EXPECT_EQ(Screen(0).Height(), height);
     Screen::OverrideSize(0, 0);
-    EXPECT_GT(Screen(0).Width(), 0);
-    EXPECT_NE(Screen(0).Width() * 10000 + Screen(0).Height(), 1024 * 10000 + 768);
+    EXPECT_EQ(Screen(0).Width(), real.Width());
+    EXPECT_EQ(Screen(0).Height(), real.Height());
     EXPECT_THROW(Screen(7), NilObjectException);
 }
 

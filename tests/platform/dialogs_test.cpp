@@ -10,9 +10,30 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Answers the dialog the next call opens, once the call waits in it. A dialog
+// that is not the active modal widget, or not of the kind expected, fails the
+// test at once and is closed, so the call returns instead of waiting until
+// CTest's timeout.
+template <typename Dialog>
+void WhenShown(std::function<void(Dialog&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            answer(*dialog);
+            return;
+        }
+        ADD_FAILURE() << "the dialog is not the active modal widget";
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* open = qobject_cast<QDialog*>(widget); open && open->isVisible())
+                open->reject();
+        }
+    });
+}
 
 TEST(DialogsTest, ScriptedDialogsAnswerInOrderThenCancel)
 {
@@ -51,12 +72,10 @@ TEST(DialogsTest, TheRealMessageBoxShowsTheTextWithOneButton)
 {
     QString shown;
     int buttons = -1;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        shown = box->text();
-        buttons = int(box->buttons().size());
-        box->accept();
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+        shown = box.text();
+        buttons = int(box.buttons().size());
+        box.accept();
     });
     MsgBox("Please insert the Lumora CD");
     EXPECT_EQ(shown, "Please insert the Lumora CD");
@@ -66,16 +85,14 @@ TEST(DialogsTest, TheRealMessageBoxShowsTheTextWithOneButton)
 TEST(DialogsTest, TheRealFolderChooserGivesTheChosenFolderOrNil)
 {
     Sandbox box;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->setDirectory(QString::fromStdString(box.volume.string()));
-        dialog->selectFile(QString::fromStdString(box.volume.string()));
-        static_cast<QDialog*>(dialog)->accept();
+    WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.setDirectory(QString::fromStdString(box.volume.string()));
+        dialog.selectFile(QString::fromStdString(box.volume.string()));
+        static_cast<QDialog&>(dialog).accept();
     });
     EXPECT_TRUE(SelectFolder() == FolderItem(box.volume));
 
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    WhenShown<QFileDialog>([](QFileDialog& dialog) { dialog.close(); });
     EXPECT_TRUE(SelectFolder().IsNil());
 }
 
@@ -87,13 +104,15 @@ TEST(DialogsTest, TheRealFolderChooserOpensWhereAskedAndTakesATypedPath)
     std::filesystem::create_directories(box.volume / "Applications");
     std::filesystem::create_directories(box.home / "Typed");
     QString title, directory;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        title = dialog->windowTitle();
-        directory = dialog->directory().absolutePath();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
+    WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+        title = dialog.windowTitle();
+        directory = dialog.directory().absolutePath();
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            ADD_FAILURE() << "the chooser has no name field";
+            dialog.reject();
+            return;
+        }
         name->setText(QString::fromStdString((box.home / "Typed").string()));
         QTest::keyClick(name, Qt::Key_Return);
     });

@@ -3,7 +3,7 @@
 // closing statement. The headings and messages of the error ending stay.
 #include "WizardFixture.h"
 #include "FileFaults.h"
-#include "TmpfsMount.h"
+#include "SmallVolume.h"
 
 #include <functional>
 #include <memory>
@@ -24,14 +24,20 @@ void PrintTo(const ReasonRow& row, std::ostream* os) { *os << row.name; }
 
 class FailureReason : public WizardFixture, public ::testing::WithParamInterface<ReasonRow> {};
 
+// The volume has room when the pass starts and fills up (as another program
+// could fill it) just before the first theme is written.
 std::string FullVolume(WizardFixture& t, std::vector<std::shared_ptr<void>>& keep)
 {
-    auto mount = std::make_shared<TmpfsMount>(t.sb.volume, "1m");
-    if (!mount->Mounted())
-        return mount->Why();
-    keep.push_back(mount);
+    auto volume = std::make_shared<SmallVolume>(t.sb.volume, "4m");
+    if (!volume->Mounted())
+        return volume->Why();
+    keep.push_back(volume);
     fs::create_directories(t.sb.volume / "Library" / "Preferences");
-    Sandbox::WriteFile(t.sb.cd() / "Themes" / "Huge.kth", std::string(2 << 20, 'h'));
+    keep.push_back(std::make_shared<ScopedFileFault>([volume, filled = false](FileOp op, const fs::path&) mutable {
+        if (op == FileOp::Write && !filled)
+            filled = volume->LeaveFree(0);
+        return 0;
+    }));
     return {};
 }
 
@@ -68,7 +74,7 @@ TEST_P(FailureReason, TheErrorEndingShowsTheFileAndTheSystemsReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(, FailureReason, ::testing::Values(
-    ReasonRow{"KeynoteOntoAFullVolume", FullVolume, false, "No space left on device", "Huge.kth"},
+    ReasonRow{"KeynoteOntoAVolumeThatFillsUp", FullVolume, false, "No space left on device", "Lumora Grey.kth"},
     ReasonRow{"PowerPointRefusedWrite", RefusedWrite, true, "Permission denied", "Templates"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -101,7 +101,8 @@ TEST_F(PowerPointProgress, BackgroundsAlreadyThereAreCompletedAndTheUsersOwnKept
 // it is not a success, even though every copy went through.
 TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
 {
-    fs::remove_all(sb.volume / "Library" / "Preferences");
+    // A file where pref.txt's folder should be.
+    Sandbox::WriteFile(sb.volume / "Library" / "Preferences" / "Brenwick", "not a folder");
     ToPowerPointLocations();
     mainWindow& w = Wizard();
     Continue();
@@ -109,14 +110,16 @@ TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
     EXPECT_TRUE(SameTree(sb.cd() / "Templates", LumoraApp() / "Templates"));
     EXPECT_FALSE(fs::exists(PrefFile()));
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_EQ(w.lblFinishstmt->Text(), QStringLiteral("Cannot write pref.txt: the folder “MacHD:Library:Preferences” does not exist"));
+    EXPECT_EQ(w.lblFinishstmt->Text(), QStringLiteral("Cannot create the folder “MacHD:Library:Preferences:Brenwick”: a file of that name is in its place"));
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     Continue();
     Flush();
     EXPECT_FALSE(mainWindow::IsOpen());
 }
 
-TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndFailsWithoutRaising)
+// Without a system volume the pass does not start: the page says so, and
+// Continue repeats it and stays.
+TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndThePassDoesNotStart)
 {
     setenv("LUMORA_VOLUME", (sb.root / "no-such-volume").c_str(), 1);   // the Sandbox restores it
     ToPowerPointLocations();
@@ -125,10 +128,9 @@ TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndFailsWithoutRaising)
     EXPECT_EQ(w.LMDefaultLocat->Text(), QStringLiteral("Cannot find OS Volume. Select alternate location."));
 
     Continue();
-    ASSERT_EQ(Page(), 9);
+    EXPECT_EQ(Page(), 8);
+    EXPECT_EQ(dialogs.messages, std::vector<QString>{QStringLiteral("Cannot find OS Volume. Select alternate location.")});
     EXPECT_EQ(w.LMDefaultLocat->Text(), QStringLiteral("Cannot find OS Volume. Select alternate location."));
-    EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     EXPECT_FALSE(fs::exists(sb.root / "no-such-volume"));
 }
 
