@@ -7,6 +7,7 @@
 #include "InstallRecord.h"
 #include "MenuBar1.h"
 #include "NoDisplayGuard.h"
+#include "StaleTemporaries.h"
 #include "Unattended.h"
 #include "mainWindow.h"
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
         display.emplace();
     App app(argc, argv);
     display.reset();
+    // A run killed while copying left its temporaries beside their targets.
+    StaleTemporaries::Remove();
     app.SetMenuBar(&MenuBar1::instance());
     InstallRecord record(command.logFile);
     int status = 0;

@@ -34,7 +34,7 @@ bool Installer::InstallBackgrounds(ProgressBar& bar)
     EngineFolders::MakeFolder(destination);
     if (!IsFolder(destination))
         return false;
-    return CopyIfEmpty(Global::cdBgFolder, destination, bar);
+    return CopyContent(Global::cdBgFolder, destination, bar);
 }
 
 bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
@@ -42,7 +42,7 @@ bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
     const FolderItem templates = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"});
     if (!IsFolder(templates))
         return false;
-    return CopyIfEmpty(Global::cdKeynoteTemplates, templates, bar);
+    return CopyContent(Global::cdKeynoteTemplates, templates, bar);
 }
 
 namespace {

@@ -17,7 +17,7 @@ bool Installer::InstallLMBackground(ProgressBar& bar)
     const FolderItem destination = Global::LmBackgroundPath;
     if (!IsFolder(destination))
         return false;
-    return CopyIfEmpty(Global::cdLMBackgroundPath, destination, bar);
+    return CopyContent(Global::cdLMBackgroundPath, destination, bar);
 }
 
 // Copied on every install: a file of the same name is replaced.
@@ -34,7 +34,7 @@ bool Installer::InstallLMFonts(ProgressBar& bar)
     const FolderItem fonts = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"});
     if (!IsFolder(fonts))
         return false;
-    return CopyIfEmpty(Global::cdLMFonts, fonts, bar);
+    return CopyContent(Global::cdLMFonts, fonts, bar);
 }
 
 // A CD without the updater is no failure; an updater that cannot be copied is.

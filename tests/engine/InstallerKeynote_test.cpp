@@ -105,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Destinations, InstallBackgroundsTest, ::testing::Values
         "BrenwickBackgrounds/\nBrenwickBackgrounds/Dawn.jpg\nBrenwickBackgrounds/Dusk.jpg\nBrenwickBackgrounds/Noon.jpg\n", true},
     BackgroundsCase{"HoldsAFile", [](const Sandbox& b) {
         Sandbox::WriteFile(b.root / "dest" / "Backgrounds" / "Mine.jpg", "mine");
-        Global::bgInstallFolder = FolderItem(b.root / "dest" / "Backgrounds"); }, true, "Backgrounds/\nBackgrounds/Mine.jpg\n", false},
+        Global::bgInstallFolder = FolderItem(b.root / "dest" / "Backgrounds"); }, true,
+        "Backgrounds/\nBackgrounds/Dawn.jpg\nBackgrounds/Dusk.jpg\nBackgrounds/Mine.jpg\nBackgrounds/Noon.jpg\n", true},
     BackgroundsCase{"HoldsAnEmptyFolder", [](const Sandbox& b) {
         fs::create_directories(b.root / "dest" / "Backgrounds" / "Old");
-        Global::bgInstallFolder = FolderItem(b.root / "dest" / "Backgrounds"); }, true, "Backgrounds/\nBackgrounds/Old/\n", false},
+        Global::bgInstallFolder = FolderItem(b.root / "dest" / "Backgrounds"); }, true, kAllBackgrounds + "Backgrounds/Old/\n", true},
     BackgroundsCase{"NilDestination", [](const Sandbox&) {}, false, "", false},
     BackgroundsCase{"ParentMissing", [](const Sandbox& b) {
         Global::bgInstallFolder = FolderItem(b.root / "dest" / "gone" / "Backgrounds"); }, false, "", false},
@@ -120,13 +121,20 @@ INSTANTIATE_TEST_SUITE_P(Destinations, InstallBackgroundsTest, ::testing::Values
         Global::bgInstallFolder = FolderItem(b.root / "dest" / "Backgrounds"); }, false, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(KeynoteTest, SecondInstallOfBackgroundsCopiesNothing)
+// A half-filled folder from an earlier run: the missing and the truncated
+// backgrounds are copied, the user's own picture stays.
+TEST_F(KeynoteTest, SecondInstallOfBackgroundsCompletesWhatTheFirstLeft)
 {
     Global::bgInstallFolder = Folder(AppDir() / "Backgrounds");
     ASSERT_TRUE(installer.InstallBackgrounds(bar));
-    Sandbox::WriteFile(AppDir() / "Backgrounds" / "Dawn.jpg", "edited");
+    const std::string dawn = Sandbox::ReadFile(AppDir() / "Backgrounds" / "Dawn.jpg");
+    Sandbox::WriteFile(AppDir() / "Backgrounds" / "Dawn.jpg", dawn.substr(0, dawn.size() / 2));
+    fs::remove(AppDir() / "Backgrounds" / "Noon.jpg");
+    Sandbox::WriteFile(AppDir() / "Backgrounds" / "Holiday.jpg", "the user's");
     EXPECT_TRUE(installer.InstallBackgrounds(bar));
-    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "Backgrounds" / "Dawn.jpg"), "edited");
+    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "Backgrounds" / "Dawn.jpg"), dawn);
+    EXPECT_EQ(Sandbox::Tree(AppDir() / "Backgrounds"), "Dawn.jpg\nDusk.jpg\nHoliday.jpg\nNoon.jpg\n");
+    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "Backgrounds" / "Holiday.jpg"), "the user's");
 }
 
 TEST_F(KeynoteTest, InstallBackgroundsIntoARefusingFolderFails)
@@ -149,15 +157,15 @@ TEST_F(KeynoteTest, InstallKeynoteTemplatesMakesTheFoldersAndCopies)
     EXPECT_EQ(Sandbox::ReadFile(AppDir() / "KeynoteTemplates" / "Lumora Pitch.key"), "key pitch");
 }
 
-TEST_F(KeynoteTest, InstallKeynoteTemplatesLeavesAFilledFolderAndTheBar)
+TEST_F(KeynoteTest, InstallKeynoteTemplatesCompletesAFilledFolder)
 {
     Sandbox::WriteFile(AppDir() / "KeynoteTemplates" / "Old.key", "old");
     bar.SetMaximum(42);
     bar.SetValue(17);
     EXPECT_TRUE(installer.InstallKeynoteTemplates(bar));
-    EXPECT_EQ(bar.Maximum(), 42);
-    EXPECT_EQ(bar.Value(), 17);
-    EXPECT_EQ(Sandbox::Tree(AppDir() / "KeynoteTemplates"), "Old.key\n");
+    EXPECT_EQ(bar.Maximum(), 2);
+    EXPECT_EQ(bar.Value(), 19);
+    EXPECT_EQ(Sandbox::Tree(AppDir() / "KeynoteTemplates"), "Lumora Pitch.key\nLumora Report.key\nOld.key\n");
 }
 
 TEST_F(KeynoteTest, InstallKeynoteTemplatesWithoutThemOnTheCdFails)

@@ -2,6 +2,8 @@
 // web updater.
 #include "EngineTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 
 namespace {
@@ -30,13 +32,12 @@ struct Step {
     FolderItem* cd;
     const char* folder;   // below Applications:Lumora
     int files;
-    bool copiesIntoAFilledFolder;
 };
 
 const Step kSteps[] = {
-    {"Backgrounds", &Installer::InstallLMBackground, &Global::cdLMBackgroundPath, "Backgrounds", 3, false},
-    {"Templates", &Installer::InstallLMTemplates, &Global::cdLmTemplatePath, "Templates", 2, true},
-    {"Fonts", &Installer::InstallLMFonts, &Global::cdLMFonts, "LumoraFonts", 2, false},
+    {"Backgrounds", &Installer::InstallLMBackground, &Global::cdLMBackgroundPath, "Backgrounds", 3},
+    {"Templates", &Installer::InstallLMTemplates, &Global::cdLmTemplatePath, "Templates", 2},
+    {"Fonts", &Installer::InstallLMFonts, &Global::cdLMFonts, "LumoraFonts", 2},
 };
 
 class PowerPointStepTest : public PowerPointTest, public ::testing::WithParamInterface<Step> {
@@ -57,7 +58,9 @@ TEST_P(PowerPointStepTest, CopiesIntoAnEmptyFolderContinuingTheBar)
         EXPECT_EQ(Sandbox::ReadFile(Dest() / e.path().filename()), Sandbox::ReadFile(e.path()));
 }
 
-TEST_P(PowerPointStepTest, AFilledFolder)
+// A folder already holding files is completed: what differs from the CD is
+// copied again, a user's own file stays.
+TEST_P(PowerPointStepTest, AFilledFolderIsCompletedAndKeepsTheUsersFile)
 {
     Sandbox::WriteFile(Dest() / "Mine", "mine");
     const fs::path first = fs::directory_iterator(Source())->path();
@@ -66,14 +69,10 @@ TEST_P(PowerPointStepTest, AFilledFolder)
     bar.SetValue(4);
     EXPECT_TRUE(Run());
     EXPECT_EQ(Sandbox::ReadFile(Dest() / "Mine"), "mine");
-    if (GetParam().copiesIntoAFilledFolder) {
-        EXPECT_EQ(Sandbox::ReadFile(Dest() / first.filename()), Sandbox::ReadFile(first));
-        EXPECT_EQ(bar.Value(), 4 + GetParam().files);
-    } else {
-        EXPECT_EQ(Sandbox::ReadFile(Dest() / first.filename()), "older");
-        EXPECT_EQ(bar.Maximum(), 30);
-        EXPECT_EQ(bar.Value(), 4);
-    }
+    for (const auto& e : fs::directory_iterator(Source()))
+        EXPECT_EQ(Sandbox::ReadFile(Dest() / e.path().filename()), Sandbox::ReadFile(e.path()));
+    EXPECT_EQ(bar.Maximum(), GetParam().files);
+    EXPECT_EQ(bar.Value(), 4 + GetParam().files);
 }
 
 TEST_P(PowerPointStepTest, NothingOnTheCdFails)
@@ -137,15 +136,25 @@ INSTANTIATE_TEST_SUITE_P(Destinations, MissingDestinationTest, ::testing::Values
         Sandbox::WriteFile(app / "Templates", "file"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PowerPointTest, FontsTwiceCopyOnlyOnce)
+// A second run rewrites only the font that differs from the CD; the one that
+// matches stays the very same file.
+TEST_F(PowerPointTest, FontsAgainRepairTheDamagedOneAndLeaveTheOther)
 {
     fs::remove_all(box.volume / "Applications");
     ASSERT_TRUE(installer.InstallLMFonts(bar));
-    Sandbox::WriteFile(AppDir() / "LumoraFonts" / "Lumora Sans.ttf", "kept");
-    bar.SetMaximum(9);
+    const fs::path damaged = AppDir() / "LumoraFonts" / "Lumora Sans.ttf";
+    const std::string whole = Sandbox::ReadFile(damaged);
+    Sandbox::WriteFile(damaged, "cut");
+    struct stat before {};
+    ASSERT_EQ(::stat((AppDir() / "LumoraFonts" / "Lumora Serif.ttf").c_str(), &before), 0);
+    bar.SetValue(0);
     EXPECT_TRUE(installer.InstallLMFonts(bar));
-    EXPECT_EQ(bar.Maximum(), 9);
-    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "LumoraFonts" / "Lumora Sans.ttf"), "kept");
+    EXPECT_EQ(bar.Value(), 2);
+    EXPECT_EQ(Sandbox::ReadFile(damaged), whole);
+    struct stat after {};
+    ASSERT_EQ(::stat((AppDir() / "LumoraFonts" / "Lumora Serif.ttf").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 }
 
 TEST_F(PowerPointTest, FontsWithoutAVolumeFail)

@@ -84,13 +84,16 @@ INSTANTIATE_TEST_SUITE_P(, PowerPointStepFailure, ::testing::Values(
     PowerPointFailure{"FontsFail", "LumoraFonts", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PowerPointProgress, BackgroundsAlreadyThereAreKeptAndCountAsDone)
+// A folder holding something is no proof of an installation: what the CD
+// has is completed there, and the user's own picture stays.
+TEST_F(PowerPointProgress, BackgroundsAlreadyThereAreCompletedAndTheUsersOwnKept)
 {
     Sandbox::WriteFile(LumoraApp() / "Backgrounds" / "Mine.jpg", "mine");
     ToPowerPointLocations();
     Continue();
     EXPECT_EQ(Wizard().mainHeading->Text(), QStringLiteral("Installation completed sucessfully"));
-    EXPECT_EQ(Sandbox::Tree(LumoraApp() / "Backgrounds"), "Mine.jpg\n");
+    EXPECT_EQ(Sandbox::Tree(LumoraApp() / "Backgrounds"), "Dawn.jpg\nDusk.jpg\nMine.jpg\nNoon.jpg\n");
+    EXPECT_EQ(Sandbox::ReadFile(LumoraApp() / "Backgrounds" / "Mine.jpg"), "mine");
     EXPECT_TRUE(SameTree(sb.cd() / "Templates", LumoraApp() / "Templates"));
 }
 
@@ -98,7 +101,8 @@ TEST_F(PowerPointProgress, BackgroundsAlreadyThereAreKeptAndCountAsDone)
 // it is not a success, even though every copy went through.
 TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
 {
-    fs::remove_all(sb.volume / "Library" / "Preferences");
+    // A file where pref.txt's folder should be.
+    Sandbox::WriteFile(sb.volume / "Library" / "Preferences" / "Brenwick", "not a folder");
     ToPowerPointLocations();
     mainWindow& w = Wizard();
     Continue();
@@ -113,7 +117,9 @@ TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
     EXPECT_FALSE(mainWindow::IsOpen());
 }
 
-TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndFailsWithoutRaising)
+// Without a system volume the pass does not start: the page says so, and
+// Continue repeats it and stays.
+TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndThePassDoesNotStart)
 {
     setenv("LUMORA_VOLUME", (sb.root / "no-such-volume").c_str(), 1);   // the Sandbox restores it
     ToPowerPointLocations();
@@ -122,10 +128,9 @@ TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndFailsWithoutRaising)
     EXPECT_EQ(w.LMDefaultLocat->Text(), QStringLiteral("Cannot find OS Volume. Select alternate location."));
 
     Continue();
-    ASSERT_EQ(Page(), 9);
+    EXPECT_EQ(Page(), 8);
+    EXPECT_EQ(dialogs.messages, std::vector<QString>{QStringLiteral("Cannot find OS Volume. Select alternate location.")});
     EXPECT_EQ(w.LMDefaultLocat->Text(), QStringLiteral("Cannot find OS Volume. Select alternate location."));
-    EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     EXPECT_FALSE(fs::exists(sb.root / "no-such-volume"));
 }
 
