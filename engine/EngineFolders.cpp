@@ -1,7 +1,5 @@
 #include "EngineFolders.h"
-#include "FileCopy.h"
 #include "Folders.h"
-#include "OpenFolder.h"
 #include "Global.h"
 
 #include <QtGlobal>
@@ -56,13 +54,7 @@ QString MissingFolderMessage(const FolderItem& folder)
         return QStringLiteral("Cannot find the folder “%1”").arg(missing.AbsolutePath());
     if (missing.Exists())
         return QStringLiteral("Cannot create the folder “%1”: a file of that name is in its place").arg(missing.AbsolutePath());
-    // Trying to make it again gives the system's reason.
-    bool created = false;
-    const FileResult made = FileCopy::MakeFolder(OpenFolder::Open(parent.NativePath()),
-                                                 missing.NativePath().filename().string(), 0777, created);
-    if (!made)
-        return made.message;
-    return QStringLiteral("Cannot create the folder “%1”").arg(missing.AbsolutePath());
+    return QStringLiteral("Cannot create the folder “%1”: it is missing and could not be made").arg(missing.AbsolutePath());
 }
 
 QString MissingSourceMessage(const FolderItem& item)

@@ -145,7 +145,7 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
          [&](Machine& t) {
              // Room for the bytes, so the check before the pass lets it
              // start, but for a few items only: the disk fills on the way.
-             t.mounts.push_back(std::make_unique<SmallVolume>(t.sandbox.volume, "8m,nr_inodes=6"));
+             t.mounts.push_back(std::make_unique<SmallVolume>(t.sandbox.volume, "8m,nr_inodes=10"));
              fs::create_directories(t.sandbox.volume / "Library" / "Preferences");
              return keynote(t);
          },
