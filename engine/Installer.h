@@ -1,12 +1,14 @@
 #pragma once
 // All the file work of installing and uninstalling. An Installer holds no
-// state between calls; the wizard makes a new one for each pass or step.
+// state between calls but what its own copies wrote, which CreateLog records
+// as receipts; the wizard makes a new one for each pass or step.
 //
 // Results: true when the work was done or there was nothing to do; false when
 // a needed folder was unset or missing, or when a file could not be copied
 // (the copy stops at the first such file). Progress: one Value step per file,
 // always in the order change Value, let events through, then copy or delete.
 #include "FolderItem.h"
+#include "InstallReceipts.h"
 #include <QStringList>
 
 class ProgressBar;
@@ -39,6 +41,12 @@ public:
     bool InstallLMFonts(ProgressBar& bar);
     bool InstallLMWebUpdater();
 
+    // What the last uninstall steps left in place and why, a line each: files
+    // the installer did not write, a folder the log names that it never
+    // installed to, files that could not be deleted. The same lines go to
+    // stderr.
+    QStringList uninstallNotes;
+
     // Declared by the design; no operation reads or writes them.
     TextOutputStream* outfile = nullptr;
     FolderItem fout;
@@ -47,8 +55,11 @@ private:
     // A content operation's copy: the bar's Maximum from the source's file
     // count, then the copy into the existing destination.
     bool CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar);
-    // As CopyContent only when the destination holds no item at all; a
-    // destination that holds anything is left as it is, nothing is copied,
-    // and the result is true.
-    bool CopyIfEmpty(const FolderItem& source, const FolderItem& destination, ProgressBar& bar);
+    // Removes one kind of Keynote content as its receipt records it (see
+    // InstallerUninstall.cpp); logged is the folder the install log names.
+    bool RemoveContent(Content content, const FolderItem& logged, ProgressBar& bar, bool countDown);
+
+    // What this Installer's copies wrote, for the receipts CreateLog writes.
+    ReceiptRecorder m_receipts;
+    CopyEvents::Listening m_listening{m_receipts};
 };

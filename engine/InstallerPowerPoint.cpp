@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "EngineFolders.h"
 #include "Global.h"
+#include "Warnings.h"
 
 #include <QtGlobal>
 
@@ -16,7 +17,7 @@ bool Installer::InstallLMBackground(ProgressBar& bar)
     const FolderItem destination = Global::LmBackgroundPath;
     if (!IsFolder(destination))
         return false;
-    return CopyIfEmpty(Global::cdLMBackgroundPath, destination, bar);
+    return CopyContent(Global::cdLMBackgroundPath, destination, bar);
 }
 
 // Copied on every install: a file of the same name is replaced.
@@ -33,7 +34,7 @@ bool Installer::InstallLMFonts(ProgressBar& bar)
     const FolderItem fonts = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"});
     if (!IsFolder(fonts))
         return false;
-    return CopyIfEmpty(Global::cdLMFonts, fonts, bar);
+    return CopyContent(Global::cdLMFonts, fonts, bar);
 }
 
 // A CD without the updater is no failure; an updater that cannot be copied is.
@@ -47,7 +48,7 @@ bool Installer::InstallLMWebUpdater()
         return true;
     const FileResult copied = updater.CopyFileTo(lumora);
     if (!copied) {
-        qWarning("%s", qUtf8Printable(copied.message));
+        Warn(QStringLiteral("The web updater was not installed: ") + copied.message);
         return false;
     }
     return true;

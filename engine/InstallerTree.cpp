@@ -143,10 +143,3 @@ bool Installer::CopyContent(const FolderItem& source, const FolderItem& destinat
     bar.SetMaximum(CountFiles(source, true));
     return CopyFiles(source, destination, bar, 1);
 }
-
-bool Installer::CopyIfEmpty(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)
-{
-    if (!EngineFolders::IsEmptyFolder(destination))
-        return true;
-    return CopyContent(source, destination, bar);
-}

@@ -75,7 +75,8 @@ void mainWindow::continueButton_Action()
                     MsgBox(kNoVolumeMessage);
                     return;
                 }
-                Global::bgInstallFolder = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
+                // Made by the pass itself, which records the folders it creates.
+                Global::bgInstallFolder = EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
             }
             break;
 
