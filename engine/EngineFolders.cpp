@@ -40,19 +40,6 @@ FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names)
     return item;
 }
 
-FolderItem CreateFolderAndParents(const FolderItem& folder)
-{
-    if (folder.IsNil())
-        return {};
-    QStringList names;
-    FolderItem base = folder;
-    while (!base.IsNil() && !base.Exists()) {
-        names.prepend(base.Name());
-        base = base.Parent();
-    }
-    return base.IsNil() ? folder : CreateFolderChain(base, names);
-}
-
 bool MakeFolder(const FolderItem& folder)
 {
     if (folder.Exists() || folder.CreateAsFolder())

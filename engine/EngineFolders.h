@@ -17,10 +17,6 @@ FolderItem FolderChain(const FolderItem& base, const QStringList& names);
 // copy's listeners as a folder created, so the pass knows what it added.
 FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names);
 
-// The folder, made with every missing folder above it (through
-// CreateFolderChain from the nearest one that exists).
-FolderItem CreateFolderAndParents(const FolderItem& folder);
-
 // Creates the folder when it does not exist (its parent must); false, with
 // the reason on stderr, when it could not be made.
 bool MakeFolder(const FolderItem& folder);

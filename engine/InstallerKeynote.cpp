@@ -32,9 +32,14 @@ bool Installer::InstallBackgrounds(ProgressBar& bar)
     const FolderItem destination = Global::bgInstallFolder;
     if (destination.IsNil())
         return false;
-    // Made here, within the pass, with any missing folder above it: the
-    // receipt then knows which of them the installation created.
-    EngineFolders::CreateFolderAndParents(destination);
+    // Made here, within the pass, so that the receipt knows which folders
+    // the installation created: the default one with Applications:Lumora
+    // above it, a chosen one only when the folder holding it exists.
+    const QStringList defaultChain{"Applications", "Lumora", "Backgrounds"};
+    if (destination == EngineFolders::FolderChain(Global::osVolume, defaultChain))
+        CreateFolderChain(Global::osVolume, defaultChain);
+    else if (!destination.Parent().IsNil())
+        CreateFolderChain(destination.Parent(), {destination.Name()});
     if (!IsFolder(destination))
         return false;
     return CopyContent(Global::cdBgFolder, destination, bar);

@@ -12,8 +12,11 @@
 // CD's own listing of that content stand in for the receipt.
 //
 // The result is true when nothing the installer wrote is left at the recorded
-// place, so a second uninstall after a partial one finishes the work; what
-// stayed and why goes to uninstallNotes.
+// place (also when that place is gone already), so a second uninstall after a
+// partial one finishes the work; false when something of the installer's
+// could not be deleted, or the log names a place the installer does not
+// install to (it is not removed, and the run says so). What stayed and why
+// goes to uninstallNotes.
 #include "Installer.h"
 #include "Application.h"
 #include "Controls.h"
@@ -134,6 +137,7 @@ Removal Remove(Installer& installer, Content content, const FolderItem& logged, 
         if (!InstallsInto(content, logged)) {
             note(QStringLiteral("Nothing deleted in %1: the installer never puts its %2 there")
                      .arg(logged.AbsolutePath(), what));
+            removal.complete = false;
             return removal;
         }
         const FolderItem cd = CdFolder(content);
@@ -158,6 +162,7 @@ Removal Remove(Installer& installer, Content content, const FolderItem& logged, 
     }
     if (const QString why = EngineFolders::Untouchable(folder); !why.isEmpty()) {
         note(QStringLiteral("Nothing deleted in %1: %2").arg(folder.AbsolutePath(), why));
+        removal.complete = false;
         return removal;
     }
     const fs::path realFolder = folder.RealItem().NativePath();

@@ -30,13 +30,12 @@ struct Step {
     FolderItem* cd;
     const char* folder;   // below Applications:Lumora
     int files;
-    bool copiesIntoAFilledFolder;
 };
 
 const Step kSteps[] = {
-    {"Backgrounds", &Installer::InstallLMBackground, &Global::cdLMBackgroundPath, "Backgrounds", 3, false},
-    {"Templates", &Installer::InstallLMTemplates, &Global::cdLmTemplatePath, "Templates", 2, true},
-    {"Fonts", &Installer::InstallLMFonts, &Global::cdLMFonts, "LumoraFonts", 2, false},
+    {"Backgrounds", &Installer::InstallLMBackground, &Global::cdLMBackgroundPath, "Backgrounds", 3},
+    {"Templates", &Installer::InstallLMTemplates, &Global::cdLmTemplatePath, "Templates", 2},
+    {"Fonts", &Installer::InstallLMFonts, &Global::cdLMFonts, "LumoraFonts", 2},
 };
 
 class PowerPointStepTest : public PowerPointTest, public ::testing::WithParamInterface<Step> {
@@ -57,7 +56,9 @@ TEST_P(PowerPointStepTest, CopiesIntoAnEmptyFolderContinuingTheBar)
         EXPECT_EQ(Sandbox::ReadFile(Dest() / e.path().filename()), Sandbox::ReadFile(e.path()));
 }
 
-TEST_P(PowerPointStepTest, AFilledFolder)
+// A folder that already holds files is completed: the CD's files arrive,
+// the user's own stay.
+TEST_P(PowerPointStepTest, AFilledFolderIsCompleted)
 {
     Sandbox::WriteFile(Dest() / "Mine", "mine");
     const fs::path first = fs::directory_iterator(Source())->path();
@@ -66,14 +67,9 @@ TEST_P(PowerPointStepTest, AFilledFolder)
     bar.SetValue(4);
     EXPECT_TRUE(Run());
     EXPECT_EQ(Sandbox::ReadFile(Dest() / "Mine"), "mine");
-    if (GetParam().copiesIntoAFilledFolder) {
-        EXPECT_EQ(Sandbox::ReadFile(Dest() / first.filename()), Sandbox::ReadFile(first));
-        EXPECT_EQ(bar.Value(), 4 + GetParam().files);
-    } else {
-        EXPECT_EQ(Sandbox::ReadFile(Dest() / first.filename()), "older");
-        EXPECT_EQ(bar.Maximum(), 30);
-        EXPECT_EQ(bar.Value(), 4);
-    }
+    EXPECT_EQ(Sandbox::ReadFile(Dest() / first.filename()), Sandbox::ReadFile(first));
+    EXPECT_EQ(bar.Maximum(), GetParam().files);
+    EXPECT_EQ(bar.Value(), 4 + GetParam().files);
 }
 
 TEST_P(PowerPointStepTest, NothingOnTheCdFails)
@@ -137,15 +133,13 @@ INSTANTIATE_TEST_SUITE_P(Destinations, MissingDestinationTest, ::testing::Values
         Sandbox::WriteFile(app / "Templates", "file"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PowerPointTest, FontsTwiceCopyOnlyOnce)
+TEST_F(PowerPointTest, FontsTwiceRepairADamagedFont)
 {
     fs::remove_all(box.volume / "Applications");
     ASSERT_TRUE(installer.InstallLMFonts(bar));
-    Sandbox::WriteFile(AppDir() / "LumoraFonts" / "Lumora Sans.ttf", "kept");
-    bar.SetMaximum(9);
+    Sandbox::WriteFile(AppDir() / "LumoraFonts" / "Lumora Sans.ttf", "damaged");
     EXPECT_TRUE(installer.InstallLMFonts(bar));
-    EXPECT_EQ(bar.Maximum(), 9);
-    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "LumoraFonts" / "Lumora Sans.ttf"), "kept");
+    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "LumoraFonts" / "Lumora Sans.ttf"), "ttf sans");
 }
 
 TEST_F(PowerPointTest, FontsWithoutAVolumeFail)
