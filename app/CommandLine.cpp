@@ -25,26 +25,49 @@ std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, c
     return QString();
 }
 
-// The folder a --name option names, as an absolute native path, or the
-// one-line reason it cannot be used.
-struct FolderArgument {
-    QString folder;
+// The path an option names, as an absolute native path, or the one-line
+// reason it cannot be used.
+struct PathArgument {
+    QString path;
     QString error;
 };
 
-FolderArgument ExistingFolder(const QString& name, const QString& value)
+// Empty when folder is an existing folder, else the system's reason.
+QString NotAFolder(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (!ec && std::filesystem::is_directory(status))
+        return QString();
+    if (!ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
+    return QString::fromLocal8Bit(ec.message());
+}
+
+PathArgument ExistingFolder(const QString& name, const QString& value)
 {
     if (value.isEmpty())
         return {{}, QStringLiteral("%1 needs a folder").arg(name)};
     const std::filesystem::path folder = ColonPath::Normalized(value.toStdString());
-    std::error_code ec;
-    const auto status = std::filesystem::status(folder, ec);
-    if (!ec && std::filesystem::is_directory(status))
-        return {QString::fromStdString(folder.string()), {}};
-    if (!ec)
-        ec = std::make_error_code(std::errc::not_a_directory);
-    return {{}, QStringLiteral("%1 %2 is not a folder (%3)")
-                    .arg(name, value, QString::fromLocal8Bit(ec.message()))};
+    const QString why = NotAFolder(folder);
+    if (!why.isEmpty())
+        return {{}, QStringLiteral("%1 %2 is not a folder (%3)").arg(name, value, why)};
+    return {QString::fromStdString(folder.string()), {}};
+}
+
+// The file --log names: an existing file or a new name in an existing folder.
+PathArgument LogFileArgument(const QString& value)
+{
+    if (value.isEmpty())
+        return {{}, QStringLiteral("--log needs a file")};
+    const std::filesystem::path file = ColonPath::Normalized(value.toStdString());
+    if (NotAFolder(file).isEmpty())
+        return {{}, QStringLiteral("--log %1 is a folder, not a file").arg(value)};
+    const QString why = NotAFolder(file.parent_path());
+    if (!why.isEmpty())
+        return {{}, QStringLiteral("--log %1: its folder %2 is not a folder (%3)")
+                        .arg(value, QString::fromStdString(file.parent_path().string()), why)};
+    return {QString::fromStdString(file.string()), {}};
 }
 
 CommandLine UsageError(const QString& reason)
@@ -91,13 +114,20 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
             office = *value;
             continue;
         }
+        if (auto value = OptionValue(arguments, i, QStringLiteral("--log"))) {
+            const PathArgument file = LogFileArgument(*value);
+            if (!file.error.isEmpty())
+                return UsageError(file.error);
+            command.logFile = file.path;
+            continue;
+        }
         bool target = false;
         for (const auto& [name, field] : targets) {
             if (auto value = OptionValue(arguments, i, name)) {
-                const FolderArgument folder = ExistingFolder(name, *value);
+                const PathArgument folder = ExistingFolder(name, *value);
                 if (!folder.error.isEmpty())
                     return UsageError(folder.error);
-                command.*field = folder.folder;
+                command.*field = folder.path;
                 target = true;
                 break;
             }
@@ -136,10 +166,10 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     }
     if (!office || office->isEmpty())
         return UsageError(QStringLiteral("--unattended powerpoint needs --office DIR, the Microsoft Office folder"));
-    const FolderArgument folder = ExistingFolder(QStringLiteral("--office"), *office);
+    const PathArgument folder = ExistingFolder(QStringLiteral("--office"), *office);
     if (!folder.error.isEmpty())
         return UsageError(folder.error);
-    command.officeFolder = folder.folder;
+    command.officeFolder = folder.path;
     return command;
 }
 
@@ -181,6 +211,9 @@ QString CommandLine::Usage()
         "  --home DIR                the user's home folder (instead of HOME)\n"
         "  --media DIR               the folder holding the CD's Lumora folder\n"
         "                            (instead of LUMORA_MEDIA)\n"
+        "  --log FILE                write the run's install record (each file copied,\n"
+        "                            left unchanged, failed or deleted, and the outcome)\n"
+        "                            to FILE as well\n"
         "  -h, --help                show this help\n"
         "\n"
         "An unattended run prints each page's heading, the progress of each copying\n"
@@ -189,6 +222,9 @@ QString CommandLine::Usage()
         "something only a person can answer (the message is printed on stderr);\n"
         "2 a usage error, or no usable home folder (HOME unset, empty or not a\n"
         "folder).\n"
+        "\n"
+        "Every run that copies or deletes adds its install record to\n"
+        "Library/Logs/Lumora Installer.log in the home folder.\n"
         "\n"
         "Environment (--volume, --home and --media win over these):\n"
         "  LUMORA_VOLUME   the folder standing for the system volume (default /)\n"

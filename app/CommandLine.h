@@ -14,6 +14,9 @@
 // modes. Each must be an existing folder; it overrides the environment
 // variable that otherwise names it (LUMORA_VOLUME, HOME, LUMORA_MEDIA).
 //
+// --log FILE writes the run's install record to FILE as well (made anew);
+// FILE's folder must exist.
+//
 // Options may also be written --unattended=keynote, --office=DIR and so on;
 // the program name is matched ignoring letter case. Anything else is a usage
 // error, except the "-psn_..." argument that macOS's Finder may add.
@@ -31,6 +34,7 @@ struct CommandLine {
     QString volumeFolder;
     QString homeFolder;
     QString mediaFolder;
+    QString logFile;        // --log, as an absolute native path; empty when not given
     QString error;          // the one-line reason of a usage error
 
     // arguments: the process's arguments without the program's own name.

@@ -2,6 +2,7 @@
 #include "Unattended.h"
 #include "Warnings.h"
 #include "Application.h"
+#include "InstallRecord.h"
 #include "Window.h"
 #include "mainWindow.h"
 #include "messageWindow.h"
@@ -61,7 +62,7 @@ void Unattended::PrepareProcess()
     });
 }
 
-Unattended::Unattended(const CommandLine& command) : m_command(command) {}
+Unattended::Unattended(const CommandLine& command, InstallRecord* record) : m_command(command), m_record(record) {}
 
 Unattended::~Unattended()
 {
@@ -79,6 +80,8 @@ int Unattended::Run(Application& app)
     RunHandler([this] { m_wizard = &mainWindow::instance(); });
     if (m_failed || !m_wizard)
         return 1;
+    if (m_record)
+        m_record->Attach(*m_wizard);
     m_report.Attach(*m_wizard);
     // The presses start once the event loop runs, as a person's clicks do.
     QTimer::singleShot(0, [this] { Step(); });

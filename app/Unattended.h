@@ -22,13 +22,15 @@
 #include <QString>
 
 class Application;
+class InstallRecord;
 class PushButton;
 class RadioButton;
 class mainWindow;
 
 class Unattended : public DialogDriver {
 public:
-    explicit Unattended(const CommandLine& command);
+    // record, when given, watches the wizard from its start.
+    explicit Unattended(const CommandLine& command, InstallRecord* record = nullptr);
     ~Unattended() override;
 
     // Before the application object exists: the offscreen platform (no
@@ -57,6 +59,7 @@ private:
     QString Heading() const;
 
     CommandLine m_command;
+    InstallRecord* m_record;
     WizardReport m_report;
     mainWindow* m_wizard = nullptr;
     bool m_failed = false;          // a dialog or an exception stopped the wizard

@@ -6,8 +6,10 @@
 #include "CommandLine.h"
 #include "Dialogs.h"
 #include "Folders.h"
+#include "InstallRecord.h"
 #include "MenuBar1.h"
 #include "NoDisplayGuard.h"
+#include "StaleTemporaries.h"
 #include "Unattended.h"
 #include "mainWindow.h"
 
@@ -52,15 +54,25 @@ int main(int argc, char** argv)
         display.emplace();
     App app(argc, argv);
     display.reset();
-    app.SetMenuBar(&MenuBar1::instance());
     if (!noHome.isEmpty()) {
         MsgBox(noHomeText);
         return 1;
     }
-    if (command.mode == CommandLine::Mode::Unattended)
-        return Unattended(command).Run(app);
-    // Building the wizard runs its Open event; an exception there is
-    // reported like one from any other handler.
-    RunHandler([] { mainWindow::instance(); });
-    return app.Run();
+    // A run killed while copying left its temporaries beside their targets.
+    StaleTemporaries::Remove();
+    app.SetMenuBar(&MenuBar1::instance());
+    InstallRecord record(command.logFile);
+    int status = 0;
+    if (command.mode == CommandLine::Mode::Unattended) {
+        status = Unattended(command, &record).Run(app);
+    } else {
+        // Building the wizard runs its Open event; an exception there is
+        // reported like one from any other handler.
+        RunHandler([] { mainWindow::instance(); });
+        if (mainWindow::IsOpen())
+            record.Attach(mainWindow::instance());
+        status = app.Run();
+    }
+    record.Close(status);
+    return status;
 }

@@ -2,10 +2,12 @@
 //
 // Times the engine's tree copy and deletion, as the installer's content
 // operations run them (CountFiles, then CopyFiles or DeleteFiles with a real
-// progress bar on a shown window, events let through for every file),
-// against `cp -r` and `rm -rf` of the same trees. Runs alternate engine,
-// tool, engine, tool... after one untimed warm-up pair, which also checks
-// that both copies came out whole.
+// progress bar on a shown window, events let through as the pass lets them),
+// against `cp -r` and `rm -rf` of the same trees, and the reinstall: the flat
+// tree copied over a complete copy of itself (made by `cp -a`, so that times
+// match), against `cp -rT` over the same. Runs alternate engine, tool,
+// engine, tool... after one untimed warm-up pair, which also checks that both
+// copies came out whole.
 //
 // Fairness: every source tree is written once and read warm by both sides
 // (it is read through before every timed run, since the system may page out
@@ -15,11 +17,11 @@
 // The tools are child processes timed from spawn to exit.
 //
 // The last line printed is the summary, exactly:
-//   copy/cp flat=R nested=R big=R delete/rm=R maxgap_ms=N peak_mb=N
+//   copy/cp flat=R nested=R big=R reinstall=R delete/rm=R maxgap_ms=N peak_mb=N
 // where R is the median of the per-pair ratios (delete/rm over the pairs of
 // all three trees), maxgap_ms the longest time the event loop went without
-// handling events during any copy of the big tree, and peak_mb the peak
-// resident memory of this process.
+// handling events during any engine run (counting included, warm-ups too),
+// and peak_mb the peak resident memory of this process.
 #include "Application.h"
 #include "BenchTrees.h"
 #include "Controls.h"
@@ -192,12 +194,11 @@ struct Bench {
 
     // CountFiles then CopyFiles into a new destination folder, as a content
     // operation runs them.
-    Timing EngineCopy(const fs::path& source, const fs::path& destination, int expectedFiles, bool measureGaps)
+    Timing EngineCopy(const fs::path& source, const fs::path& destination, int expectedFiles)
     {
         Installer installer;
         FolderItem from(source), to(destination);
-        if (measureGaps)
-            gaps.Start();
+        gaps.Start();
         double cpu = ownCpuSeconds();
         auto start = Clock::now();
         bar->SetValue(0);
@@ -205,8 +206,7 @@ struct Bench {
         bool created = to.CreateAsFolder();
         bool copied = installer.CopyFiles(from, to, *bar, 1);
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu};
-        if (measureGaps)
-            gaps.Stop();
+        gaps.Stop();
         if (!created || !copied)
             die("the engine's copy of " + source.string() + " failed");
         if (bar->Maximum() != expectedFiles || bar->Value() != expectedFiles)
@@ -220,6 +220,7 @@ struct Bench {
     {
         Installer installer;
         FolderItem item(folder);
+        gaps.Start();
         double cpu = ownCpuSeconds();
         auto start = Clock::now();
         int count = installer.CountFiles(item, true);
@@ -227,6 +228,7 @@ struct Bench {
         bar->SetValue(count);
         installer.DeleteFiles(item, *bar);
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu};
+        gaps.Stop();
         if (count != expectedFiles || bar->Value() != 0)
             die("the bar of the deletion of " + folder.string() + " ran from " + std::to_string(count) + " to "
                 + std::to_string(bar->Value()) + ", not from " + std::to_string(expectedFiles) + " to 0");
@@ -248,8 +250,8 @@ struct Side {
 
 struct TreeResult {
     TreeShape shape;
-    Side engineCopy, cpCopy, engineDelete, rmDelete;
-    Stats copyRatio, deleteRatio;
+    Side engineCopy, cpCopy, engineDelete, rmDelete, engineReinstall, cpReinstall;
+    Stats copyRatio, deleteRatio, reinstallRatio;
 };
 
 void logPair(const TreeResult& result, const char* op, int run, const char* tool, const Timing& a, const Timing& b)
@@ -278,15 +280,14 @@ void checkCopy(const fs::path& source, const fs::path& copy, const char* who)
 // system (ext4 without a journal) passes over inodes freed in the last minute
 // when it makes a new file, so a copy made just after twenty thousand
 // deletions crawls, and by an amount that depends on the moment.
-void benchCopy(Bench& bench, const fs::path& source, TreeResult& result, int runs, bool measureGaps,
-               std::vector<fs::path>& copies)
+void benchCopy(Bench& bench, const fs::path& source, TreeResult& result, int runs, std::vector<fs::path>& copies)
 {
     int files = result.shape.FileCount();
     for (int run = 0; run <= runs; ++run) {
         bool warmUp = run == 0;
         fs::path mine = bench.Fresh(result.shape.name + "-engine");
         settle(source);
-        Timing a = bench.EngineCopy(source, mine, files, measureGaps);
+        Timing a = bench.EngineCopy(source, mine, files);
         if (warmUp)
             checkCopy(source, mine, "the engine");
         copies.push_back(mine);
@@ -303,6 +304,34 @@ void benchCopy(Bench& bench, const fs::path& source, TreeResult& result, int run
         result.engineCopy.Add(a);
         result.cpCopy.Add(b);
         result.copyRatio.Add(a.wall / b.wall);
+    }
+}
+
+// A re-run over a complete installation: each side copies over a complete
+// copy of the tree made beforehand with the source's times.
+void benchReinstall(Bench& bench, const fs::path& source, TreeResult& result, int runs, std::vector<fs::path>& copies)
+{
+    int files = result.shape.FileCount();
+    for (int run = 0; run <= runs; ++run) {
+        fs::path mine = bench.Fresh(result.shape.name + "-reinstall-engine");
+        runTool({"cp", "-a", source.string(), mine.string()});
+        settle(source);
+        Timing a = bench.EngineCopy(source, mine, files);
+        if (run == 0)
+            checkCopy(source, mine, "the engine");
+        copies.push_back(mine);
+
+        fs::path theirs = bench.Fresh(result.shape.name + "-reinstall-cp");
+        runTool({"cp", "-a", source.string(), theirs.string()});
+        settle(source);
+        Timing b = runTool({"cp", "-rT", source.string(), theirs.string()});
+        copies.push_back(theirs);
+        logPair(result, "reinstall", run, "cp -rT", a, b);
+        if (run == 0)
+            continue;
+        result.engineReinstall.Add(a);
+        result.cpReinstall.Add(b);
+        result.reinstallRatio.Add(a.wall / b.wall);
     }
 }
 
@@ -361,17 +390,28 @@ void report(const std::vector<TreeResult>& results, const Options& options, doub
         printRow(r.shape.name, "rm -rf ms", r.rmDelete.wall, 1000, "%10.1f");
         printRow(r.shape.name, "  cpu ms", r.rmDelete.cpu, 1000, "%10.1f");
         printRow(r.shape.name, "delete/rm", r.deleteRatio, 1, "%10.3f");
+        if (!r.reinstallRatio.samples.empty()) {
+            printRow(r.shape.name, "reinstall ms", r.engineReinstall.wall, 1000, "%10.1f");
+            printRow(r.shape.name, "cp -rT ms", r.cpReinstall.wall, 1000, "%10.1f");
+            printRow(r.shape.name, "reinstall/cp", r.reinstallRatio, 1, "%10.3f");
+        }
         for (double x : r.deleteRatio.samples)
             allDeleteRatios.Add(x);
     }
     long peakMb = (peakResidentKiB() + 1023) / 1024;
     std::printf("delete/rm below: median over the %zu pairs of all three trees\n", allDeleteRatios.samples.size());
-    std::printf("maxgap_ms: longest time without event handling during the big tree's copies (warm-up included)\n");
+    std::printf("maxgap_ms: longest time without event handling during any engine run, counting included\n");
     std::string last = "copy/cp";
     char figure[64];
     for (const auto& r : results) {
         std::snprintf(figure, sizeof figure, " %s=%.2f", r.shape.name.c_str(), r.copyRatio.Median());
         last += figure;
+    }
+    for (const auto& r : results) {
+        if (!r.reinstallRatio.samples.empty()) {
+            std::snprintf(figure, sizeof figure, " reinstall=%.2f", r.reinstallRatio.Median());
+            last += figure;
+        }
     }
     std::snprintf(figure, sizeof figure, " delete/rm=%.2f maxgap_ms=%ld peak_mb=%ld", allDeleteRatios.Median(),
                   std::lround(std::ceil(maxGapMs)), peakMb);
@@ -416,7 +456,7 @@ int runBench(const Options& options)
                      (unsigned long long)(shape.fileBytes >> 10));
         MakeTree(source, shape);
         sources.push_back(source);
-        results.push_back(TreeResult{shape, {}, {}, {}, {}, {}, {}});
+        results.push_back(TreeResult{shape, {}, {}, {}, {}, {}, {}, {}, {}, {}});
     }
     if (results.empty())
         die("there is no tree named " + options.only);
@@ -424,7 +464,13 @@ int runBench(const Options& options)
     std::vector<fs::path> copies;
     for (std::size_t t = 0; t < results.size(); ++t) {
         std::fprintf(stderr, "copying %s\n", results[t].shape.name.c_str());
-        benchCopy(bench, sources[t], results[t], options.runs, results[t].shape.name == "big", copies);
+        benchCopy(bench, sources[t], results[t], options.runs, copies);
+    }
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        if (results[t].shape.name != "flat")
+            continue;
+        std::fprintf(stderr, "reinstalling %s\n", results[t].shape.name.c_str());
+        benchReinstall(bench, sources[t], results[t], options.runs, copies);
     }
     for (const fs::path& copy : copies)
         fs::remove_all(copy);

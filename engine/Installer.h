@@ -6,7 +6,18 @@
 // Results: true when the work was done or there was nothing to do; false when
 // a needed folder was unset or missing, or when a file could not be copied
 // (the copy stops at the first such file). Progress: one Value step per file,
-// always in the order change Value, let events through, then copy or delete.
+// always in the order change Value, let events through (when due: see
+// PassPump), then copy or delete.
+//
+// A copy repairs what it finds: a file missing at the destination or differing
+// from the source (size or modification time) is copied, a file that matches
+// is left as it is (it still makes its step), and every other item there (a
+// user's own) is kept. So a re-run completes an interrupted installation, and
+// a content step never takes a destination that holds something for done.
+//
+// Events: CountFiles, CopyFiles, DeleteFiles and the content operations built
+// on them run the window's events during their work (PassPump); nothing else
+// here does.
 #include "FolderItem.h"
 #include "InstallReceipts.h"
 #include <QStringList>

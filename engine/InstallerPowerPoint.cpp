@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "EngineFolders.h"
 #include "Global.h"
+#include "ReportedCopy.h"
 #include "Warnings.h"
 
 #include <QtGlobal>
@@ -46,7 +47,7 @@ bool Installer::InstallLMWebUpdater()
     const FolderItem updater = Global::cdLMWebUpdater;
     if (!EngineFolders::IsPresent(updater))
         return true;
-    const FileResult copied = updater.CopyFileTo(lumora);
+    const FileResult copied = ReportedCopy::Into(updater, lumora);
     if (!copied) {
         Warn(QStringLiteral("The web updater was not installed: ") + copied.message);
         return false;

@@ -1,25 +1,39 @@
-// Counting, copying and deleting folder trees. Each walk reads the folder's
-// Count before every item and takes items by index: the platform keeps the
-// listing per folder, so this stays linear however large the folder is.
+// Counting, copying and deleting folder trees. Each walk holds the folders it
+// goes through open and reads each one's listing once, when it enters it: the
+// listing belongs to the walk, which knows what it changes itself, so the walk
+// is linear in the number of items and depends on no clock. Items are taken
+// in the order of their names.
 //
 // No walk enters a link: a link on the CD is counted as one item and copied
 // as a link, so a link to a folder elsewhere brings nothing of it along, and
 // a loop of links can neither multiply the content nor keep a walk going.
+//
+// Events run only through the walk's PassPump: after a file's progress step
+// and before its copy or deletion, between chunks of a big file, as the count
+// enters each folder, and once when a copy or deletion ends.
 #include "Installer.h"
-#include "Application.h"
 #include "Controls.h"
 #include "CopyObserver.h"
 #include "EngineFolders.h"
+#include "FileCopy.h"
+#include "FileSupport.h"
+#include "OpenFolder.h"
+#include "PassPump.h"
 
 #include <QtGlobal>
+#include <algorithm>
+
+namespace fs = std::filesystem;
+using FolderListing::Entry;
+using FolderListing::Kind;
 
 namespace {
 
-// A folder that is not a link. Directory() answers for files from the
-// listing; only a folder costs the look at the link.
-bool IsRealFolder(const FolderItem& item)
+// The kind of an item as the folder listed it, looked at only when the
+// folder did not say.
+Kind kindOf(const OpenFolder& folder, const Entry& entry)
 {
-    return item.Directory() && !item.IsAlias();
+    return entry.kind == Kind::Unknown ? folder.KindOf(entry.name) : entry.kind;
 }
 
 // Whether inner is outer itself or lies inside it, links resolved.
@@ -28,11 +42,174 @@ bool IsWithin(const FolderItem& inner, const FolderItem& outer)
     const FolderItem in = inner.RealItem(), out = outer.RealItem();
     if (in.IsNil() || out.IsNil())
         return false;
-    const std::filesystem::path relative = in.NativePath().lexically_relative(out.NativePath());
+    const fs::path relative = in.NativePath().lexically_relative(out.NativePath());
     return !relative.empty() && *relative.begin() != "..";
 }
 
+QString unreadable(const fs::path& folder, int error)
+{
+    return QStringLiteral("Cannot read the folder %1: %2").arg(FileSupport::QuotedFolder(folder), FileSupport::Reason(error));
 }
+
+int countIn(const OpenFolder& folder, PassPump& pump)
+{
+    pump.Due();
+    const auto entries = folder.Entries();
+    if (!entries)
+        return 0;
+    int files = 0;
+    for (const Entry& entry : *entries) {
+        if (kindOf(folder, entry) == Kind::Folder)
+            files += countIn(folder.Child(entry.name), pump);
+        else
+            ++files;
+    }
+    return files;
+}
+
+// Copies what is missing or differs (size or modification time) and leaves
+// every other item of the destination as it is.
+class TreeCopy {
+public:
+    explicit TreeCopy(ProgressBar& bar) : m_bar(bar) {}
+    // The walk's last event pass: the window shows where it ended.
+    void Finish() { m_pump.Now(); }
+    bool Copy(const OpenFolder& source, const OpenFolder& destination, bool destinationIsNew);
+
+private:
+    bool copyFolder(const OpenFolder& source, const std::string& name, const OpenFolder& destination);
+    bool copyFile(const OpenFolder& source, const Entry& entry, Kind kind, const OpenFolder& destination,
+                  bool existed);
+    bool fail(const fs::path& item, const QString& reason);
+
+    ProgressBar& m_bar;
+    PassPump m_pump;
+};
+
+bool TreeCopy::fail(const fs::path& item, const QString& reason)
+{
+    CopyEvents::Failed(item, reason);
+    qWarning("%s", qUtf8Printable(reason));
+    return false;
+}
+
+bool TreeCopy::Copy(const OpenFolder& source, const OpenFolder& destination, bool destinationIsNew)
+{
+    const auto entries = source.Entries();
+    if (!entries)
+        return fail(source.Path(), unreadable(source.Path(), errno));
+    // What the destination held when the walk came in; nothing else changes
+    // it while the walk is inside, so a name not in it is free.
+    std::vector<Entry> there;
+    if (!destinationIsNew) {
+        auto listed = destination.Entries();
+        if (!listed)
+            return fail(destination.Path(), unreadable(destination.Path(), errno));
+        there = std::move(*listed);
+    }
+    const auto holds = [&there](const std::string& name) {
+        const auto at = std::lower_bound(there.begin(), there.end(), name,
+                                         [](const Entry& e, const std::string& n) { return e.name < n; });
+        return at != there.end() && at->name == name;
+    };
+
+    for (const Entry& entry : *entries) {
+        const Kind kind = kindOf(source, entry);
+        const bool ok = kind == Kind::Folder ? copyFolder(source, entry.name, destination)
+                                             : copyFile(source, entry, kind, destination, holds(entry.name));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool TreeCopy::copyFolder(const OpenFolder& source, const std::string& name, const OpenFolder& destination)
+{
+    bool created = false;
+    const FileResult made = FileCopy::MakeFolder(destination, name, 0777, created);
+    if (!made)
+        return fail(destination.PathOf(name), made.message);
+    if (created)
+        CopyEvents::FolderCreated(destination.PathOf(name));
+    const OpenFolder from = source.Child(name);
+    if (!from.IsOpen())
+        return fail(from.Path(), unreadable(from.Path(), from.Error()));
+    const OpenFolder to = destination.Child(name);
+    if (!to.IsOpen())
+        return fail(to.Path(), unreadable(to.Path(), to.Error()));
+    return Copy(from, to, created);
+}
+
+bool TreeCopy::copyFile(const OpenFolder& source, const Entry& entry, Kind kind, const OpenFolder& destination,
+                        bool existed)
+{
+    m_bar.SetValue(m_bar.Value() + 1);
+    m_pump.Due();
+    const fs::path target = destination.PathOf(entry.name);
+    if (existed && kind == Kind::File
+        && FileCopy::Compare(source, entry.name, destination) == FileCopy::Match::Same) {
+        CopyEvents::FileUnchanged(target);
+        return true;
+    }
+    FileResult copied = CopyEvents::BeforeWrite(target, existed);
+    if (copied) {
+        copied = kind == Kind::Link ? FileCopy::CopyLink(source, entry.name, destination)
+                                    : FileCopy::CopyFile(source, entry.name, destination, existed,
+                                                         m_pump.BetweenChunks());
+    }
+    if (!copied)
+        return fail(target, copied.message);
+    CopyEvents::FileWritten(target);
+    return true;
+}
+
+class TreeDelete {
+public:
+    explicit TreeDelete(ProgressBar& bar) : m_bar(bar) {}
+    void Finish() { m_pump.Now(); }
+    void Empty(const OpenFolder& folder);
+
+private:
+    void remove(const OpenFolder& folder, const std::string& name, bool isFolder);
+
+    ProgressBar& m_bar;
+    PassPump m_pump;
+};
+
+// An item that cannot be deleted is passed over and the walk goes on with the
+// next one, so the deletion always ends; the caller sees what is left.
+void TreeDelete::Empty(const OpenFolder& folder)
+{
+    const auto entries = folder.Entries();
+    if (!entries) {
+        CopyEvents::DeleteFailed(folder.Path(), unreadable(folder.Path(), errno));
+        return;
+    }
+    for (const Entry& entry : *entries) {
+        if (kindOf(folder, entry) == Kind::Folder) {
+            // A link to a folder is not one: it goes as a link, what it leads to is not ours.
+            Empty(folder.Child(entry.name));
+            remove(folder, entry.name, true);
+        } else {
+            m_bar.SetValue(m_bar.Value() - 1);
+            m_pump.Due();
+            remove(folder, entry.name, false);
+        }
+    }
+}
+
+void TreeDelete::remove(const OpenFolder& folder, const std::string& name, bool isFolder)
+{
+    const FileResult deleted = folder.Remove(name, isFolder);
+    if (deleted) {
+        CopyEvents::Deleted(folder.PathOf(name));
+        return;
+    }
+    CopyEvents::DeleteFailed(folder.PathOf(name), deleted.message);
+    qWarning("%s", qUtf8Printable(deleted.message));
+}
+
+} // namespace
 
 int Installer::CountFiles(const FolderItem& folder, bool recursive)
 {
@@ -40,18 +217,15 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
         return 0;
     if (!recursive)
         return folder.Count();
-    int files = 0;
-    for (int i = 1; i <= folder.Count(); ++i) {
-        const FolderItem item = folder.Item(i);
-        files += IsRealFolder(item) ? CountFiles(item, true) : 1;
-    }
-    return files;
+    PassPump pump;
+    return countIn(OpenFolder::Open(folder.NativePath()), pump);
 }
 
 // Stops at the first file or folder that cannot be made in the destination:
 // an install that went on would report success with content missing.
 bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level)
 {
+    Q_UNUSED(level);   // 1 from callers; the walk inside the tree is its own
     if (!EngineFolders::IsPresent(source))
         return false;
     if (destination.IsNil() || !destination.Directory()) {
@@ -60,75 +234,28 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
         return false;
     }
     // A folder copied into itself would find its own copies as it goes.
-    // Inside the tree (level 2) no link is entered, so the check at the top
-    // covers the whole walk.
-    if (level == 1 && IsWithin(destination, source)) {
+    // Inside the tree no link is entered, so the check at the top covers the
+    // whole walk.
+    if (IsWithin(destination, source)) {
         qWarning("Cannot copy %s into %s: the destination lies inside the folder copied",
                  qUtf8Printable(source.AbsolutePath()), qUtf8Printable(destination.AbsolutePath()));
         return false;
     }
-    for (int i = 1; i <= source.Count(); ++i) {
-        const FolderItem item = source.Item(i);
-        if (IsRealFolder(item)) {
-            const FolderItem inner = destination.Child(item.Name());
-            const bool existed = inner.Exists();
-            if (!EngineFolders::MakeFolder(inner)) {
-                CopyEvents::Failed(inner.NativePath(), QStringLiteral("Could not create the folder %1").arg(inner.AbsolutePath()));
-                return false;
-            }
-            if (!existed)
-                CopyEvents::FolderCreated(inner.NativePath());
-            if (!CopyFiles(item, inner, bar, 2))
-                return false;
-        } else {
-            bar.SetValue(bar.Value() + 1);
-            Application::DoEvents(-1);
-            const FolderItem target = destination.Child(item.Name());
-            FileResult copied = CopyEvents::BeforeWrite(target.NativePath(), target.Exists());
-            if (copied)
-                copied = item.CopyFileTo(destination);
-            if (!copied) {
-                CopyEvents::Failed(target.NativePath(), copied.message);
-                qWarning("%s", qUtf8Printable(copied.message));
-                return false;
-            }
-            CopyEvents::FileWritten(target.NativePath());
-        }
-    }
-    return true;
+    const OpenFolder from = OpenFolder::Open(source.NativePath());
+    const OpenFolder to = OpenFolder::Open(destination.NativePath());
+    TreeCopy copy(bar);
+    const bool copied = copy.Copy(from, to, false);   // a folder that did not open fails with its reason
+    copy.Finish();
+    return copied;
 }
 
-// An item that cannot be deleted is passed over and the walk goes on with the
-// next one, so the deletion always ends; the caller sees what is left.
 void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
 {
     if (!EngineFolders::IsPresent(folder))
         return;
-    int next = 1;   // items before this one could not be deleted
-    while (next <= folder.Count()) {
-        const FolderItem item = folder.Item(next);
-        FileResult deleted;
-        if (item.Directory() && !item.IsAlias()) {
-            DeleteFiles(item, bar);   // deletes and reports the folder itself
-            if (item.Exists())
-                ++next;               // something in it stayed
-            continue;
-        } else if (item.Directory()) {
-            // A link to a folder goes as a link: what it leads to is not ours.
-            deleted = item.Delete();
-        } else {
-            bar.SetValue(bar.Value() - 1);
-            Application::DoEvents(-1);
-            deleted = item.Delete();
-        }
-        if (!deleted) {
-            CopyEvents::DeleteFailed(item.NativePath(), deleted.message);
-            qWarning("%s", qUtf8Printable(deleted.message));
-            ++next;
-        } else {
-            CopyEvents::Deleted(item.NativePath());
-        }
-    }
+    TreeDelete deletion(bar);
+    if (!folder.IsAlias() && folder.Directory())
+        deletion.Empty(OpenFolder::Open(folder.NativePath()));
     const FileResult deleted = folder.Delete();
     if (!deleted) {
         CopyEvents::DeleteFailed(folder.NativePath(), deleted.message);
@@ -136,6 +263,7 @@ void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
     } else {
         CopyEvents::Deleted(folder.NativePath());
     }
+    deletion.Finish();
 }
 
 bool Installer::CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)

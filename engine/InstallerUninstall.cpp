@@ -18,12 +18,12 @@
 // install to (it is not removed, and the run says so). What stayed and why
 // goes to uninstallNotes.
 #include "Installer.h"
-#include "Application.h"
 #include "Controls.h"
 #include "EngineFolders.h"
 #include "Folders.h"
 #include "Global.h"
 #include "InstallReceipts.h"
+#include "PassPump.h"
 #include "Warnings.h"
 
 #include <QtGlobal>
@@ -173,9 +173,10 @@ Removal Remove(Installer& installer, Content content, const FolderItem& logged, 
         bar.SetValue(count);
     QList<InstallReceipt::Entry> left;
     QString failure;
+    PassPump pump;
     for (const InstallReceipt::Entry& entry : receipt->entries) {
         bar.SetValue(bar.Value() - 1);
-        Application::DoEvents(-1);
+        pump.Due();
         const FolderItem item = receipt->At(entry.path);
         const FileStamp now = FileStamp::Of(item);
         if (now.kind == FileStamp::Kind::Missing)
@@ -195,6 +196,7 @@ Removal Remove(Installer& installer, Content content, const FolderItem& logged, 
         }
     }
 
+    pump.Now();
     for (const QString& path : InnermostFirst(receipt->created)) {
         const FolderItem created = receipt->At(path);
         if (FileStamp::Of(created).kind != FileStamp::Kind::Folder || created.Count() != 0)

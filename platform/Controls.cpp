@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "FolderItem.h"
 #include "Window.h"
+#include "TextContrast.h"
 #include "WidgetBridge.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ class ShapeWidget : public QWidget {
 public:
     ShapeWidget(QWidget* parent, bool oval) : QWidget(parent), m_oval(oval) {}
     QColor fill = Qt::white;
+    bool marked = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -39,6 +41,14 @@ protected:
         if (m_oval) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            if (marked) {
+                // A dot in the middle: the mark reads without its colour.
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(fill.lightness() > 128 ? Qt::black : Qt::white);
+                const QPointF centre = QRectF(rect()).center();
+                const double r = std::min(width(), height()) / 5.0;
+                painter.drawEllipse(centre, r, r);
+            }
         } else {
             painter.drawRect(rect().adjusted(0, 0, -1, -1));
         }
@@ -169,6 +179,17 @@ QFont SystemFont(QWidget* widget)
     return font;
 }
 
+// The colour a control's text is drawn on: the fill of the rectangle it sits
+// in, or the background of its page or window.
+QColor BackgroundBehind(Container* container)
+{
+    if (auto* rect = dynamic_cast<Rectangle*>(container))
+        return rect->FillColor();
+    if (container && container->ContainerWidget())
+        return container->ContainerWidget()->palette().color(QPalette::Window);
+    return QApplication::palette().color(QPalette::Window);
+}
+
 } // namespace
 
 void Control::ApplyFont()
@@ -182,13 +203,24 @@ void Control::ApplyFont()
         font.setPixelSize(m_textSize);
     font.setBold(m_bold);
     m_widget->setFont(font);
-    // Only the active and inactive colours: the disabled ones stay Qt's,
-    // so a disabled control is drawn dimmed.
+    // A disabled control is drawn dimmed, in a grey that stays readable on
+    // what lies behind it.
     QPalette palette = m_widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    const QColor dimmed = DimmedTextColor(BackgroundBehind(m_parent));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
             palette.setColor(group, role, m_textColor);
+        palette.setColor(QPalette::Disabled, role, dimmed);
+    }
     m_widget->setPalette(palette);
+}
+
+QString Control::AccessibleName() const { return m_widget ? m_widget->accessibleName() : QString(); }
+
+void Control::SetAccessibleName(const QString& name)
+{
+    if (m_widget)
+        m_widget->setAccessibleName(name);
 }
 
 // ---- StaticText ------------------------------------------------------------
@@ -361,6 +393,14 @@ QColor Oval::FillColor() const { return Shape(Widget())->fill; }
 void Oval::SetFillColor(QColor color)
 {
     Shape(Widget())->fill = color;
+    Widget()->update();
+}
+
+bool Oval::Marked() const { return Shape(Widget())->marked; }
+
+void Oval::SetMarked(bool marked)
+{
+    Shape(Widget())->marked = marked;
     Widget()->update();
 }
 

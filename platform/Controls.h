@@ -61,6 +61,10 @@ public:
     QColor TextColor() const { return m_textColor; }
     void SetTextColor(QColor color);
 
+    // The name a screen reader gives the control (its text when empty).
+    QString AccessibleName() const;
+    void SetAccessibleName(const QString& name);
+
     QWidget* Widget() const { return m_widget; }   // for tests and the platform itself
 
 protected:
@@ -149,6 +153,9 @@ public:
     Oval(Container* container, QString name, int left, int top, int width, int height, int index = -1);
     QColor FillColor() const;
     void SetFillColor(QColor color);                 // shows at once
+    // A dot in the middle: a state shown by shape as well as by colour.
+    bool Marked() const;
+    void SetMarked(bool marked);
 };
 
 // A filled rectangle with a 1-pixel black border; also a container.

@@ -15,7 +15,7 @@ bool canShowDialogs()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-FolderItem chooseFolder()
+FolderItem chooseFolder(const FolderRequest& request)
 {
     if (!canShowDialogs())
         return FolderItem();
@@ -24,8 +24,9 @@ FolderItem chooseFolder()
     // Qt's own dialog lets a whole path be typed and confirmed with Return.
     options |= QFileDialog::DontUseNativeDialog;
 #endif
-    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(),
-                                                             QString(), options);
+    const QString start = request.start.IsNil() ? QString() : QString::fromStdString(request.start.NativePath().string());
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), request.title,
+                                                             start, options);
     if (chosen.isEmpty())
         return FolderItem();
     return FolderItem(std::filesystem::path(chosen.toStdString()));
@@ -45,9 +46,9 @@ void showMessage(const QString& text)
 
 } // namespace
 
-FolderItem SelectFolder()
+FolderItem SelectFolder(const FolderRequest& request)
 {
-    return installedDriver ? installedDriver->SelectFolder() : chooseFolder();
+    return installedDriver ? installedDriver->ChooseFolder(request) : chooseFolder(request);
 }
 
 void MsgBox(const QString& text)
@@ -76,6 +77,12 @@ FolderItem ScriptedDialogs::SelectFolder()
     FolderItem answer = folderAnswers.front();
     folderAnswers.pop_front();
     return answer;
+}
+
+FolderItem ScriptedDialogs::ChooseFolder(const FolderRequest& request)
+{
+    requests.push_back(request);
+    return SelectFolder();
 }
 
 void ScriptedDialogs::MsgBox(const QString& text)

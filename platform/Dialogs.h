@@ -7,13 +7,26 @@
 #include <deque>
 #include <vector>
 
-FolderItem SelectFolder();        // the chosen folder, or nil on cancel
+// What a folder chooser asks for: its title, saying what to choose, and the
+// folder it opens in (nil: the dialog's own choice).
+struct FolderRequest {
+    QString title;
+    FolderItem start;
+};
+
+FolderItem SelectFolder(const FolderRequest& request = {});   // the chosen folder, or nil on cancel
 void MsgBox(const QString& text); // returns when dismissed
 
 class DialogDriver {
 public:
     virtual ~DialogDriver() = default;
     virtual FolderItem SelectFolder() = 0;
+    // A driver that cares what was asked overrides this one.
+    virtual FolderItem ChooseFolder(const FolderRequest& request)
+    {
+        (void)request;
+        return SelectFolder();
+    }
     virtual void MsgBox(const QString& text) = 0;
 };
 
@@ -22,14 +35,16 @@ void SetDialogDriver(DialogDriver* driver);
 DialogDriver* CurrentDialogDriver();
 
 // Answers folder choosers from a queue (nil once it is empty, as a cancel
-// would) and records every message box's text.
+// would) and records every message box's text and every chooser's request.
 class ScriptedDialogs : public DialogDriver {
 public:
     std::deque<FolderItem> folderAnswers;
     std::vector<QString> messages;
+    std::vector<FolderRequest> requests;
     int folderRequests = 0;
 
     FolderItem SelectFolder() override;
+    FolderItem ChooseFolder(const FolderRequest& request) override;
     void MsgBox(const QString& text) override;
 };
 

@@ -1,40 +1,41 @@
 #include "FileCopy.h"
 
-#include "EventPump.h"
 #include "FileFaults.h"
 #include "FileSupport.h"
-#include "FolderListing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <dirent.h>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace fs = std::filesystem;
 using namespace FileSupport;
+using FolderListing::Kind;
 
 namespace FileCopy {
 
 namespace {
 
 // The kernel copies in place in chunks sized to take a few milliseconds each
-// (they grow while one takes under 2 ms and shrink when one takes over 8 ms,
-// from 64 KiB to 4 MiB), and events get through between them: a window stays
-// alive on a slow CD as on a fast disk whose speed changes tenfold under load.
+// (they grow while one takes under 2 ms and shrink when one takes over 8 ms),
+// from 64 KiB to 1 MiB when a caller waits between chunks, to 64 MiB when
+// nobody does.
 constexpr size_t kFirstChunk = size_t(256) << 10;
 constexpr size_t kMinChunk = size_t(64) << 10;
-constexpr size_t kMaxChunk = size_t(4) << 20;
-constexpr size_t kBuffer = size_t(256) << 10; // when the kernel cannot copy in place
+constexpr size_t kMaxChunkBetween = size_t(1) << 20;
+constexpr size_t kMaxChunkAlone = size_t(64) << 20;
+constexpr size_t kBuffer = size_t(256) << 10;   // when the kernel cannot copy in place
 
-size_t nextChunk(size_t chunk, ssize_t copied, std::chrono::steady_clock::duration took)
+size_t nextChunk(size_t chunk, size_t maximum, ssize_t copied, std::chrono::steady_clock::duration took)
 {
     if (took < std::chrono::milliseconds(2) && size_t(copied) == chunk)
-        return std::min(chunk * 2, kMaxChunk);
+        return std::min(chunk * 2, maximum);
     if (took > std::chrono::milliseconds(8))
         return std::max(chunk / 2, kMinChunk);
     return chunk;
@@ -56,125 +57,148 @@ bool inPlaceCopyUnsupported(int error)
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
 
-class Copier {
+// The process's umask, read once (reading it means setting it).
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
+
+class ClosedOnExit {
 public:
-    FileResult copyItem(const fs::path& source, const struct stat& st, const fs::path& folder);
+    explicit ClosedOnExit(int fd) : m_fd(fd) {}
+    ~ClosedOnExit()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    ClosedOnExit(const ClosedOnExit&) = delete;
+    ClosedOnExit& operator=(const ClosedOnExit&) = delete;
 
 private:
-    FileResult copyFile(const fs::path& source, const struct stat& st, const fs::path& folder);
-    FileResult copyFolder(const fs::path& source, const struct stat& st, const fs::path& folder);
-    FileResult copyLink(const fs::path& source, const struct stat& st, const fs::path& folder);
-    int copyData(int in, int out, off_t size);      // 0 or errno
-    ssize_t readWrite(int in, int out);
+    int m_fd;
+};
 
+// ---- the data ---------------------------------------------------------------
+
+class DataCopy {
+public:
+    DataCopy(int in, int out, const BetweenChunks& between)
+        : m_in(in), m_out(out), m_between(between), m_maxChunk(between ? kMaxChunkBetween : kMaxChunkAlone)
+    {
+    }
+    int run(const struct stat& st);   // 0 or errno
+
+private:
+    int copyRange(off_t length, bool toEnd);
+    int copySparse(off_t size);
+    ssize_t readWrite(size_t most);
+
+    int m_in;
+    int m_out;
+    const BetweenChunks& m_between;
+    size_t m_maxChunk;
+    size_t m_chunk = kFirstChunk;
+    bool m_inPlace = true;
+    bool m_copiedAny = false;
     std::unique_ptr<char[]> m_buffer;
 };
 
-FileResult Copier::copyItem(const fs::path& source, const struct stat& st, const fs::path& folder)
+int DataCopy::run(const struct stat& st)
 {
-    EventPump::LetEventsThrough();
-    if (S_ISREG(st.st_mode))
-        return copyFile(source, st, folder);
-    if (S_ISDIR(st.st_mode))
-        return copyFolder(source, st, folder);
-    if (S_ISLNK(st.st_mode))
-        return copyLink(source, st, folder);
-    return failure(source, folder, QStringLiteral("it is neither a file nor a folder"));
+    // Fewer blocks than the size needs: the file has holes.
+    if (st.st_size > 0 && off_t(st.st_blocks) * 512 < st.st_size) {
+        const int error = copySparse(st.st_size);
+        if (error != EINVAL && error != ENXIO)
+            return error;
+        // No way to find the holes here: copy it whole, from the start.
+        if (::lseek(m_in, 0, SEEK_SET) < 0 || ::lseek(m_out, 0, SEEK_SET) < 0 || ::ftruncate(m_out, 0) != 0)
+            return errno;
+    }
+    return copyRange(st.st_size, true);
 }
 
-FileResult Copier::copyFile(const fs::path& source, const struct stat& st, const fs::path& folder)
+// Copies the data regions as they are and leaves the holes unwritten; the
+// size is set at the end, so a hole at the end stays one.
+int DataCopy::copySparse(off_t size)
 {
-    const fs::path target = folder / source.filename();
-    if (const int injected = InjectedFileFault(FileOp::Write, target))
-        return failure(source, folder, injected);
-
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return failure(source, folder, errno);
-    // A new name, the common case, costs no look beforehand.
-    fs::path written = target;
-    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0 && errno == EEXIST) {
-        struct stat existing;
-        if (::lstat(target.c_str(), &existing) == 0 && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
-            ::close(in);
-            return FileResult::success();   // the file itself
+    off_t at = 0;
+    while (at < size) {
+        const off_t data = ::lseek(m_in, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;   // only a hole from here to the end
+            return errno;
         }
-        out = CreateTempBeside(target, 0600, written);
+        off_t hole = ::lseek(m_in, data, SEEK_HOLE);
+        if (hole < 0)
+            return errno;
+        hole = std::min(hole, size);
+        if (::lseek(m_in, data, SEEK_SET) < 0 || ::lseek(m_out, data, SEEK_SET) < 0)
+            return errno;
+        if (const int error = copyRange(hole - data, false))
+            return error;
+        at = hole;
     }
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return failure(source, folder, error);
-    }
-
-    int error = copyData(in, out, st.st_size);
-    if (!error && ::fchmod(out, st.st_mode & 07777) != 0)
-        error = errno;
-    const timespec times[2] = {AccessTime(st), ModificationTime(st)};
-    if (!error && ::futimens(out, times) != 0)
-        error = errno;
-    if (::close(out) != 0 && !error)
-        error = errno;
-    ::close(in);
-    if (!error && written != target && ::rename(written.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(written.c_str());
-        return failure(source, folder, error);
-    }
-    return FileResult::success();
+    return ::ftruncate(m_out, size) == 0 ? 0 : errno;
 }
 
-int Copier::copyData(int in, int out, off_t size)
+// Copies length bytes from the current positions. toEnd: the rest of the
+// file as it was seen (a file that shrank meanwhile ends the copy early).
+int DataCopy::copyRange(off_t length, bool toEnd)
 {
-#ifdef __linux__
-    bool inPlace = true;
-#else
-    const bool inPlace = false;
-    (void)size;
-#endif
-    off_t copied = 0;
-    [[maybe_unused]] size_t chunk = kFirstChunk;
-    for (;;) {
+    off_t left = length;
+    while (left > 0) {
+        const size_t most = size_t(std::min<off_t>(left, off_t(m_chunk)));
         ssize_t n;
 #ifdef __linux__
-        if (inPlace) {
+        if (m_inPlace) {
             const auto start = std::chrono::steady_clock::now();
-            n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
-            const bool emptyCopyOfFullFile = n == 0 && copied == 0 && size > 0;   // e.g. /proc files
+            n = ::copy_file_range(m_in, nullptr, m_out, nullptr, most, 0);
+            const bool emptyCopyOfFullFile = n == 0 && !m_copiedAny && toEnd;   // e.g. /proc files
             if ((n < 0 && inPlaceCopyUnsupported(errno)) || emptyCopyOfFullFile) {
-                inPlace = false;
+                m_inPlace = false;
                 continue;
             }
             if (n > 0)
-                chunk = nextChunk(chunk, n, std::chrono::steady_clock::now() - start);
+                m_chunk = nextChunk(m_chunk, m_maxChunk, n, std::chrono::steady_clock::now() - start);
         } else
 #endif
-            n = readWrite(in, out);
+            n = readWrite(most);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
         if (n == 0)
-            return 0;
-        copied += n;
-        if (copied == size)
-            return 0;   // the whole file as it was seen; no call to find the end
-        EventPump::LetEventsThrough();
+            return toEnd ? 0 : EIO;   // a data region that cannot be read
+        m_copiedAny = true;
+        left -= n;
+        if (left > 0 && m_between)
+            m_between();
     }
+    return 0;
 }
 
-ssize_t Copier::readWrite(int in, int out)
+ssize_t DataCopy::readWrite(size_t most)
 {
     if (!m_buffer)
         m_buffer = std::make_unique<char[]>(kBuffer);
-    const ssize_t got = ::read(in, m_buffer.get(), kBuffer);
+    const ssize_t got = ::read(m_in, m_buffer.get(), std::min(most, kBuffer));
     if (got <= 0)
         return got;
     for (ssize_t done = 0; done < got;) {
-        const ssize_t put = ::write(out, m_buffer.get() + done, size_t(got - done));
+        const ssize_t put = ::write(m_out, m_buffer.get() + done, size_t(got - done));
         if (put < 0) {
             if (errno == EINTR)
                 continue;
@@ -185,89 +209,266 @@ ssize_t Copier::readWrite(int in, int out)
     return got;
 }
 
-FileResult Copier::copyFolder(const fs::path& source, const struct stat& st, const fs::path& folder)
+// ---- where the data goes ------------------------------------------------------
+
+// Devices that refused files with no name; the copy goes the temporary way
+// there without asking again.
+std::atomic<dev_t> refusedUnnamed{dev_t(-1)};
+std::atomic<bool> linkingUnnamedFails{false};
+
+// A new file being written, with no name yet or under a temporary name.
+struct Output {
+    int fd = -1;
+    std::string temp;   // empty: no name (O_TMPFILE)
+};
+
+Output create(const OpenFolder& to, mode_t mode, bool mayBeUnnamed, dev_t device)
 {
-    const fs::path target = folder / source.filename();
-    bool created = false;
-    struct stat existing;
-    if (::stat(target.c_str(), &existing) == 0) {
-        if (!S_ISDIR(existing.st_mode))
-            return failure(source, folder, EEXIST);
-        if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
-            return FileResult::success();   // the folder itself
-    } else if (errno == ENOENT) {
-        if (const int injected = InjectedFileFault(FileOp::CreateFolder, target))
-            return failure(source, folder, injected);
-        if (::mkdir(target.c_str(), 0700) != 0)
-            return failure(source, folder, errno);
-        created = true;
-    } else {
-        return failure(source, folder, errno);
+    Output out;
+#ifdef O_TMPFILE
+    if (mayBeUnnamed && !linkingUnnamedFails.load(std::memory_order_relaxed)
+        && refusedUnnamed.load(std::memory_order_relaxed) != device) {
+        out.fd = ::openat(to.Descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (out.fd >= 0)
+            return out;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return out;
+        refusedUnnamed.store(device, std::memory_order_relaxed);
     }
-
-    DIR* dir = ::opendir(source.c_str());
-    if (!dir)
-        return failure(source, folder, errno);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..")
-            names.emplace_back(name);
+#else
+    (void)mayBeUnnamed;
+    (void)device;
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        out.temp = TempName();
+        out.fd = ::openat(to.Descriptor(), out.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (out.fd >= 0 || errno != EEXIST)
+            break;
     }
-    ::closedir(dir);
-
-    for (const std::string& name : names) {
-        const fs::path child = source / name;
-        struct stat childStat;
-        if (::lstat(child.c_str(), &childStat) != 0)
-            return failure(child, target, errno);
-        FileResult result = copyItem(child, childStat, target);
-        if (!result)
-            return result;
-    }
-
-    if (created) {
-        if (::chmod(target.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0)
-            return failure(source, folder, errno);
-        const timespec times[2] = {AccessTime(st), ModificationTime(st)};
-        if (::utimensat(AT_FDCWD, target.c_str(), times, 0) != 0)
-            return failure(source, folder, errno);
-    }
-    return FileResult::success();
+    return out;
 }
 
-FileResult Copier::copyLink(const fs::path& source, const struct stat& st, const fs::path& folder)
+// Gives the unnamed file its name. 0, errno, or -1 when the system cannot
+// link such files at all (the caller writes it again the temporary way).
+int linkUnnamed(int fd, const OpenFolder& to, const std::string& name)
 {
-    const fs::path target = folder / source.filename();
-    if (const int injected = InjectedFileFault(FileOp::Write, target))
-        return failure(source, folder, injected);
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, to.Descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+        return errno;
+    // No /proc: the direct way needs a privilege most users lack.
+    if (::linkat(fd, "", to.Descriptor(), name.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != EPERM && errno != ENOENT && errno != EINVAL)
+        return errno;
+    linkingUnnamedFails.store(true, std::memory_order_relaxed);
+    return -1;
+}
+
+// The whole file into out, with its mode and time. 0 or errno.
+int writeFile(int in, int out, const struct stat& st, const BetweenChunks& between)
+{
+    DataCopy data(in, out, between);
+    if (const int error = data.run(st))
+        return error;
+    const mode_t mode = st.st_mode & 07777;
+    if ((mode & ~processUmask()) != mode && ::fchmod(out, mode) != 0)
+        return errno;
+    const timespec times[2] = {AccessTime(st), ModificationTime(st)};
+    return ::futimens(out, times) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+Match Compare(const OpenFolder& from, const std::string& name, const OpenFolder& to)
+{
+    struct stat there;
+    if (to.StatOf(name, there) != 0)
+        return errno == ENOENT ? Match::Missing : Match::Differs;
+    struct stat source;
+    if (!S_ISREG(there.st_mode) || from.StatOf(name, source) != 0 || !S_ISREG(source.st_mode))
+        return Match::Differs;
+    const bool same = there.st_size == source.st_size
+        && Nanoseconds(ModificationTime(there)) == Nanoseconds(ModificationTime(source));
+    return same ? Match::Same : Match::Differs;
+}
+
+FileResult CopyFile(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
+                    const BetweenChunks& between)
+{
+    const auto fail = [&](int error) { return failure(from.PathOf(name), to.Path(), error); };
+    if (FileFaultHookInstalled()) {
+        if (const int injected = InjectedFileFault(FileOp::Write, to.PathOf(name)))
+            return fail(injected);
+    }
+    const int inFd = ::openat(from.Descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (inFd < 0)
+        return fail(errno);
+    ClosedOnExit in(inFd);
+    struct stat st;
+    if (::fstat(inFd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return failure(from.PathOf(name), to.Path(), QStringLiteral("it is neither a file nor a folder"));
+
+    for (bool mayBeUnnamed = !existing;; mayBeUnnamed = false) {
+        struct stat folder {};
+        if (mayBeUnnamed && refusedUnnamed.load(std::memory_order_relaxed) != dev_t(-1))
+            ::fstat(to.Descriptor(), &folder);   // only once some device refused
+        const Output out = create(to, st.st_mode & 07777, mayBeUnnamed, folder.st_dev);
+        if (out.fd < 0)
+            return fail(errno);
+        ClosedOnExit written(out.fd);
+        int error = writeFile(inFd, out.fd, st, between);
+        if (out.temp.empty()) {
+            if (!error) {
+                error = linkUnnamed(out.fd, to, name);
+                if (error < 0) {
+                    if (::lseek(inFd, 0, SEEK_SET) < 0)
+                        return fail(errno);
+                    continue;   // written again under a temporary name
+                }
+            }
+            if (::close(written.release()) != 0 && !error) {
+                error = errno;
+                ::unlinkat(to.Descriptor(), name.c_str(), 0);
+            }
+        } else {
+            if (::close(written.release()) != 0 && !error)
+                error = errno;
+            if (!error && ::renameat(to.Descriptor(), out.temp.c_str(), to.Descriptor(), name.c_str()) != 0)
+                error = errno;
+            if (error)
+                ::unlinkat(to.Descriptor(), out.temp.c_str(), 0);
+        }
+        return error ? fail(error) : FileResult::success();
+    }
+}
+
+FileResult CopyLink(const OpenFolder& from, const std::string& name, const OpenFolder& to)
+{
+    const fs::path source = from.PathOf(name);
+    if (FileFaultHookInstalled()) {
+        if (const int injected = InjectedFileFault(FileOp::Write, to.PathOf(name)))
+            return failure(source, to.Path(), injected);
+    }
+    struct stat st;
+    if (from.StatOf(name, st) != 0)
+        return failure(source, to.Path(), errno);
     std::string linkText(size_t(st.st_size) + 1, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(source.c_str(), linkText.data(), linkText.size());
+        const ssize_t n = ::readlinkat(from.Descriptor(), name.c_str(), linkText.data(), linkText.size());
         if (n < 0)
-            return failure(source, folder, errno);
+            return failure(source, to.Path(), errno);
         if (size_t(n) < linkText.size()) {
             linkText.resize(size_t(n));
             break;
         }
         linkText.resize(linkText.size() * 2);
     }
-    fs::path temp;
+    std::string temp;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        temp = TempNameBeside(target);
-        error = ::symlink(linkText.c_str(), temp.c_str()) == 0 ? 0 : errno;
+        temp = TempName();
+        error = ::symlinkat(linkText.c_str(), to.Descriptor(), temp.c_str()) == 0 ? 0 : errno;
     }
     if (error)
-        return failure(source, folder, error);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        return failure(source, to.Path(), error);
+    if (::renameat(to.Descriptor(), temp.c_str(), to.Descriptor(), name.c_str()) != 0) {
         error = errno;
-        ::unlink(temp.c_str());
-        return failure(source, folder, error);
+        ::unlinkat(to.Descriptor(), temp.c_str(), 0);
+        return failure(source, to.Path(), error);
     }
     const timespec times[2] = {AccessTime(st), ModificationTime(st)};
-    ::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);   // not every system can
+    ::utimensat(to.Descriptor(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);   // not every system can
     return FileResult::success();
+}
+
+namespace {
+
+// 0 or errno.
+int makeFolder(const OpenFolder& to, const std::string& name, mode_t mode, bool& created)
+{
+    created = false;
+    if (FileFaultHookInstalled() && !to.LeadsToFolder(name)) {
+        if (const int injected = InjectedFileFault(FileOp::CreateFolder, to.PathOf(name)))
+            return injected;
+    }
+    if (::mkdirat(to.Descriptor(), name.c_str(), mode) == 0) {
+        created = true;
+        return 0;
+    }
+    const int error = errno;
+    return error == EEXIST && to.LeadsToFolder(name) ? 0 : error;
+}
+
+} // namespace
+
+FileResult MakeFolder(const OpenFolder& to, const std::string& name, mode_t mode, bool& created)
+{
+    const int error = makeFolder(to, name, mode, created);
+    if (!error)
+        return FileResult::success();
+    return FileResult::failure(QStringLiteral("Cannot create the folder %1: %2").arg(Quoted(to.PathOf(name)), Reason(error)));
+}
+
+// ---- a whole item, for FolderItem::CopyFileTo ---------------------------------
+
+namespace {
+
+FileResult copyItem(const OpenFolder& from, const std::string& name, const struct stat& st, const OpenFolder& to);
+
+FileResult copyFolder(const OpenFolder& from, const std::string& name, const struct stat& st, const OpenFolder& to)
+{
+    const fs::path source = from.PathOf(name);
+    struct stat existing;
+    if (to.StatOf(name, existing, true) == 0 && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
+        return FileResult::success();   // the folder itself
+    bool created = false;
+    // Owner-only until its content is in.
+    if (const int error = makeFolder(to, name, 0700, created))
+        return failure(source, to.Path(), error);
+    const OpenFolder inner = to.Child(name);
+    const OpenFolder sourceFolder = from.Child(name);
+    if (!inner.IsOpen())
+        return failure(source, to.Path(), inner.Error());
+    if (!sourceFolder.IsOpen())
+        return failure(source, to.Path(), sourceFolder.Error());
+    const auto entries = sourceFolder.Entries();
+    if (!entries)
+        return failure(source, to.Path(), errno);
+    for (const FolderListing::Entry& entry : *entries) {
+        struct stat childStat;
+        if (sourceFolder.StatOf(entry.name, childStat) != 0)
+            return failure(sourceFolder.PathOf(entry.name), inner.Path(), errno);
+        if (FileResult result = copyItem(sourceFolder, entry.name, childStat, inner); !result)
+            return result;
+    }
+    if (created) {
+        if (::fchmod(inner.Descriptor(), (st.st_mode & 07777) | S_IRWXU) != 0)
+            return failure(source, to.Path(), errno);
+        const timespec times[2] = {AccessTime(st), ModificationTime(st)};
+        if (::futimens(inner.Descriptor(), times) != 0)
+            return failure(source, to.Path(), errno);
+    }
+    return FileResult::success();
+}
+
+FileResult copyItem(const OpenFolder& from, const std::string& name, const struct stat& st, const OpenFolder& to)
+{
+    if (S_ISDIR(st.st_mode))
+        return copyFolder(from, name, st, to);
+    if (S_ISLNK(st.st_mode))
+        return CopyLink(from, name, to);
+    if (!S_ISREG(st.st_mode))
+        return failure(from.PathOf(name), to.Path(), QStringLiteral("it is neither a file nor a folder"));
+    struct stat existing;
+    const bool there = to.StatOf(name, existing) == 0;
+    if (there && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
+        return FileResult::success();   // the file itself
+    return CopyFile(from, name, to, there);
 }
 
 bool isInside(const fs::path& folder, const fs::path& source)
@@ -286,23 +487,60 @@ FileResult CopyInto(const fs::path& source, const fs::path& folder)
     struct stat st;
     if (::lstat(source.c_str(), &st) != 0)
         return failure(source, folder, errno);
-    // For a file, a missing folder or one that is a file fails the file's
-    // creation with the reason a look at the folder would give: no look first.
-    if (!S_ISREG(st.st_mode)) {
-        struct stat folderStat;
-        if (::stat(folder.c_str(), &folderStat) != 0)
-            return failure(source, folder, errno);
-        if (!S_ISDIR(folderStat.st_mode))
-            return failure(source, folder, ENOTDIR);
-        if (S_ISDIR(st.st_mode) && isInside(folder, source))
-            return failure(source, folder, QStringLiteral("a folder cannot be copied into itself"));
-    }
+    const OpenFolder to = OpenFolder::Open(folder);
+    if (!to.IsOpen())
+        return failure(source, folder, to.Error());
+    if (S_ISDIR(st.st_mode) && isInside(folder, source))
+        return failure(source, folder, QStringLiteral("a folder cannot be copied into itself"));
+    fs::path parent = source.parent_path();
+    if (parent.empty())
+        parent = ".";
+    const OpenFolder from = OpenFolder::Open(parent);
+    if (!from.IsOpen())
+        return failure(source, folder, from.Error());
+    return copyItem(from, source.filename().native(), st, to);
+}
 
-    FolderListing::Change change(folder);
-    Copier copier;
-    FileResult result = copier.copyItem(source, st, folder);
-    change.Update(source.filename().native());
-    return result;
+// ---- what a killed copy left --------------------------------------------------
+
+namespace {
+
+bool alive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+int removeStale(const OpenFolder& folder, int depth)
+{
+    const auto entries = folder.Entries();
+    if (!entries || depth > 64)
+        return 0;
+    int removed = 0;
+    for (const FolderListing::Entry& entry : *entries) {
+        Kind kind = entry.kind;
+        if (kind == Kind::Unknown)
+            kind = folder.KindOf(entry.name);
+        if (kind == Kind::Folder) {
+            if (const OpenFolder inner = folder.Child(entry.name); inner.IsOpen())
+                removed += removeStale(inner, depth + 1);
+            continue;
+        }
+        if (kind != Kind::File && kind != Kind::Link)
+            continue;
+        const pid_t owner = TempNameOwner(entry.name);
+        if (owner != 0 && (owner == ::getpid() || !alive(owner))
+            && ::unlinkat(folder.Descriptor(), entry.name.c_str(), 0) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace
+
+int RemoveStaleTemporaries(const fs::path& folder)
+{
+    const OpenFolder open = OpenFolder::Open(folder);
+    return open.IsOpen() ? removeStale(open, 0) : 0;
 }
 
 } // namespace FileCopy

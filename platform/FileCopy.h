@@ -1,20 +1,62 @@
 #pragma once
-// Copying an item into a folder, for FolderItem::CopyFileTo.
+// Copying files and folders: for FolderItem::CopyFileTo, and for the tree
+// walks that hold their folders open and copy item by item.
 //
-// A file is written under a temporary name and renamed over a file of the same
-// name only once it is complete, so a failed copy leaves the old file whole;
-// a new file that fails half-way is removed. A folder is merged into a folder
-// of the same name; one it creates gets the source's permission bits (kept
-// writable by its owner, so content copied from a locked CD can be replaced
-// and removed later) and modification time once its content is in. Symbolic
-// links are copied as links, which keeps a link to a parent from looping.
-// The first failure ends the copy and is reported with the file and reason.
+// No file ever stands incomplete under its final name. A new file is written
+// with no name at all (O_TMPFILE) and linked into its folder once complete;
+// where the file system cannot do that, and for a file that replaces another,
+// it is written under a temporary name beside it (FileSupport::TempName) and
+// renamed into place. A killed copy leaves at most such a temporary, which
+// RemoveStaleTemporaries clears at the next start. A failed copy removes
+// what it wrote and leaves an old file whole.
+//
+// Files keep their permission bits and modification time, and their holes: a
+// sparse file is copied region by region (SEEK_DATA/SEEK_HOLE) and stays
+// sparse. Symbolic links are copied as links. The first failure ends a copy
+// and is reported with the file, the folder and the system's reason.
+//
+// Events: nothing here runs the event loop. A caller that wants the window to
+// stay alive during a big file hands a BetweenChunks callback, which is called
+// between chunks of at most 1 MiB; the caller decides what it does.
 #include "FolderItem.h"
+#include "OpenFolder.h"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace FileCopy {
 
+using BetweenChunks = std::function<void()>;
+
+// Copies the item, with all its content when it is a folder, into folder under
+// its own name. A file replaces a file of that name; a folder is merged into a
+// folder of that name, and one it creates gets the source's permission bits
+// (kept writable by its owner) and modification time once its content is in.
 FileResult CopyInto(const std::filesystem::path& source, const std::filesystem::path& folder);
+
+// ---- Item by item, for a walk holding both folders open --------------------
+
+// Whether the file name of from stands in to as the same file: a file there
+// of the same size and modification time (Differs for anything else there).
+enum class Match { Missing, Same, Differs };
+Match Compare(const OpenFolder& from, const std::string& name, const OpenFolder& to);
+
+// Copies the file name of from into to under that name. existing: an item
+// of that name stands in to and is to be replaced; else the name is taken to
+// be free, and a file that appears there meanwhile is left alone (the copy
+// fails with "File exists").
+FileResult CopyFile(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
+                    const BetweenChunks& between = {});
+// Copies the link name of from into to as a link, replacing any item there.
+FileResult CopyLink(const OpenFolder& from, const std::string& name, const OpenFolder& to);
+// Makes the folder name in to with mode (less the umask), unless a folder
+// (or a link to one) stands there; created tells which.
+FileResult MakeFolder(const OpenFolder& to, const std::string& name, mode_t mode, bool& created);
+
+// Removes the temporaries of this copy left in the tree below folder by
+// runs that are no longer alive (recognised by their name only: see
+// FileSupport::TempName), not following links. Gives how many went.
+int RemoveStaleTemporaries(const std::filesystem::path& folder);
 
 } // namespace FileCopy

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <atomic>
 #include <random>
+#include <string_view>
 #include <unistd.h>
 
 namespace FileSupport {
@@ -31,13 +33,54 @@ QString Reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+namespace {
+constexpr std::string_view kTempPrefix = ".lumora-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// Digits, then a '-' unless last (then the end); false otherwise.
+bool takeNumber(std::string_view& text, unsigned long long& number, bool last)
+{
+    size_t digits = 0;
+    number = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && digits < 19)
+        number = number * 10 + unsigned(text[digits++] - '0');
+    if (digits == 0)
+        return false;
+    if (last) {
+        text.remove_prefix(digits);
+        return text.empty();
+    }
+    if (digits >= text.size() || text[digits] != '-')
+        return false;
+    text.remove_prefix(digits + 1);
+    return true;
+}
+} // namespace
+
+std::string TempName()
+{
+    static std::atomic<unsigned long> counter{0};
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    return std::string(kTempPrefix) + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-"
+        + std::to_string(random() % 1000000) + std::string(kTempSuffix);
+}
+
+pid_t TempNameOwner(const std::string& name)
+{
+    std::string_view text(name);
+    if (!text.starts_with(kTempPrefix) || !text.ends_with(kTempSuffix))
+        return 0;
+    text.remove_prefix(kTempPrefix.size());
+    text.remove_suffix(kTempSuffix.size());
+    unsigned long long pid = 0, count = 0, random = 0;
+    if (!takeNumber(text, pid, false) || !takeNumber(text, count, false) || !takeNumber(text, random, true))
+        return 0;
+    return pid > 0 && pid <= 0x7fffffff ? pid_t(pid) : 0;
+}
+
 std::filesystem::path TempNameBeside(const std::filesystem::path& target)
 {
-    static std::mt19937_64 random{std::random_device{}()};
-    static unsigned long counter = 0;
-    const std::string name = ".lumora-" + std::to_string(getpid()) + "-" + std::to_string(++counter)
-        + "-" + std::to_string(random() % 1000000) + ".tmp";
-    return target.parent_path() / name;
+    return target.parent_path() / TempName();
 }
 
 int CreateTempBeside(const std::filesystem::path& target, mode_t mode, std::filesystem::path& temp)

@@ -15,6 +15,12 @@ QString Quoted(const std::filesystem::path& path);        // “/a/b.txt”
 QString QuotedFolder(const std::filesystem::path& path);  // “/a/b/”
 QString Reason(int error);                                // the system's text for errno
 
+// Temporary names are ".lumora-PID-COUNT-RANDOM.tmp": hidden, unlike any name
+// on the CD, and carrying the process that made them, so that one left by a
+// killed run can be told from one a running copy is still writing.
+std::string TempName();
+// The process that made a temporary of that name; 0 for a name not of ours.
+pid_t TempNameOwner(const std::string& name);
 // A hidden name in target's folder that no file had a moment ago.
 std::filesystem::path TempNameBeside(const std::filesystem::path& target);
 // Opens a new file (O_EXCL) under a temporary name beside target; the name is

@@ -38,15 +38,8 @@ int removeItem(const fs::path& path)
         if (const int injected = InjectedFileFault(FileOp::Delete, path))
             return injected;
     }
-    FolderListing::Change change(path.parent_path());
-    int error = unlinkOrRemoveFolder(path);
-    if (error == ENOENT || error == ENOTDIR)
-        error = 0;
-    if (error == 0)
-        change.Update(path.filename().native(), false);
-    else
-        change.Update(path.filename().native());
-    return error;
+    const int error = unlinkOrRemoveFolder(path);
+    return error == ENOENT || error == ENOTDIR ? 0 : error;
 }
 
 } // namespace
@@ -96,8 +89,6 @@ bool FolderItem::Exists() const
 bool FolderItem::Directory() const
 {
     requireNotNil("Directory");
-    if (const std::optional<bool> known = FolderListing::KnownFolder(*m_path))
-        return *known;
     struct stat st;
     return ::stat(m_path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -109,23 +100,23 @@ bool FolderItem::CreateAsFolder() const
         return true;
     if (InjectedFileFault(FileOp::CreateFolder, *m_path) != 0)
         return false;
-    FolderListing::Change change(m_path->parent_path());
-    const bool made = ::mkdir(m_path->c_str(), 0777) == 0;
-    change.Update(m_path->filename().native());
-    return made || Directory();
+    return ::mkdir(m_path->c_str(), 0777) == 0 || Directory();
 }
 
 int FolderItem::Count() const
 {
     requireNotNil("Count");
-    return FolderListing::Count(*m_path);
+    const auto entries = FolderListing::Read(*m_path);
+    return entries ? int(entries->size()) : 0;
 }
 
 FolderItem FolderItem::Item(int index) const
 {
     requireNotNil("Item");
-    const std::optional<std::string> name = FolderListing::Item(*m_path, index);
-    return name ? Inside(*name) : FolderItem();
+    const auto entries = FolderListing::Read(*m_path);
+    if (!entries || index < 1 || size_t(index) > entries->size())
+        return FolderItem();
+    return Inside((*entries)[size_t(index) - 1].name);
 }
 
 QString FolderItem::Name() const

@@ -6,9 +6,9 @@
 //   throws NilObjectException, never undefined behaviour; IsNil() and the
 //   bool conversion are the only safe questions to ask of a nil item.
 // - Count()/Item(i) list a folder's direct items sorted by name, counting from
-//   1. The listing follows changes made since (once item 1 is deleted, the next
-//   item is item 1), yet walking 20,000 items one Item() call at a time stays
-//   linear: the listing is kept per folder and updated, not re-read per call.
+//   1, as the folder is at the moment of the call (once item 1 is deleted, the
+//   next item is item 1). Each call reads the folder: a walk over a big tree
+//   holds its folders open and reads each once (OpenFolder).
 // - Paths are the colon form: volume name first, ":" between names, a folder's
 //   path ending in ":". A ":" inside a name is written "/". GetFolderItem of an
 //   item's AbsolutePath gives that item back.

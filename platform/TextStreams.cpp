@@ -2,7 +2,6 @@
 
 #include "FileFaults.h"
 #include "FileSupport.h"
-#include "FolderListing.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -63,9 +62,8 @@ QString decode(const QByteArray& bytes)
 // Writes go to a new file beside the target, which Close renames over it.
 class FileTextOutput : public TextOutputStream {
 public:
-    FileTextOutput(fs::path target, fs::path temp, int fd, FolderListing::Change listingChange)
-        : m_target(std::move(target)), m_temp(std::move(temp)), m_fd(fd),
-          m_listingChange(std::move(listingChange))
+    FileTextOutput(fs::path target, fs::path temp, int fd)
+        : m_target(std::move(target)), m_temp(std::move(temp)), m_fd(fd)
     {
     }
 
@@ -103,7 +101,6 @@ public:
             ::unlink(m_temp.c_str());
             m_closed = FileResult::failure(QStringLiteral("Cannot write %1: %2").arg(Quoted(m_target), Reason(m_error)));
         }
-        m_listingChange.Update(m_target.filename().native());
         return m_closed;
     }
 
@@ -132,7 +129,6 @@ private:
     fs::path m_target;
     fs::path m_temp;
     int m_fd;
-    FolderListing::Change m_listingChange;
     QByteArray m_pending;
     int m_error = 0;
     FileResult m_closed = FileResult::success();
@@ -192,7 +188,6 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
     const bool replacing = ::lstat(target.c_str(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode))
         return nullptr;
-    FolderListing::Change listingChange(target.parent_path());
     fs::path temp;
     const int fd = CreateTempBeside(target, 0666, temp);
     if (fd < 0)
@@ -200,5 +195,5 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
     // A replaced file keeps its permission bits.
     if (replacing && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777);
-    return std::make_unique<FileTextOutput>(target, temp, fd, std::move(listingChange));
+    return std::make_unique<FileTextOutput>(target, temp, fd);
 }

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -117,6 +118,7 @@ public:
     explicit WindowWidget(Qt::WindowFlags flags) : QMainWindow(nullptr, flags) {}
     std::function<void(QCloseEvent*)> onClose;
     std::function<bool()> onReturn;
+    std::function<bool()> onEscape;
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -127,6 +129,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onReturn()) {
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape()) {
             event->accept();
             return;
         }
@@ -174,6 +180,11 @@ Window::Window(int contentWidth, int contentHeight, Frame frame)
         RunHandler([button] { button->Push(); });
         return true;
     };
+    widget->onEscape = [this] {
+        bool handled = false;
+        RunHandler([&] { handled = EscapePressed(); });
+        return handled;
+    };
     s_windows.push_back(this);
 }
 
@@ -210,13 +221,17 @@ void Window::SetCloseButton(bool available)
     if (available == m_impl->closeButton)
         return;
     m_impl->closeButton = available;
-    // Changing a window's flags hides it; it comes back where it was.
-    const bool shown = m_widget->isVisible();
-    const QPoint position = m_widget->pos();
-    m_widget->setWindowFlag(Qt::WindowCloseButtonHint, available);
-    if (shown) {
-        m_widget->move(position);
-        m_widget->show();
+    const Qt::WindowFlags flags = FlagsFor(m_impl->frame, available);
+    // QWidget::setWindowFlags on a shown window hides it and maps it anew
+    // (the window goes blank until it is exposed again, which a pass only
+    // allows after its first file). The widget takes the flags without
+    // telling the window system, and the native window is changed in place.
+    QWindow* native = m_widget->windowHandle();
+    if (native && m_widget->isVisible()) {
+        m_widget->overrideWindowFlags(flags);
+        native->setFlags(flags);
+    } else {
+        m_widget->setWindowFlags(flags);
     }
 }
 

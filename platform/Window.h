@@ -44,6 +44,9 @@ public:
     // Events for subclasses.
     virtual void Open() {}                // once, after the subclass has built its layout: call RaiseOpen()
     virtual bool CancelClose() { return false; }   // true keeps the window open
+    // Escape pressed in the window with nothing in it taking the key; true
+    // when the window acted on it.
+    virtual bool EscapePressed() { return false; }
 
     // Controls created on this window, in creation order; FindControl throws
     // NilObjectException when no control has that name (and index).

@@ -1,5 +1,5 @@
 # Shared by scripts/test and scripts/try (sourced, not run): the Debian
-# packages the build needs, and the build itself in build/.
+# packages the build needs, and the build itself.
 
 PACKAGES=(cmake make g++ qt6-base-dev libgtest-dev)
 
@@ -21,16 +21,26 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
-# Configures build/ (RelWithDebInfo unless it was configured before) and
-# builds the given targets, or everything when none is given.
-build() {
-    local type=() targets=()
-    if [ ! -f build/CMakeCache.txt ]; then
-        type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    fi
+# build_in DIR [CMAKE-OPTION...] [-- TARGET...]
+# Configures the build folder DIR (RelWithDebInfo unless it was configured
+# before) with the options, and builds the targets, or everything when none
+# is given.
+build_in() {
+    local dir=$1 options=() targets=()
+    shift
+    while [ "$#" -gt 0 ] && [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
     if [ "$#" -gt 0 ]; then
-        targets=(--target "$@")
+        shift
+        if [ "$#" -gt 0 ]; then
+            targets=(--target "$@")
+        fi
     fi
-    cmake -S . -B build "${type[@]}"
-    cmake --build build -j"$(nproc)" "${targets[@]}"
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        options+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    fi
+    cmake -S . -B "$dir" "${options[@]}"
+    cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }

@@ -64,12 +64,27 @@ bool mainWindow::CancelClose() { return passRunning; }
 // and its label enabled, every later step grey and dimmed. Earlier steps keep
 // what they showed, so a step once reached stays green. Steps outside 0..4
 // do not exist and are skipped rather than indexed.
+//
+// Colour alone does not tell the current step: its marker also carries a dot,
+// and every marker says to a screen reader which step it stands for and
+// whether it is the current one, done (green) or still to come.
 void mainWindow::ToggleIndicators(int firstStep, int currentStep)
 {
     for (int i = std::max(firstStep, 0); i < int(indicators.size()); ++i) {
         const bool current = i == currentStep;
         indicators[i]->SetFillColor(current ? kCurrentStep : kOtherStep);
         installSteps[i]->SetEnabled(current);
+    }
+    for (int i = 0; i < int(indicators.size()); ++i) {
+        ::indicators& marker = *indicators[i];
+        const bool current = i == currentStep && i >= firstStep;
+        QString state = QStringLiteral("not reached yet");
+        if (current)
+            state = QStringLiteral("current step");
+        else if (marker.FillColor() == kCurrentStep)
+            state = QStringLiteral("done");
+        marker.SetMarked(current);
+        marker.SetAccessibleName(installSteps[i]->Text() + QStringLiteral(", ") + state);
     }
 }
 

@@ -144,6 +144,12 @@ public:
     // Window operations.
     void Open() override;
     bool CancelClose() override;
+    // Escape: Go Back (Cancel on the Welcome page) before a pass; during a
+    // pass it asks to stop (StopRequested).
+    bool EscapePressed() override;
+    // The user asked to stop the running pass (Escape). Nothing stops yet:
+    // this is where the question whether to stop is asked.
+    void StopRequested();
     void ToggleIndicators(int firstStep, int currentStep);
     void ShowMessage(const QString& message);
 

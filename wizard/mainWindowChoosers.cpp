@@ -7,17 +7,35 @@
 #include "mainWindow.h"
 #include "Dialogs.h"
 #include "Global.h"
+#include "ReportedCopy.h"
+#include "mainWindowSupport.h"
+#include <utility>
+
+using namespace wizard;
 
 namespace {
 
 const QChar kLineFeed(10);
 
+// A chooser titled with what it is for, opening in the volume's Applications
+// folder, where Office and the Lumora folders live (the volume itself when it
+// has none, the dialog's own choice when there is no volume).
+FolderRequest Asking(const QString& title)
+{
+    FolderRequest request{title, {}};
+    if (IsPresent(Global::osVolume)) {
+        const FolderItem applications = Global::osVolume.Child(QStringLiteral("Applications"));
+        request.start = IsPresent(applications) ? applications : Global::osVolume;
+    }
+    return request;
+}
+
 // One of the two Browse buttons of the PowerPoint locations page: the chosen
 // folder when it exists; nil when the chooser was cancelled (nothing shown)
 // or when the folder does not exist (label cleared, then the refusal shown).
-FolderItem ChooseLocation(StaticText* pathLabel, const QString& refusal)
+FolderItem ChooseLocation(const QString& title, StaticText* pathLabel, const QString& refusal)
 {
-    FolderItem chosen = SelectFolder();
+    FolderItem chosen = SelectFolder(Asking(title));
     if (chosen.IsNil())
         return {};
     if (chosen.Exists())
@@ -35,7 +53,7 @@ QString CopyAddIn(const FolderItem& addIn, const FolderItem& startUp)
 {
     QString failures;
     for (int i = 1; i <= addIn.Count(); ++i) {
-        FileResult copied = addIn.Item(i).CopyFileTo(startUp);
+        FileResult copied = ReportedCopy::Into(addIn.Item(i), startUp);
         if (!copied)
             failures += kLineFeed + copied.message;
     }
@@ -62,7 +80,7 @@ void mainWindow::rbAltLoc_Action()
 // location again instead of using a folder the user turned away from.
 void mainWindow::BrowseButton_Action()
 {
-    Global::alternatLoc = SelectFolder();
+    Global::alternatLoc = SelectFolder(Asking(QStringLiteral("Choose a folder for the backgrounds")));
     if (Global::alternatLoc.IsNil() || !Global::alternatLoc.Exists())
         return;
     lblAltLocInfo->SetText(QStringLiteral("Lumora Backgrounds will be installed to") + kLineFeed
@@ -75,7 +93,7 @@ void mainWindow::BrowseButton_Action()
 // replaced by a folder the user chooses.
 void mainWindow::LMBrowse_Action()
 {
-    FolderItem office = SelectFolder();
+    FolderItem office = SelectFolder(Asking(QStringLiteral("Choose the Microsoft Office folder")));
     MSOfficePath = false;
     if (office.IsNil()) {
         lblMicrosoftOfficeLocation->SetText(QStringLiteral("Select a Valid Path"));
@@ -92,11 +110,15 @@ void mainWindow::LMBrowse_Action()
         MsgBox(QStringLiteral("Select Microsoft Office folder"));
         return;
     }
-    for (const QString& name : {QStringLiteral("StartUp"), QStringLiteral("Powerpoint")}) {
+    // A folder missing on the way is asked for by what it stands for.
+    const std::pair<QString, QString> levels[] = {
+        {QStringLiteral("StartUp"), QStringLiteral("Choose the Office StartUp folder")},
+        {QStringLiteral("Powerpoint"), QStringLiteral("Choose the folder for the PowerPoint add-in")}};
+    for (const auto& [name, title] : levels) {
         Global::ppaFolder = Global::ppaFolder.Child(name);
         if (Global::ppaFolder.Exists())
             continue;
-        FolderItem instead = SelectFolder();
+        FolderItem instead = SelectFolder(Asking(title));
         if (instead.IsNil())
             return;
         Global::ppaFolder = instead;
@@ -153,7 +175,8 @@ void mainWindow::rbdAlternateLocation_Action()
 // the next one to use.
 void mainWindow::TemplateBrowse_Action()
 {
-    FolderItem chosen = ChooseLocation(lblTemplatePath, QStringLiteral("Please select a valid path"));
+    FolderItem chosen = ChooseLocation(QStringLiteral("Choose a folder for the templates"), lblTemplatePath,
+                                       QStringLiteral("Please select a valid path"));
     if (chosen.IsNil())
         return;
     Global::LMTemplatePath = chosen;
@@ -166,7 +189,8 @@ void mainWindow::TemplateBrowse_Action()
 
 void mainWindow::BcgBrowse_Action()
 {
-    FolderItem chosen = ChooseLocation(lblBcgPath, QStringLiteral("Enter a Valid Path"));
+    FolderItem chosen = ChooseLocation(QStringLiteral("Choose a folder for the backgrounds"), lblBcgPath,
+                                       QStringLiteral("Enter a Valid Path"));
     if (chosen.IsNil())
         return;
     Global::LmBackgroundPath = chosen;

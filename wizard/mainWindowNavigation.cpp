@@ -137,3 +137,22 @@ void mainWindow::backButton_Action()
     if (Pages->Value() == ProgramChoice)
         Pages->SetValue(Welcome);
 }
+
+// Escape is the keyboard's Go Back: the button's own press, so it does what
+// the button does on every page (quits from Welcome, where it reads
+// "Cancel") and nothing where the button is disabled.
+bool mainWindow::EscapePressed()
+{
+    if (passRunning) {
+        StopRequested();
+        return true;
+    }
+    if (!backButton->Enabled() || !backButton->IsShown())
+        return false;
+    backButton->Push();
+    return true;
+}
+
+void mainWindow::StopRequested()
+{
+}

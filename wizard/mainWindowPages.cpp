@@ -332,6 +332,9 @@ void EnterPowerPointProgress(mainWindow& w)
     }
     w.mainHeading->SetText(QStringLiteral("Installation in Progress"));
     w.backButton->SetEnabled(false);
+    // Drawn before the pass: the window shows the new page, not the old one,
+    // while the first folders are counted.
+    w.Refresh();
 
     bool succeeded;
     {

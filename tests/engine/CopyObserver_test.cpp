@@ -3,6 +3,7 @@
 // a deletion removes or leaves, in the order it happens on disk.
 #include "CopyObserver.h"
 #include "EngineTestSupport.h"
+#include "ReportedCopy.h"
 
 #include <QStringList>
 
@@ -93,6 +94,57 @@ TEST_F(CopyObserverTest, NobodyListensOnceTheListenerIsGone)
     }
     ASSERT_TRUE(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1));
     EXPECT_TRUE(transcript.lines.isEmpty());
+}
+
+// The copies that move no bar (the add-in, the web updater) tell the same
+// events item by item, a folder merged into one of its name.
+TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
+{
+    struct Case {
+        const char* name;
+        int refuseWriteOf;
+        QStringList lines;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"all copied", 0,
+         {"folder dest/src", "write dest/src/a.txt", "written dest/src/a.txt", "folder dest/src/sub",
+          "write dest/src/sub/b.txt", "written dest/src/sub/b.txt", "replace dest/src/a.txt", "written dest/src/a.txt",
+          "replace dest/src/sub/b.txt", "written dest/src/sub/b.txt"},
+         true},
+        {"refused before the second write", 2,
+         {"folder dest/src", "write dest/src/a.txt", "written dest/src/a.txt", "folder dest/src/sub",
+          "write dest/src/sub/b.txt", "failed dest/src/sub/b.txt (kept aside failed)"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(box.root / "dest" / "src");
+        Transcript heard(box.root);
+        heard.refuseWriteOf = c.refuseWriteOf;
+        CopyEvents::Listening listening(heard);
+        // Twice: the second time into the folder the first made.
+        const FileResult first = ReportedCopy::Into(At(box.root / "src"), At(box.root / "dest"));
+        if (first) {
+            EXPECT_TRUE(ReportedCopy::Into(At(box.root / "src"), At(box.root / "dest")));
+        }
+        EXPECT_EQ(bool(first), c.copied) << first.message.toStdString();
+        EXPECT_EQ(heard.lines, c.lines);
+        EXPECT_EQ(fs::exists(box.root / "dest" / "src" / "sub" / "b.txt"), c.copied);
+    }
+}
+
+TEST_F(CopyObserverTest, AFileItemCopiedOutsideTheWalksReportsItsWriteError)
+{
+    ScopedFileFault full([](FileOp op, const fs::path& t) { return op == FileOp::Write && t.filename() == "a.txt" ? ENOSPC : 0; });
+    CopyEvents::Listening listening(transcript);
+    const FileResult copied = ReportedCopy::Into(At(box.root / "src" / "a.txt"), At(box.root / "dest"));
+    EXPECT_FALSE(copied);
+    ASSERT_EQ(transcript.lines.size(), 2) << transcript.lines.join('\n').toStdString();
+    EXPECT_EQ(transcript.lines[0], "replace dest/a.txt");
+    EXPECT_TRUE(transcript.lines[1].startsWith("failed dest/a.txt (")) << transcript.lines[1].toStdString();
+    EXPECT_TRUE(transcript.lines[1].contains("No space left on device")) << transcript.lines[1].toStdString();
+    EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "a.txt"), "old");
 }
 
 }

@@ -122,19 +122,20 @@ INSTANTIATE_TEST_SUITE_P(Destinations, InstallBackgroundsTest, ::testing::Values
         Global::bgInstallFolder = FolderItem(b.root / "dest" / "Backgrounds"); }, false, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A folder that already holds files is completed file by file: what is
-// missing or differs from the CD arrives, the user's own files stay.
-TEST_F(KeynoteTest, SecondInstallOfBackgroundsCompletesTheFolder)
+// A half-filled folder from an earlier run: the missing and the truncated
+// backgrounds are copied, the user's own picture stays.
+TEST_F(KeynoteTest, SecondInstallOfBackgroundsCompletesWhatTheFirstLeft)
 {
     Global::bgInstallFolder = Folder(AppDir() / "Backgrounds");
     ASSERT_TRUE(installer.InstallBackgrounds(bar));
-    Sandbox::WriteFile(AppDir() / "Backgrounds" / "Dawn.jpg", "damaged");
-    fs::remove(AppDir() / "Backgrounds" / "Dusk.jpg");
-    Sandbox::WriteFile(AppDir() / "Backgrounds" / "Mine.jpg", "mine");
+    const std::string dawn = Sandbox::ReadFile(AppDir() / "Backgrounds" / "Dawn.jpg");
+    Sandbox::WriteFile(AppDir() / "Backgrounds" / "Dawn.jpg", dawn.substr(0, dawn.size() / 2));
+    fs::remove(AppDir() / "Backgrounds" / "Noon.jpg");
+    Sandbox::WriteFile(AppDir() / "Backgrounds" / "Holiday.jpg", "the user's");
     EXPECT_TRUE(installer.InstallBackgrounds(bar));
-    EXPECT_EQ(Sandbox::Tree(AppDir() / "Backgrounds"), "Dawn.jpg\nDusk.jpg\nMine.jpg\nNoon.jpg\n");
-    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "Backgrounds" / "Dawn.jpg"), "jpg dawn");
-    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "Backgrounds" / "Mine.jpg"), "mine");
+    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "Backgrounds" / "Dawn.jpg"), dawn);
+    EXPECT_EQ(Sandbox::Tree(AppDir() / "Backgrounds"), "Dawn.jpg\nDusk.jpg\nHoliday.jpg\nNoon.jpg\n");
+    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "Backgrounds" / "Holiday.jpg"), "the user's");
 }
 
 TEST_F(KeynoteTest, InstallBackgroundsIntoARefusingFolderFails)
@@ -160,11 +161,12 @@ TEST_F(KeynoteTest, InstallKeynoteTemplatesMakesTheFoldersAndCopies)
 TEST_F(KeynoteTest, InstallKeynoteTemplatesCompletesAFilledFolder)
 {
     Sandbox::WriteFile(AppDir() / "KeynoteTemplates" / "Old.key", "old");
-    bar.SetValue(0);
+    bar.SetMaximum(42);
+    bar.SetValue(17);
     EXPECT_TRUE(installer.InstallKeynoteTemplates(bar));
     EXPECT_EQ(bar.Maximum(), 2);
+    EXPECT_EQ(bar.Value(), 19);
     EXPECT_EQ(Sandbox::Tree(AppDir() / "KeynoteTemplates"), "Lumora Pitch.key\nLumora Report.key\nOld.key\n");
-    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "KeynoteTemplates" / "Old.key"), "old");
 }
 
 TEST_F(KeynoteTest, InstallKeynoteTemplatesWithoutThemOnTheCdFails)

@@ -2,6 +2,8 @@
 // web updater.
 #include "EngineTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 
 namespace {
@@ -56,9 +58,9 @@ TEST_P(PowerPointStepTest, CopiesIntoAnEmptyFolderContinuingTheBar)
         EXPECT_EQ(Sandbox::ReadFile(Dest() / e.path().filename()), Sandbox::ReadFile(e.path()));
 }
 
-// A folder that already holds files is completed: the CD's files arrive,
-// the user's own stay.
-TEST_P(PowerPointStepTest, AFilledFolderIsCompleted)
+// A folder already holding files is completed: what differs from the CD is
+// copied again, a user's own file stays.
+TEST_P(PowerPointStepTest, AFilledFolderIsCompletedAndKeepsTheUsersFile)
 {
     Sandbox::WriteFile(Dest() / "Mine", "mine");
     const fs::path first = fs::directory_iterator(Source())->path();
@@ -67,7 +69,8 @@ TEST_P(PowerPointStepTest, AFilledFolderIsCompleted)
     bar.SetValue(4);
     EXPECT_TRUE(Run());
     EXPECT_EQ(Sandbox::ReadFile(Dest() / "Mine"), "mine");
-    EXPECT_EQ(Sandbox::ReadFile(Dest() / first.filename()), Sandbox::ReadFile(first));
+    for (const auto& e : fs::directory_iterator(Source()))
+        EXPECT_EQ(Sandbox::ReadFile(Dest() / e.path().filename()), Sandbox::ReadFile(e.path()));
     EXPECT_EQ(bar.Maximum(), GetParam().files);
     EXPECT_EQ(bar.Value(), 4 + GetParam().files);
 }
@@ -133,13 +136,25 @@ INSTANTIATE_TEST_SUITE_P(Destinations, MissingDestinationTest, ::testing::Values
         Sandbox::WriteFile(app / "Templates", "file"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PowerPointTest, FontsTwiceRepairADamagedFont)
+// A second run rewrites only the font that differs from the CD; the one that
+// matches stays the very same file.
+TEST_F(PowerPointTest, FontsAgainRepairTheDamagedOneAndLeaveTheOther)
 {
     fs::remove_all(box.volume / "Applications");
     ASSERT_TRUE(installer.InstallLMFonts(bar));
-    Sandbox::WriteFile(AppDir() / "LumoraFonts" / "Lumora Sans.ttf", "damaged");
+    const fs::path damaged = AppDir() / "LumoraFonts" / "Lumora Sans.ttf";
+    const std::string whole = Sandbox::ReadFile(damaged);
+    Sandbox::WriteFile(damaged, "cut");
+    struct stat before {};
+    ASSERT_EQ(::stat((AppDir() / "LumoraFonts" / "Lumora Serif.ttf").c_str(), &before), 0);
+    bar.SetValue(0);
     EXPECT_TRUE(installer.InstallLMFonts(bar));
-    EXPECT_EQ(Sandbox::ReadFile(AppDir() / "LumoraFonts" / "Lumora Sans.ttf"), "ttf sans");
+    EXPECT_EQ(bar.Value(), 2);
+    EXPECT_EQ(Sandbox::ReadFile(damaged), whole);
+    struct stat after {};
+    ASSERT_EQ(::stat((AppDir() / "LumoraFonts" / "Lumora Serif.ttf").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 }
 
 TEST_F(PowerPointTest, FontsWithoutAVolumeFail)

@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 
 #include <QTimer>
+#include <sys/stat.h>
 #include <functional>
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(CopyFilesTest, StepsContinueFromTheCallersValue)
 }
 
 // While events are let through for a file, its step is made and the file is
-// not yet copied.
+// not yet copied; the one pass after the last file shows the bar at its end.
 TEST_F(CopyFilesTest, LetsEventsThroughAfterTheStepAndBeforeTheCopy)
 {
     MakeFiveFileTree(box.root / "src");
@@ -94,9 +95,10 @@ TEST_F(CopyFilesTest, LetsEventsThroughAfterTheStepAndBeforeTheCopy)
     EXPECT_TRUE(installer.CopyFiles(At(box.root / "src"), Folder(box.root / "dest"), bar, 1));
     timer.stop();
 
-    ASSERT_FALSE(seen.empty()) << "no events were handled during the copy";
-    for (const auto& [value, begun] : seen)
-        EXPECT_EQ(value, begun + 1);
+    ASSERT_GE(seen.size(), 2u) << "no events were handled during the copy";
+    for (size_t i = 0; i + 1 < seen.size(); ++i)
+        EXPECT_EQ(seen[i].first, seen[i].second + 1);
+    EXPECT_EQ(seen.back(), std::make_pair(5, 5));
 }
 
 TEST_F(CopyFilesTest, EmptySourceCopiesNothingAndLeavesTheBar)
@@ -205,6 +207,48 @@ TEST_F(CopyFilesTest, SubfolderThatCannotBeCreatedFails)
     bar.SetValue(0);
     EXPECT_FALSE(installer.CopyFiles(At(box.root / "src"), Folder(box.root / "dest"), bar, 1));
     EXPECT_EQ(bar.Value(), 0);
+}
+
+// A copy over a complete copy of itself rewrites nothing, still makes one
+// step per file, and completes what is missing or differs.
+TEST_F(CopyFilesTest, ACopyOverAnEarlierOneRewritesOnlyWhatIsMissingOrDiffers)
+{
+    MakeFiveFileTree(box.root / "src");
+    ASSERT_TRUE(installer.CopyFiles(At(box.root / "src"), Folder(box.root / "dest"), bar, 1));
+    fs::remove(box.root / "dest" / "sub" / "d.txt");
+    Sandbox::WriteFile(box.root / "dest" / "b.txt", "B!");   // same size, a newer time
+    struct stat before {};
+    ASSERT_EQ(::stat((box.root / "dest" / "a.txt").c_str(), &before), 0);
+
+    bar.SetValue(0);
+    BarRecorder writes(bar, FileOp::Write, box.root / "dest");
+    EXPECT_TRUE(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1));
+
+    EXPECT_EQ(writes.values, (std::vector<int>{2, 4}));   // b.txt, then sub/d.txt
+    EXPECT_EQ(bar.Value(), 5);
+    EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "b.txt"), "BB");
+    EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "sub" / "d.txt"), "DDDD");
+    struct stat after {};
+    ASSERT_EQ(::stat((box.root / "dest" / "a.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+}
+
+// The count walks every folder of a big tree: the window's events get
+// through while it does.
+using CountEventsTest = EngineTest;
+
+TEST_F(CountEventsTest, LetsEventsThroughWhileCounting)
+{
+    Sandbox::WriteFile(box.root / "t" / "a" / "1", "");
+    Sandbox::WriteFile(box.root / "t" / "b" / "2", "");
+    int fired = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start();
+    EXPECT_EQ(installer.CountFiles(At(box.root / "t"), true), 2);
+    EXPECT_GT(fired, 0);
 }
 
 // Links on the CD: each is one item, counted once and copied as a link, so

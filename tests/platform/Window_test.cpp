@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,6 +151,91 @@ TEST_F(WindowTest, WithoutItsCloseButtonTheWindowRefusesCloseRequests)
     EXPECT_TRUE(window->Widget()->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(window->Widget()->close());
     EXPECT_EQ(window->closeRequests, 1);
+}
+
+// Counts what the window system does to a widget: hiding, showing, and the
+// native window being replaced.
+class MapWatch : public QObject {
+public:
+    explicit MapWatch(QWidget* widget) : m_widget(widget), native(widget->windowHandle())
+    {
+        widget->installEventFilter(this);
+    }
+    int hides = 0;
+    int shows = 0;
+    QWindow* native;
+    bool SameNative() const { return m_widget->windowHandle() == native; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        hides += event->type() == QEvent::Hide;
+        shows += event->type() == QEvent::Show;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+// Changing the close button must not take the window off the screen: on X11
+// that leaves it blank until it is exposed again, which a running pass only
+// allows after its first file.
+TEST_F(WindowTest, TheCloseButtonChangesWithoutUnmappingTheWindow)
+{
+    auto* window = new TestWindow;
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Widget()));
+    MapWatch watch(window->Widget());
+
+    for (bool available : {false, true, false}) {
+        window->SetCloseButton(available);
+        EXPECT_EQ(bool(window->Widget()->windowHandle()->flags() & Qt::WindowCloseButtonHint), available);
+        EXPECT_EQ(bool(window->Widget()->windowFlags() & Qt::WindowCloseButtonHint), available);
+    }
+    EXPECT_EQ(watch.hides, 0);
+    EXPECT_EQ(watch.shows, 0);
+    EXPECT_TRUE(watch.SameNative());
+    EXPECT_TRUE(window->Widget()->isVisible());
+    EXPECT_FALSE(window->Widget()->close()) << "the close button is still away";
+}
+
+// A window not shown yet takes the flags for when it is.
+TEST_F(WindowTest, AHiddenWindowKeepsItsCloseButtonStateForWhenItShows)
+{
+    auto* window = new TestWindow;
+    window->SetCloseButton(false);
+    window->Show();
+    EXPECT_FALSE(window->Widget()->windowHandle()->flags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window->Widget()->close());
+}
+
+class EscapeWindow : public TestWindow {
+public:
+    bool EscapePressed() override
+    {
+        ++escapes;
+        return takesEscape;
+    }
+    int escapes = 0;
+    bool takesEscape = true;
+};
+
+TEST_F(WindowTest, EscapeGoesToTheWindowAlsoFromAFocusedControl)
+{
+    auto* window = new EscapeWindow;
+    auto* check = new CheckBox(window, QStringLiteral("check"), 10, 10, 100, 20, QStringLiteral("Box"));
+    window->Show();
+    check->Widget()->setFocus();
+
+    QTest::keyClick(check->Widget(), Qt::Key_Escape);
+    EXPECT_EQ(window->escapes, 1);
+    QTest::keyClick(window->Widget(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(window->escapes, 1) << "only a plain Escape";
+    window->takesEscape = false;
+    QTest::keyClick(window->Widget(), Qt::Key_Escape);
+    EXPECT_EQ(window->escapes, 2);
+    EXPECT_TRUE(window->Widget()->isVisible());
 }
 
 TEST_F(WindowTest, CloseAsksCancelCloseAndThenDestroysTheWindowLater)

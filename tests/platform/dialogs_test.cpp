@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -75,6 +77,46 @@ TEST(DialogsTest, TheRealFolderChooserGivesTheChosenFolderOrNil)
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_TRUE(SelectFolder().IsNil());
+}
+
+// The chooser says what it is for and opens where it is asked to; a path
+// typed into its name field and confirmed with Return is the answer.
+TEST(DialogsTest, TheRealFolderChooserOpensWhereAskedAndTakesATypedPath)
+{
+    Sandbox box;
+    std::filesystem::create_directories(box.volume / "Applications");
+    std::filesystem::create_directories(box.home / "Typed");
+    QString title, directory;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        directory = dialog->directory().absolutePath();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString((box.home / "Typed").string()));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const FolderItem chosen = SelectFolder({QStringLiteral("Choose the Microsoft Office folder"),
+                                            FolderItem(box.volume / "Applications")});
+    EXPECT_EQ(title, QStringLiteral("Choose the Microsoft Office folder"));
+    EXPECT_EQ(directory, QString::fromStdString((box.volume / "Applications").string()));
+    EXPECT_TRUE(chosen == FolderItem(box.home / "Typed"));
+}
+
+TEST(DialogsTest, ScriptedDialogsRecordWhatEachChooserAsked)
+{
+    Sandbox box;
+    ScriptedDialogs script;
+    ScopedDialogDriver scoped(script);
+    SelectFolder({QStringLiteral("Choose a folder for the templates"), FolderItem(box.volume)});
+    SelectFolder();
+    ASSERT_EQ(script.requests.size(), 2u);
+    EXPECT_EQ(script.requests[0].title, QStringLiteral("Choose a folder for the templates"));
+    EXPECT_TRUE(script.requests[0].start == FolderItem(box.volume));
+    EXPECT_TRUE(script.requests[1].title.isEmpty());
+    EXPECT_TRUE(script.requests[1].start.IsNil());
+    EXPECT_EQ(script.folderRequests, 2);
 }
 
 } // namespace

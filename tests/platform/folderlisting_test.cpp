@@ -1,7 +1,7 @@
-// The kept listing: on a file system whose clock tells our own quick changes
-// apart, walking while deleting reads no folder again, yet a change made
-// behind our back still shows, even one whose folder time is put back; a walk
-// (Count, Item, Directory) tells folders from files by what the folder listed.
+// Listings answer as the folder is at the moment of the call, whatever its
+// clock: a change made behind our back shows, even one whose folder time is
+// put back right after our own quick deletions; a walk (Count, Item,
+// Directory) tells folders from files and follows links.
 #include "FolderItem.h"
 #include "Sandbox.h"
 

@@ -93,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(, PowerPointStepFailure, ::testing::Values(
     PowerPointFailure{"WebUpdaterBlockedByAFile", "", "LumoraWebUpdater", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A backgrounds folder holding the user's own file is completed file by file.
-TEST_F(PowerPointProgress, BackgroundsFolderWithTheUsersFileIsCompleted)
+// A folder holding something is no proof of an installation: what the CD
+// has is completed there, and the user's own picture stays.
+TEST_F(PowerPointProgress, BackgroundsAlreadyThereAreCompletedAndTheUsersOwnKept)
 {
     Sandbox::WriteFile(LumoraApp() / "Backgrounds" / "Mine.jpg", "mine");
     ToPowerPointLocations();

@@ -1,0 +1,242 @@
+// The per-run install record.
+#include "InstallRecord.h"
+#include "ColonPath.h"
+#include "Controls.h"
+#include "Folders.h"
+#include "LogFile.h"
+#include "WizardPages.h"
+#include "mainWindow.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringList>
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The home log keeps about this much of the latest records.
+constexpr std::uintmax_t kHomeLogKeep = 1024 * 1024;
+// Text is written once this much has gathered, and at the end.
+constexpr std::size_t kChunk = 256 * 1024;
+
+const char kRecordStart[] = "=== ";
+
+QString Now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QString CommandText()
+{
+    QStringList words;
+    for (const QString& argument : QCoreApplication::arguments())
+        words << (argument.contains(QLatin1Char(' ')) || argument.isEmpty() ? QLatin1Char('"') + argument + QLatin1Char('"')
+                                                                             : argument);
+    if (!words.isEmpty())
+        words.first() = QCoreApplication::applicationFilePath();
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+fs::path InstallRecord::HomeLog()
+{
+    return HomeFolder().NativePath() / "Library" / "Logs" / "Lumora Installer.log";
+}
+
+InstallRecord::InstallRecord(const QString& logFile)
+    : m_listening(*this), m_logFile(logFile.toStdString()), m_homeLog(HomeLog())
+{
+    Line(QStringLiteral("%1Lumora Installer run %2").arg(QLatin1String(kRecordStart), Now()));
+    Line(QStringLiteral("installer: ") + CommandText());
+    Line("volume:", ColonPath::SystemVolumeRoot());
+    Line("home:", HomeFolder().NativePath());
+    Line("CD:", GetFolderItem(QString()).NativePath() / "Lumora");
+}
+
+InstallRecord::~InstallRecord()
+{
+    if (m_wizard && mainWindow::IsOpen())
+        m_wizard->Pages->Change = m_originalChange;
+}
+
+void InstallRecord::Attach(mainWindow& wizard)
+{
+    m_wizard = &wizard;
+    m_originalChange = wizard.Pages->Change;
+    wizard.Pages->Change = [this, original = m_originalChange] {
+        if (original)
+            original();
+        PageEntered();
+    };
+}
+
+// A page's entry actions have run: the road taken tells the program, and the
+// last page of a pass its outcome.
+void InstallRecord::PageEntered()
+{
+    if (!mainWindow::IsOpen())
+        return;
+    const mainWindow& window = *m_wizard;
+    const int page = window.Pages->Value();
+    QString program;
+    if (page == wizard::KeynoteOptions)
+        program = QStringLiteral("Keynote");
+    else if (page == wizard::PowerPointIntro)
+        program = QStringLiteral("PowerPoint");
+    if (!program.isEmpty() && program != m_program) {
+        m_program = program;
+        Line(QStringLiteral("program: ") + program);
+    }
+    if (page == wizard::Finish || page == wizard::PowerPointProgress) {
+        m_status = window.instStatus;
+        const bool success = m_status.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0;
+        m_heading = page == wizard::PowerPointProgress && success ? window.lblFinishstmt->Text()
+                                                                  : window.mainHeading->Text();
+    }
+}
+
+void InstallRecord::Close(int exitStatus)
+{
+    if (m_closed)
+        return;
+    const bool passEnded = !m_status.isEmpty();
+    const bool success = passEnded && m_status.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0
+        && m_failed == 0;
+    QString outcome = !passEnded ? QStringLiteral("outcome: the wizard did not reach the end of an installation")
+                                 : QStringLiteral("outcome: %1 \"%2\"")
+                                       .arg(success ? QStringLiteral("success") : QStringLiteral("error"),
+                                            m_heading.trimmed());
+    if (!m_firstFailure.isEmpty())
+        outcome += QStringLiteral("; first failure: ") + m_firstFailure;
+    Line(outcome);
+    Line(QStringLiteral("ended %1: %2 copied, %3 replaced, %4 unchanged, %5 failed, %6 deleted, %7 not deleted, exit status %8")
+             .arg(Now())
+             .arg(m_copied)
+             .arg(m_replaced)
+             .arg(m_unchanged)
+             .arg(m_failed)
+             .arg(m_deleted)
+             .arg(m_notDeleted)
+             .arg(exitStatus));
+    m_closed = true;
+    Flush();
+}
+
+void InstallRecord::FolderCreated(const fs::path& folder)
+{
+    Event("folder created:", folder);
+}
+
+FileResult InstallRecord::BeforeWrite(const fs::path& target, bool existed)
+{
+    m_pending = target;
+    m_pendingExisted = existed;
+    return FileResult::success();
+}
+
+void InstallRecord::FileWritten(const fs::path& target)
+{
+    const bool replaced = m_pendingExisted && target == m_pending;
+    ++(replaced ? m_replaced : m_copied);
+    Event(replaced ? "replaced:" : "copied:", target);
+    m_pending.clear();
+}
+
+void InstallRecord::FileUnchanged(const fs::path& target)
+{
+    ++m_unchanged;
+    Event("unchanged:", target);
+}
+
+void InstallRecord::Failed(const fs::path& item, const QString& reason)
+{
+    ++m_failed;
+    if (m_firstFailure.isEmpty())
+        m_firstFailure = reason;
+    Event("failed:", item, reason);
+}
+
+void InstallRecord::Deleted(const fs::path& item)
+{
+    ++m_deleted;
+    Event("deleted:", item);
+}
+
+void InstallRecord::DeleteFailed(const fs::path& item, const QString& reason)
+{
+    ++m_notDeleted;
+    Event("not deleted:", item, reason);
+}
+
+// One line per event: a string append, and a write once in a while.
+void InstallRecord::Event(const char* label, const fs::path& item, const QString& reason)
+{
+    m_touched = true;
+    Line(label, item, reason);
+    if (m_text.size() >= kChunk)
+        Flush();
+}
+
+void InstallRecord::Line(const char* label, const fs::path& item, const QString& reason)
+{
+    m_text += label;
+    m_text += ' ';
+    m_text += item.native();
+    if (!reason.isEmpty()) {
+        m_text += " (";
+        m_text += reason.toStdString();
+        m_text += ')';
+    }
+    m_text += '\n';
+}
+
+void InstallRecord::Line(const QString& text)
+{
+    m_text += text.toStdString();
+    m_text += '\n';
+}
+
+// Writes the gathered text. The home log hears of a run only once it has
+// copied or deleted something; until then its text waits.
+void InstallRecord::Flush()
+{
+    if (!m_touched && !m_closed)
+        return;
+    if (!m_logFile.empty() && !m_logFailed) {
+        const FileResult written = m_logStarted ? LogFile::Append(m_logFile, m_text) : LogFile::Create(m_logFile, m_text);
+        m_logStarted = true;
+        if (!written) {
+            m_logFailed = true;
+            Warn(written.message);
+        }
+    }
+    if (m_touched && !m_homeFailed) {
+        FileResult written = FileResult::success();
+        if (!m_homeStarted) {
+            m_homeStarted = true;
+            std::error_code ec;
+            fs::create_directories(m_homeLog.parent_path(), ec);
+            const std::uintmax_t room = m_text.size() < kHomeLogKeep ? kHomeLogKeep - m_text.size() : 0;
+            written = LogFile::Trim(m_homeLog, room, kRecordStart);
+        }
+        if (written)
+            written = LogFile::Append(m_homeLog, m_text);
+        if (!written) {
+            m_homeFailed = true;
+            Warn(written.message);
+        }
+    }
+    m_text.clear();
+}
+
+void InstallRecord::Warn(const QString& message)
+{
+    std::fflush(stdout);
+    std::fputs(("lumora-installer: the install record was not written: " + message + QLatin1Char('\n')).toUtf8().constData(),
+               stderr);
+    std::fflush(stderr);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The per-run install record: what one run of the installer did to the disk,
+// file by file, for the person who has to find out afterwards (an
+// administrator who installed on many machines, say). One record per run:
+//
+//   === Lumora Installer run 2026-12-12T20:40:01Z
+//   installer: /Volumes/Lumora/lumora-installer --unattended keynote
+//   volume: /   home: /Users/ann   CD: /Volumes/Lumora/Lumora
+//   program: Keynote
+//   folder created: …   copied: …   replaced: …   unchanged: …
+//   failed: … (reason)   deleted: …   not deleted: … (reason)
+//   outcome: success "Installation Successful"   (or error, with the first failure)
+//   ended 2026-12-12T20:40:02Z: 13 copied, …, exit status 0
+//
+// A run that copied or deleted anything appends its record to
+// Library/Logs/Lumora Installer.log in the user's home, which keeps about
+// the last MiB of records (older ones are dropped whole; the newest is
+// always kept whole). --log FILE gets the record of every run, FILE made
+// anew. The record only listens (to the copy events and to the wizard's page
+// changes); text collects in memory and goes to disk in large pieces, so a
+// copy of many small files pays one string append per file. A record that
+// cannot be written is reported on stderr and does not change the outcome.
+#include "CopyObserver.h"
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class mainWindow;
+
+class InstallRecord : public CopyObserver {
+public:
+    // Reads the volume, home and CD as the program will use them, and starts
+    // listening. logFile: --log's file, empty for none.
+    explicit InstallRecord(const QString& logFile);
+    ~InstallRecord() override;
+    InstallRecord(const InstallRecord&) = delete;
+    InstallRecord& operator=(const InstallRecord&) = delete;
+
+    // Watches the wizard for the program chosen and the outcome its last
+    // page shows. Must come before anyone else wraps its page changes.
+    void Attach(mainWindow& wizard);
+    // Ends the record with the outcome and writes what is left.
+    void Close(int exitStatus);
+
+    // The home's log of records.
+    static std::filesystem::path HomeLog();
+
+    void FolderCreated(const std::filesystem::path& folder) override;
+    FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
+    void FileWritten(const std::filesystem::path& target) override;
+    void FileUnchanged(const std::filesystem::path& target) override;
+    void Failed(const std::filesystem::path& item, const QString& reason) override;
+    void Deleted(const std::filesystem::path& item) override;
+    void DeleteFailed(const std::filesystem::path& item, const QString& reason) override;
+
+private:
+    void Event(const char* label, const std::filesystem::path& item, const QString& reason = QString());
+    void Line(const char* label, const std::filesystem::path& item, const QString& reason = QString());
+    void Line(const QString& text);
+    void PageEntered();
+    void Flush();
+    void Warn(const QString& message);
+
+    CopyEvents::Listening m_listening;
+    std::filesystem::path m_logFile;     // --log's, or empty
+    std::filesystem::path m_homeLog;
+    std::string m_text;                  // not yet written
+    bool m_touched = false;              // something was copied or deleted
+    bool m_homeStarted = false;          // the home log was trimmed and has our first lines
+    bool m_logStarted = false;
+    bool m_closed = false;
+    bool m_homeFailed = false;
+    bool m_logFailed = false;
+
+    mainWindow* m_wizard = nullptr;
+    std::function<void()> m_originalChange;
+    QString m_program;
+    QString m_status;                    // the wizard's instStatus once a pass ended
+    QString m_heading;                   // its heading then
+    QString m_firstFailure;
+    std::filesystem::path m_pending;     // the file BeforeWrite announced
+    bool m_pendingExisted = false;
+    int m_copied = 0, m_replaced = 0, m_unchanged = 0, m_failed = 0, m_deleted = 0, m_notDeleted = 0;
+};

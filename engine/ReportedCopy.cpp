@@ -1,0 +1,48 @@
+#include "ReportedCopy.h"
+#include "CopyObserver.h"
+#include "FileSupport.h"
+
+#include <cerrno>
+
+namespace ReportedCopy {
+
+FileResult Into(const FolderItem& item, const FolderItem& folder)
+{
+    const FolderItem target = folder.Child(item.Name());
+    FileResult result;
+    if (item.Directory() && !item.IsAlias()) {
+        const bool existed = target.Exists();
+        if (!existed && !target.CreateAsFolder()) {
+            const int error = errno;
+            result = FileResult::failure(QStringLiteral("Cannot create the folder %1: %2")
+                                             .arg(FileSupport::QuotedFolder(target.NativePath()),
+                                                  FileSupport::Reason(error)));
+        } else if (!target.Directory())
+            result = FileResult::failure(QStringLiteral("Cannot copy the folder %1 into %2: a file of that name is there")
+                                             .arg(FileSupport::QuotedFolder(item.NativePath()),
+                                                  FileSupport::QuotedFolder(folder.NativePath())));
+        if (!result) {
+            CopyEvents::Failed(target.NativePath(), result.message);
+            return result;
+        }
+        if (!existed)
+            CopyEvents::FolderCreated(target.NativePath());
+        for (int i = 1; i <= item.Count(); ++i) {
+            result = Into(item.Item(i), target);
+            if (!result)
+                return result;
+        }
+        return result;
+    }
+    result = CopyEvents::BeforeWrite(target.NativePath(), target.Exists());
+    if (result)
+        result = item.CopyFileTo(folder);
+    if (!result) {
+        CopyEvents::Failed(target.NativePath(), result.message);
+        return result;
+    }
+    CopyEvents::FileWritten(target.NativePath());
+    return result;
+}
+
+} // namespace ReportedCopy

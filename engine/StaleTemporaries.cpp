@@ -1,0 +1,42 @@
+#include "StaleTemporaries.h"
+
+#include "FileCopy.h"
+#include "Folders.h"
+
+#include <QStringList>
+
+namespace StaleTemporaries {
+
+namespace {
+
+FolderItem below(FolderItem folder, const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (folder.IsNil())
+            break;
+        folder = folder.Child(name);
+    }
+    return folder;
+}
+
+} // namespace
+
+int Remove()
+{
+    const FolderItem library = SpecialFolder::Library();
+    const FolderItem volume = library.IsNil() ? FolderItem() : library.Parent();
+    const FolderItem places[] = {
+        below(library, {"Application Support", "Keynote", "Themes", "Lumora"}),
+        below(library, {"Preferences", "Brenwick"}),
+        below(volume, {"Applications", "Lumora"}),
+        below(HomeFolder(), {"Library", "Preferences", "Brenwick"}),
+    };
+    int removed = 0;
+    for (const FolderItem& place : places) {
+        if (!place.IsNil())
+            removed += FileCopy::RemoveStaleTemporaries(place.NativePath());
+    }
+    return removed;
+}
+
+} // namespace StaleTemporaries

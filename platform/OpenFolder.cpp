@@ -1,0 +1,109 @@
+#include "OpenFolder.h"
+
+#include "FileFaults.h"
+#include "FileSupport.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FolderListing::Kind kindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FolderListing::Kind::File;
+    if (S_ISDIR(mode))
+        return FolderListing::Kind::Folder;
+    if (S_ISLNK(mode))
+        return FolderListing::Kind::Link;
+    return FolderListing::Kind::Other;
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+} // namespace
+
+OpenFolder::~OpenFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : m_fd(other.m_fd), m_error(other.m_error), m_path(std::move(other.m_path))
+{
+    other.m_fd = -1;
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        m_error = other.m_error;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+OpenFolder OpenFolder::Open(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), kFolderFlags);
+    OpenFolder folder(fd, path);
+    if (fd < 0)
+        folder.m_error = errno;
+    return folder;
+}
+
+OpenFolder OpenFolder::Child(const std::string& name) const
+{
+    const int fd = ::openat(m_fd, name.c_str(), kFolderFlags);
+    OpenFolder folder(fd, m_path / name);
+    if (fd < 0)
+        folder.m_error = errno;
+    return folder;
+}
+
+std::optional<std::vector<FolderListing::Entry>> OpenFolder::Entries() const
+{
+    if (m_fd < 0) {
+        errno = m_error ? m_error : EBADF;
+        return std::nullopt;
+    }
+    return FolderListing::ReadAt(m_fd);
+}
+
+int OpenFolder::StatOf(const std::string& name, struct stat& st, bool followLinks) const
+{
+    return ::fstatat(m_fd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+FolderListing::Kind OpenFolder::KindOf(const std::string& name) const
+{
+    struct stat st;
+    return StatOf(name, st) == 0 ? kindOfMode(st.st_mode) : FolderListing::Kind::Unknown;
+}
+
+bool OpenFolder::LeadsToFolder(const std::string& name) const
+{
+    struct stat st;
+    return StatOf(name, st, true) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileResult OpenFolder::Remove(const std::string& name, bool folder) const
+{
+    int error = 0;
+    if (FileFaultHookInstalled())
+        error = InjectedFileFault(FileOp::Delete, PathOf(name));
+    if (!error && ::unlinkat(m_fd, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+        error = errno;
+    if (!error)
+        return FileResult::success();
+    return FileResult::failure(QStringLiteral("Cannot delete %1: %2")
+                                   .arg(FileSupport::Quoted(PathOf(name)), FileSupport::Reason(error)));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// A folder held open for a walk. The walk's calls go relative to it (one
+// lookup of a name, not of the whole path), the folder cannot be swapped for
+// another one under the walk, and its listing is read once, when the walk
+// asks, and belongs to the walk: what the walk changes itself it knows.
+#include "FolderItem.h"
+#include "FolderListing.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    ~OpenFolder();
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // The folder at path (a link to a folder leads to it). Not open, with
+    // error() set, when it cannot be opened or is no folder.
+    static OpenFolder Open(const std::filesystem::path& path);
+    // The folder of that name inside this one; a link leads where it points.
+    OpenFolder Child(const std::string& name) const;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Error() const { return m_error; }                // errno of a failed open
+    int Descriptor() const { return m_fd; }
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path PathOf(const std::string& name) const { return m_path / name; }
+
+    // The items, sorted by name; nullopt (errno set) when unreadable.
+    std::optional<std::vector<FolderListing::Entry>> Entries() const;
+    // The kind of an item, looked at (links not followed); Unknown when it is
+    // not there. For items the folder listed as Unknown.
+    FolderListing::Kind KindOf(const std::string& name) const;
+    // Whether the item of that name is a folder, following a link; false when
+    // it cannot be looked at.
+    bool LeadsToFolder(const std::string& name) const;
+    // Deletes the item of that name: a file or link, or an empty folder when
+    // folder is set. The message names the item and the system's reason.
+    FileResult Remove(const std::string& name, bool folder) const;
+    // 0, or errno (the item stays unfilled).
+    int StatOf(const std::string& name, struct stat& st, bool followLinks = false) const;
+
+private:
+    OpenFolder(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
+    int m_fd = -1;
+    int m_error = 0;
+    std::filesystem::path m_path;
+};

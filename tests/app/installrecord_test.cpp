@@ -1,0 +1,237 @@
+// The per-run install record, as the built program writes it: into the
+// home's Library/Logs and into --log's file, one line per file the run
+// touched, and the outcome with the reason of a failure.
+#include "ProgramRun.h"
+
+#include <QFile>
+#include <sys/mount.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class InstallRecordRun : public ::testing::Test, protected Machine {
+protected:
+    fs::path HomeLog() const { return sandbox.home / "Library" / "Logs" / "Lumora Installer.log"; }
+
+    // Every regular file below dir.
+    static std::vector<fs::path> FilesBelow(const fs::path& dir)
+    {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file())
+                files.push_back(it->path());
+        return files;
+    }
+
+    static QStringList LinesStarting(const QString& text, const QString& prefix)
+    {
+        QStringList lines;
+        for (const QString& line : text.split('\n'))
+            if (line.startsWith(prefix))
+                lines << line;
+        return lines;
+    }
+
+    static QString Read(const fs::path& file) { return QString::fromStdString(Sandbox::ReadFile(file)); }
+};
+
+// Both roads: every file the run put on the disk has its "copied:" line,
+// and nothing else is claimed; the home log and --log hold the same record.
+TEST_F(InstallRecordRun, ListsEveryFileOfTheRunAndTheOutcome)
+{
+    struct Case {
+        const char* name;
+        std::function<QStringList(Machine&)> arguments;
+        QString program;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"Keynote", [](Machine&) { return QStringList{"--unattended", "keynote"}; }, "Keynote",
+         "outcome: success \"Installation Successful\""},
+        {"PowerPoint",
+         [](Machine& m) { return QStringList{"--unattended", "powerpoint", "--office", Machine::Path(m.MakeOffice())}; },
+         "PowerPoint", "outcome: success \"Lumora Toolbar will be available the next time you open PowerPoint®\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.sandbox.MakeCD();
+        const fs::path logFile = m.sandbox.root / "run.log";
+        const Outcome run = m.RunInstaller(c.arguments(m) << "--log" << Machine::Path(logFile));
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+
+        const QString record = Read(logFile);
+        EXPECT_EQ(Read(m.sandbox.home / "Library" / "Logs" / "Lumora Installer.log"), record);
+        EXPECT_TRUE(InOrder(record, {"=== Lumora Installer run ",
+                                     "installer: ",
+                                     "volume: " + Machine::Path(m.sandbox.volume) + "\n",
+                                     "home: " + Machine::Path(m.sandbox.home) + "\n",
+                                     "CD: " + Machine::Path(m.sandbox.cd()) + "\n",
+                                     "program: " + c.program + "\n",
+                                     "copied: ",
+                                     c.outcome + "\n",
+                                     "ended "}))
+            << record.toStdString();
+
+        std::vector<fs::path> installed = FilesBelow(m.sandbox.volume);
+        for (const fs::path& file : FilesBelow(m.sandbox.root / "Microsoft Office 2004"))
+            installed.push_back(file);
+        // pref.txt is written as a text file, not copied from the CD.
+        std::erase_if(installed, [](const fs::path& file) { return file.filename() == "pref.txt"; });
+        QStringList expected;
+        for (const fs::path& file : installed)
+            expected << "copied: " + Machine::Path(file);
+        QStringList copied = LinesStarting(record, "copied: ");
+        expected.sort();
+        copied.sort();
+        EXPECT_EQ(copied, expected);
+        EXPECT_TRUE(record.contains(QStringLiteral(": %1 copied, 0 replaced, 0 unchanged, 0 failed").arg(expected.size())))
+            << record.toStdString();
+        EXPECT_TRUE(record.endsWith(", exit status 0\n")) << record.toStdString();
+    }
+}
+
+// Tmpfs of 1 MiB mounted on a folder, unmounted when the case ends.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& where) : m_where(where)
+    {
+        fs::create_directories(where);
+        m_mounted = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount(m_where.c_str());
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    fs::path m_where;
+    bool m_mounted = false;
+};
+
+// A failed file is listed with the system's reason, the outcome is an error
+// naming the first failure, and the files copied before it are listed too.
+TEST_F(InstallRecordRun, AFailureIsListedWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(Machine&, std::unique_ptr<SmallDisk>&)> setUp;   // false: skip
+        fs::path failed;     // below the volume
+        QString reason;
+    };
+    const fs::path themes = fs::path("Library") / "Application Support" / "Keynote" / "Themes" / "Lumora";
+    const Case cases[] = {
+        {"a folder stands where a theme goes",
+         [&](Machine& m, std::unique_ptr<SmallDisk>&) {
+             fs::create_directories(m.sandbox.volume / themes / "Lumora Green.kth");
+             return true;
+         },
+         themes / "Lumora Green.kth", "Is a directory"},
+        {"the disk is full",
+         [&](Machine& m, std::unique_ptr<SmallDisk>& disk) {
+             Sandbox::WriteFile(m.sandbox.cd() / "Backgrounds" / "Eve.jpg", std::string(2 * 1024 * 1024, 'x'));
+             disk = std::make_unique<SmallDisk>(m.sandbox.volume / "Applications");
+             return disk->Mounted();
+         },
+         fs::path("Applications") / "Lumora" / "Backgrounds" / "Eve.jpg", "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.sandbox.MakeCD();
+        std::unique_ptr<SmallDisk> disk;
+        if (!c.setUp(m, disk)) {
+            std::cout << "[  SKIPPED ] " << c.name << ": a tmpfs cannot be mounted here (needs root)\n";
+            continue;
+        }
+        const Outcome run = m.RunInstaller({"--unattended", "keynote"});
+        EXPECT_EQ(run.status, 1) << run.out.toStdString();
+
+        const QString record = Read(m.sandbox.home / "Library" / "Logs" / "Lumora Installer.log");
+        const QStringList failed = LinesStarting(record, "failed: ");
+        ASSERT_EQ(failed.size(), 1) << record.toStdString();
+        EXPECT_TRUE(failed[0].startsWith("failed: " + Machine::Path(m.sandbox.volume / c.failed) + " ("))
+            << failed[0].toStdString();
+        EXPECT_TRUE(failed[0].contains(c.reason)) << failed[0].toStdString();
+        EXPECT_TRUE(InOrder(record, {"copied: ", "failed: ",
+                                     "outcome: error \"Error occured during Installation\"; first failure: "}))
+            << record.toStdString();
+        const QString outcome = LinesStarting(record, "outcome: ").value(0);
+        EXPECT_TRUE(outcome.contains(c.reason)) << outcome.toStdString();
+        EXPECT_TRUE(record.contains(" 1 failed,")) << record.toStdString();
+        EXPECT_TRUE(record.endsWith(", exit status 1\n")) << record.toStdString();
+    }
+}
+
+// Runs add their records after the earlier ones; the log keeps about the last
+// MiB, dropping the oldest records whole.
+TEST_F(InstallRecordRun, RunsAppendAndTheOldestRecordsGoWhenTheLogGrowsLarge)
+{
+    sandbox.MakeCD();
+    std::string old;
+    const std::string filler(99, 'x');
+    for (int run = 0; run < 300; ++run) {
+        old += "=== old run " + std::to_string(run) + "\n";
+        for (int line = 0; line < 50; ++line)
+            old += "copied: /" + filler + "\n";   // 100 bytes a line: about 5 KiB a record
+    }
+    Sandbox::WriteFile(HomeLog(), old);   // about 1.5 MiB
+
+    ASSERT_EQ(RunInstaller({"--unattended", "keynote"}).status, 0);
+    const Outcome again = RunInstaller({"--unattended", "keynote"});
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+
+    const QString log = Read(HomeLog());
+    EXPECT_LE(log.size(), 1024 * 1024 + 20 * 1024);
+    EXPECT_GE(log.size(), 1000 * 1024);
+    EXPECT_TRUE(log.startsWith("=== old run ")) << "a whole record first";
+    EXPECT_FALSE(log.contains("=== old run 0\n"));
+    EXPECT_TRUE(log.contains("=== old run 299\n"));
+    EXPECT_EQ(log.count("=== Lumora Installer run "), 2);
+    EXPECT_EQ(LinesStarting(log, "outcome: success").size(), 2);
+    // The second run found everything in place.
+    EXPECT_TRUE(LinesStarting(log, "ended ").value(1).contains(" 0 copied")) << log.right(600).toStdString();
+}
+
+// Only runs that copy or delete leave a record in the home; --log gets one
+// whenever the run starts, and a usage error starts none.
+TEST_F(InstallRecordRun, RunsThatTouchNothingLeaveTheHomeLogAlone)
+{
+    sandbox.MakeCD();
+    fs::remove_all(sandbox.cd() / "Themes");
+    fs::remove_all(sandbox.cd() / "Backgrounds");
+    const fs::path logFile = sandbox.root / "run.log";
+    const Outcome stopped = RunInstaller({"--unattended", "keynote", "--log", Path(logFile)});
+
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_FALSE(fs::exists(HomeLog()));
+    const QString record = Read(logFile);
+    EXPECT_TRUE(InOrder(record, {"=== Lumora Installer run ", "program: Keynote\n",
+                                 "outcome: the wizard did not reach the end of an installation\n",
+                                 ": 0 copied, 0 replaced, 0 unchanged, 0 failed, 0 deleted, 0 not deleted, exit status 1\n"}))
+        << record.toStdString();
+
+    const fs::path unused = sandbox.root / "unused.log";
+    EXPECT_EQ(RunInstaller({"--unattended", "word", "--log", Path(unused)}).status, 2);
+    EXPECT_FALSE(fs::exists(unused));
+    EXPECT_FALSE(fs::exists(HomeLog()));
+}
+
+// --log makes its file anew: a second run's file holds only that run.
+TEST_F(InstallRecordRun, LogFileHoldsOnlyTheLatestRun)
+{
+    sandbox.MakeCD();
+    const fs::path logFile = sandbox.root / "run.log";
+    Sandbox::WriteFile(logFile, std::string(10000, 'o') + "\n");
+    ASSERT_EQ(RunInstaller({"--unattended", "keynote", "--log", Path(logFile)}).status, 0);
+    const QString record = Read(logFile);
+    EXPECT_TRUE(record.startsWith("=== Lumora Installer run ")) << record.left(200).toStdString();
+    EXPECT_EQ(record.count("=== "), 1);
+}
+
+} // namespace
