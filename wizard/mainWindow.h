@@ -20,6 +20,7 @@
 #include "WizardPages.h"
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 // The member classes of the step control arrays mainWindow::indicators and
@@ -103,6 +104,7 @@ public:
     Rectangle* Rectangle4 = nullptr;
     StaticText* lblInstallStatus = nullptr;
     ProgressBar* installProgress = nullptr;
+    StaticText* lblProgressLine = nullptr;     // under the bar: step, files, megabytes, time left
     // Page 4, Finish.
     Rectangle* Rectangle5 = nullptr;
     StaticText* lblFinishMessage = nullptr;
@@ -139,6 +141,7 @@ public:
     // Page 9, PowerPoint progress.
     Rectangle* Rectangle9 = nullptr;
     ProgressBar* installLMProgress = nullptr;
+    StaticText* lblLMProgressLine = nullptr;   // under the bar, as lblProgressLine
     StaticText* lblFinishstmt = nullptr;
 
     // Window operations.
@@ -195,6 +198,10 @@ public:
     // True while a progress page runs its pass: the window must not close
     // and the program must not quit under it (see CancelClose).
     bool passRunning = false;
+
+    // Told the first line of the progress line as it reads when each copying
+    // step ends, with that step's exact counts (the unattended report).
+    std::function<void(const QString&)> progressStepEnded;
 
 private:
     mainWindow();

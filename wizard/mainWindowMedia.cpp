@@ -50,7 +50,11 @@ void mainWindow::VerifyCDContents()
 {
     FolderItem library = SpecialFolder::Library();
     FolderItem volume = library.IsNil() ? FolderItem() : library.Parent();
-    Global::osVolume = EngineFolders::IsPresent(volume) ? volume : FolderItem();
+    // A folder without Library/Preferences is no system volume (a bare "/",
+    // say): content installed there would land where nothing looks for it.
+    const FolderItem preferences = library.IsNil() ? FolderItem() : library.Child(QStringLiteral("Preferences"));
+    const bool system = EngineFolders::IsPresent(volume) && !preferences.IsNil() && preferences.Directory();
+    Global::osVolume = system ? volume : FolderItem();
 
     Global::cdThemeFolder = ContentItem(QStringLiteral("Themes"));
     Global::cdBgFolder = ContentItem(QStringLiteral("Backgrounds"));

@@ -8,6 +8,9 @@
 // presses, and a close or quit cannot destroy the window under the copy.
 #include "mainWindow.h"
 #include "Global.h"
+#include "DiskSpace.h"
+#include "PassPreflight.h"
+#include "ProgressLine.h"
 #include "mainWindowSupport.h"
 
 using namespace wizard;
@@ -74,6 +77,18 @@ void EnterProgramChoice(mainWindow& w)
     w.backButton->SetCaption(QStringLiteral("Go Back"));
 }
 
+// The size labels beside the install choices give what the CD holds; a
+// folder the CD lacks leaves its label's own text.
+void ShowContentSizes(mainWindow& w)
+{
+    const std::pair<StaticText*, const FolderItem*> sizes[] = {
+        {w.StaticText11, &Global::cdThemeFolder}, {w.StaticText9, &Global::cdBgFolder},
+        {w.StaticText10, &Global::cdKeynoteTemplates}, {w.StaticText12, &Global::cdLMFonts}};
+    for (const auto& [label, folder] : sizes)
+        if (IsPresent(*folder))
+            label->SetText(MegabytesText(MeasureContent(*folder).bytes));
+}
+
 void EnterKeynoteOptions(mainWindow& w)
 {
     w.ToggleIndicators(1, 1);
@@ -82,6 +97,7 @@ void EnterKeynoteOptions(mainWindow& w)
         w.mainHeading->SetText(QStringLiteral("Verifying Installation CD..."));
 
         w.VerifyCDContents();
+        ShowContentSizes(w);
         w.ToggleInstallSection(true);
 
         if (w.VerifyPrevInstallation() && (Global::themeInstalled || Global::bgInstalled)) {
@@ -139,26 +155,29 @@ void RunKeynoteInstall(mainWindow& w)
     KeynoteOutcome outcome(w, QStringLiteral("Click Finish button to complete Installation. "));
     // Templates and fonts go under Applications on the system volume.
     const bool volume = IsPresent(Global::osVolume);
+    // The steps of the plan come in the order and on the choices below.
+    ProgressLine line(*w.lblProgressLine, KeynotePlan(w));
+    line.stepEnded = w.progressStepEnded;
 
     if (w.instTheme) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QString());
-        outcome.Report(installer.InstallThemes(bar));
+        outcome.Report(line.Step([&] { return installer.InstallThemes(bar); }));
     }
     if (w.instBg) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Brenwick Backgrounds..."));
-        outcome.Report(installer.InstallBackgrounds(bar));
+        outcome.Report(line.Step([&] { return installer.InstallBackgrounds(bar); }));
     }
     if (w.instKeyTemplates) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Keynote Templates"));
-        outcome.ReportIfFailed(volume && installer.InstallKeynoteTemplates(bar));
+        outcome.ReportIfFailed(line.Step([&] { return volume && installer.InstallKeynoteTemplates(bar); }));
     }
     if (w.instLMFonts) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Lumora Fonts"));
-        outcome.ReportIfFailed(volume && installer.InstallLMFonts(bar));
+        outcome.ReportIfFailed(line.Step([&] { return volume && installer.InstallLMFonts(bar); }));
     }
 }
 
@@ -293,15 +312,19 @@ bool RunPowerPointSteps(mainWindow& w)
         return *w.oInstaller;
     };
 
+    // Backgrounds, templates and fonts are the plan's first three steps.
+    ProgressLine line(*w.lblLMProgressLine, PowerPointPlan(w));
+    line.stepEnded = w.progressStepEnded;
+
     bool failed = false;
-    bool flag = fresh().InstallLMBackground(bar);
+    bool flag = line.Step([&] { return fresh().InstallLMBackground(bar); });
     failed = failed || !flag;
     if (flag) {
-        flag = fresh().InstallLMTemplates(bar);
+        flag = line.Step([&] { return fresh().InstallLMTemplates(bar); });
         failed = failed || !flag;
     }
     if (flag) {
-        flag = volume && fresh().InstallLMFonts(bar);
+        flag = line.Step([&] { return volume && fresh().InstallLMFonts(bar); });
         if (!flag)
             return false;
     }

@@ -110,7 +110,8 @@ TEST_F(PowerPointProgress, BackgroundsAlreadyThereAreCompletedAndTheUsersOwnKept
 // it is not a success, even though every copy went through.
 TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
 {
-    fs::remove_all(sb.volume / "Library" / "Preferences");
+    // A file where pref.txt's folder should be.
+    Sandbox::WriteFile(sb.volume / "Library" / "Preferences" / "Brenwick", "not a folder");
     ToPowerPointLocations();
     mainWindow& w = Wizard();
     Continue();
@@ -125,7 +126,9 @@ TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
     EXPECT_FALSE(mainWindow::IsOpen());
 }
 
-TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndFailsWithoutRaising)
+// Without a system volume the pass does not start: the page says so, and
+// Continue repeats it and stays.
+TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndThePassDoesNotStart)
 {
     setenv("LUMORA_VOLUME", (sb.root / "no-such-volume").c_str(), 1);   // the Sandbox restores it
     ToPowerPointLocations();
@@ -134,10 +137,9 @@ TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndFailsWithoutRaising)
     EXPECT_EQ(w.LMDefaultLocat->Text(), QStringLiteral("Cannot find OS Volume. Select alternate location."));
 
     Continue();
-    ASSERT_EQ(Page(), 9);
+    EXPECT_EQ(Page(), 8);
+    EXPECT_EQ(dialogs.messages, std::vector<QString>{QStringLiteral("Cannot find OS Volume. Select alternate location.")});
     EXPECT_EQ(w.LMDefaultLocat->Text(), QStringLiteral("Cannot find OS Volume. Select alternate location."));
-    EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     EXPECT_FALSE(fs::exists(sb.root / "no-such-volume"));
 }
 
