@@ -1,31 +1,6 @@
 #include "PassPlan.h"
 
-#include <sys/stat.h>
 #include <map>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-// The folder a mount starts at: up from path while the device stays the same.
-QString MountName(const FolderItem& place, std::uint64_t device)
-{
-    fs::path path = place.NativePath();
-    std::error_code error;
-    while (!fs::exists(path, error) && path.has_relative_path())
-        path = path.parent_path();
-    for (;;) {
-        const fs::path parent = path.parent_path();
-        struct stat item {};
-        if (parent == path || ::stat(parent.c_str(), &item) != 0 || std::uint64_t(item.st_dev) != device)
-            break;
-        path = parent;
-    }
-    const QString name = QString::fromStdString(path.filename().string());
-    return name.isEmpty() ? QString::fromStdString(path.string()) : name;
-}
-
-} // namespace
 
 void PassPlan::Add(const FolderItem& source, const FolderItem& destination, bool shown)
 {
@@ -46,7 +21,6 @@ QString PassPlan::SpaceShortage(const FolderItem& systemVolume) const
     struct Need {
         VolumeSpace space;
         std::uint64_t bytes = 0;
-        FolderItem place;
     };
     std::map<std::uint64_t, Need> needs;   // by device, in a stable order
     std::vector<std::uint64_t> order;
@@ -56,7 +30,7 @@ QString PassPlan::SpaceShortage(const FolderItem& systemVolume) const
         const VolumeSpace space = SpaceFor(step.destination);
         if (!space.known)
             continue;   // nowhere to write: the step itself reports that
-        auto [it, added] = needs.try_emplace(space.device, Need{space, 0, step.destination});
+        auto [it, added] = needs.try_emplace(space.device, Need{space, 0});
         if (added)
             order.push_back(space.device);
         it->second.bytes += step.size.OnDisk(space.blockSize);
@@ -68,7 +42,7 @@ QString PassPlan::SpaceShortage(const FolderItem& systemVolume) const
         if (wanted <= need.space.freeBytes)
             continue;
         const QString name = system.known && system.device == device && !systemVolume.IsNil()
-            ? systemVolume.Name() : MountName(need.place, device);
+            ? systemVolume.Name() : need.space.mountName;
         return QStringLiteral("Not enough space on %1: the chosen content needs %2 MB and %3 MB is free.")
             .arg(name)
             .arg(MegabytesUp(wanted))

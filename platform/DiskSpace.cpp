@@ -10,6 +10,18 @@ namespace {
 
 constexpr std::uint64_t kMegabyte = 1024 * 1024;
 
+// The folder a mount starts at: up from path while the device stays the same.
+fs::path MountPoint(fs::path path, dev_t device)
+{
+    for (;;) {
+        const fs::path parent = path.parent_path();
+        struct stat item {};
+        if (parent == path || ::stat(parent.c_str(), &item) != 0 || item.st_dev != device)
+            return path;
+        path = parent;
+    }
+}
+
 std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t block)
 {
     return block == 0 ? bytes : (bytes + block - 1) / block * block;
@@ -93,6 +105,8 @@ VolumeSpace SpaceFor(const FolderItem& place)
     space.blockSize = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
     space.freeBytes = std::uint64_t(volume.f_bavail) * space.blockSize;
     space.device = std::uint64_t(item.st_dev);
+    const fs::path mount = MountPoint(path, item.st_dev);
+    space.mountName = QString::fromStdString(mount.filename().empty() ? mount.string() : mount.filename().string());
     return space;
 }
 

@@ -31,6 +31,7 @@ struct VolumeSpace {
     std::uint64_t freeBytes = 0;   // available to this process
     std::uint64_t blockSize = 4096;
     std::uint64_t device = 0;      // tells volumes apart
+    QString mountName;             // the name of the folder the volume is mounted on
 };
 
 // The volume that place is (or would be) on: the nearest existing folder on

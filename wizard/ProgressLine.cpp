@@ -7,8 +7,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const QString kDot = QStringLiteral(" · ");
 
 constexpr std::uint64_t kKilobyte = 1024;
@@ -40,7 +38,7 @@ QString TimeLeft(double seconds)
 } // namespace
 
 ProgressLine::ProgressLine(StaticText& label, const PassPlan& plan)
-    : m_label(label), m_steps(plan.ShownSteps()), m_start(Clock::now())
+    : m_label(label), m_steps(plan.ShownSteps()), m_start(m_now())
 {
     for (const PlannedStep& step : m_steps)
         m_passBytes += step.size.bytes;
@@ -50,6 +48,13 @@ ProgressLine::ProgressLine(StaticText& label, const PassPlan& plan)
 ProgressLine::~ProgressLine()
 {
     CopyEvents::Remove(this);
+}
+
+void ProgressLine::SetClock(std::function<Clock::time_point()> now)
+{
+    m_now = std::move(now);
+    m_start = m_now();
+    m_lastShown = {};
 }
 
 void ProgressLine::BeginStep(int step)
@@ -82,7 +87,7 @@ QString ProgressLine::Text() const
         + Amount(m_bytes, size.bytes);
 
     // A rate needs a second of copying behind it.
-    const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
+    const double elapsed = std::chrono::duration<double>(m_now() - m_start).count();
     const std::uint64_t done = m_bytesBefore + m_bytes;
     if (elapsed >= 1.0 && done > 0 && done < m_passBytes)
         line += kDot + TimeLeft(double(m_passBytes - done) / (double(done) / elapsed));
@@ -115,7 +120,7 @@ void ProgressLine::Counted(const std::filesystem::path& target)
 
 void ProgressLine::Show(bool now)
 {
-    const Clock::time_point at = Clock::now();
+    const Clock::time_point at = m_now();
     if (!now && at - m_lastShown < kInterval)
         return;
     m_lastShown = at;

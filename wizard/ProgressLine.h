@@ -48,6 +48,11 @@ public:
     // The text as it reads now (also what an unattended run prints).
     QString Text() const;
 
+    // The clock the rate and the time left are read from; tests set one
+    // that they move themselves. It starts the pass's timing when set.
+    using Clock = std::chrono::steady_clock;
+    void SetClock(std::function<Clock::time_point()> now);
+
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
     void FileWritten(const std::filesystem::path& target) override;
     void FileUnchanged(const std::filesystem::path& target) override;
@@ -66,6 +71,7 @@ private:
     std::uint64_t m_bytes = 0;       // of the current step
     std::uint64_t m_bytesBefore = 0; // of the steps already ended
     QString m_file;                  // being copied
+    std::function<Clock::time_point()> m_now = Clock::now;
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_lastShown;
 };

@@ -113,6 +113,32 @@ TEST_F(PreflightTest, AVolumeWithRoomInstalls)
     EXPECT_TRUE(SameTree(sb.cd() / "Themes", ThemesDir()));
 }
 
+// Each volume is checked for what goes to it, and named by its own name: a
+// full disk chosen for the backgrounds stops the pass though the system
+// volume has room.
+TEST_F(PreflightTest, AFullAlternateVolumeIsNamedInTheMessage)
+{
+    const fs::path disk = sb.root / "Backup Disk";
+    SmallVolume small(disk, "4m");
+    if (!small.Mounted())
+        GTEST_SKIP() << small.Why();
+    ToDestination();
+    Wizard().instLocation = QStringLiteral("alternate");
+    Global::alternatLoc = FolderItem(disk);
+    ASSERT_TRUE(small.LeaveFree(256 * 1024));
+    const auto before = Snapshot(sb.volume);
+
+    Continue();
+
+    ASSERT_TRUE(messageWindow::IsOpen());
+    EXPECT_TRUE(messageWindow::instance().lblMessage->Text().startsWith(
+        QStringLiteral("Not enough space on Backup Disk: the chosen content needs ")))
+        << messageWindow::instance().lblMessage->Text();
+    EXPECT_EQ(Page(), 2);
+    EXPECT_TRUE(Snapshot(sb.volume) == before);
+    EXPECT_FALSE(fs::exists(disk / "BrenwickBackgrounds"));
+}
+
 // The backgrounds alone, into a folder of the user's choosing, need no
 // system volume.
 TEST_F(PreflightTest, BackgroundsAloneToAnAlternateFolderNeedNoSystemVolume)

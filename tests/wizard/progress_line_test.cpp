@@ -122,4 +122,32 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
     EXPECT_EQ(label->Text(), QStringLiteral("Step 1 of 1 · file 1 of 2 · 3 of 5 KB"));
 }
 
+// The time left comes once a second of copying gives a rate, from the bytes
+// still to copy in the whole pass, and goes when nothing is left.
+TEST_F(LineAlone, TheTimeLeftFollowsTheRateOfTheWholePass)
+{
+    fs::create_directories(sb.media);
+    ProgressLine line(*label, PlanOf({{"a.jpg", 1024 * 1024}, {"b.jpg", 3 * 1024 * 1024}}));
+    ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
+    line.SetClock([&now] { return now; });
+    line.BeginStep(0);
+    Sandbox::WriteFile(sb.volume / "a.jpg", std::string(1024 * 1024, 'a'));
+    Sandbox::WriteFile(sb.volume / "b.jpg", std::string(3 * 1024 * 1024, 'b'));
+
+    struct Row { std::chrono::milliseconds after; const char* file; const char* text; };
+    const Row rows[] = {
+        {std::chrono::milliseconds(500), "a.jpg", "Step 1 of 1 · file 1 of 2 · 1.0 of 4.0 MB"},   // too soon for a rate
+        {std::chrono::milliseconds(1500), nullptr, "Step 1 of 1 · file 1 of 2 · 1.0 of 4.0 MB · about 5 s left"},   // 3 MB at 1 MB in 1.5 s
+        {std::chrono::seconds(100), nullptr, "Step 1 of 1 · file 1 of 2 · 1.0 of 4.0 MB · about 5 min left"},
+        {std::chrono::seconds(140), "b.jpg", "Step 1 of 1 · file 2 of 2 · 4.0 of 4.0 MB"},          // nothing left
+    };
+    const ProgressLine::Clock::time_point start = now;
+    for (const Row& row : rows) {
+        now = start + row.after;
+        if (row.file)
+            line.FileWritten(sb.volume / row.file);
+        EXPECT_EQ(line.Text(), QString::fromUtf8(row.text)) << row.after.count() << " ms";
+    }
+}
+
 } // namespace
