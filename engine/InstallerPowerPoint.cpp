@@ -6,6 +6,7 @@
 #include "EngineFolders.h"
 #include "Global.h"
 #include "ReportedCopy.h"
+#include "Warnings.h"
 
 
 using EngineFolders::IsFolder;
@@ -46,7 +47,9 @@ bool Installer::InstallLMWebUpdater()
     if (!EngineFolders::IsPresent(updater))
         return true;
     const FileResult copied = ReportedCopy::Into(updater, lumora);
-    if (!copied)
+    if (!copied) {
+        Warn(QStringLiteral("The web updater was not installed: ") + copied.message);
         return Fail(copied, updater);
+    }
     return true;
 }
