@@ -32,7 +32,7 @@ constexpr size_t kMaxChunkBetween = size_t(1) << 20;
 constexpr size_t kMaxChunkAlone = size_t(64) << 20;
 constexpr size_t kBuffer = size_t(256) << 10;   // when the kernel cannot copy in place
 
-size_t nextChunk(size_t chunk, size_t maximum, ssize_t copied, std::chrono::steady_clock::duration took)
+[[maybe_unused]] size_t nextChunk(size_t chunk, size_t maximum, ssize_t copied, std::chrono::steady_clock::duration took)
 {
     if (took < std::chrono::milliseconds(2) && size_t(copied) == chunk)
         return std::min(chunk * 2, maximum);
@@ -52,7 +52,19 @@ FileResult failure(const fs::path& source, const fs::path& folder, int error)
     return failure(source, folder, Reason(error));
 }
 
-bool inPlaceCopyUnsupported(int error)
+// Whether to try the kernel's in-place copy first. Built with
+// LUMORA_PORTABLE_COPY (for systems without copy_file_range) every copy
+// takes plain reads and writes.
+bool inPlaceCopyAvailable()
+{
+#if defined(__linux__) && !defined(LUMORA_PORTABLE_COPY)
+    return !FileFaultHookInstalled() || InjectedFileFault(FileOp::InPlaceCopy, {}) == 0;
+#else
+    return false;
+#endif
+}
+
+[[maybe_unused]] bool inPlaceCopyUnsupported(int error)
 {
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
@@ -109,7 +121,7 @@ private:
     const BetweenChunks& m_between;
     size_t m_maxChunk;
     size_t m_chunk = kFirstChunk;
-    bool m_inPlace = true;
+    bool m_inPlace = inPlaceCopyAvailable();
     bool m_copiedAny = false;
     std::unique_ptr<char[]> m_buffer;
 };
@@ -161,7 +173,7 @@ int DataCopy::copyRange(off_t length, bool toEnd)
     while (left > 0) {
         const size_t most = size_t(std::min<off_t>(left, off_t(m_chunk)));
         ssize_t n;
-#ifdef __linux__
+#if defined(__linux__) && !defined(LUMORA_PORTABLE_COPY)
         if (m_inPlace) {
             const auto start = std::chrono::steady_clock::now();
             n = ::copy_file_range(m_in, nullptr, m_out, nullptr, most, 0);
