@@ -49,6 +49,11 @@ void WizardReport::Attach(mainWindow& wizard)
     m_ticker->setInterval(0);
     QObject::connect(m_ticker.get(), &QTimer::timeout, [this] { Update(); });
     m_ticker->start();
+    // The step's exact counts come as it ends, before the next step is seen.
+    wizard.progressStepEnded = [this](const QString& line) {
+        if (m_inStep)
+            m_step.ended = line;
+    };
     Update();
 }
 
@@ -59,8 +64,10 @@ void WizardReport::Detach()
     Update();
     EndStep();
     m_ticker->stop();
-    if (mainWindow::IsOpen())
+    if (mainWindow::IsOpen()) {
         m_wizard->Pages->Change = m_originalChange;
+        m_wizard->progressStepEnded = nullptr;
+    }
     m_wizard = nullptr;
 }
 
@@ -102,7 +109,7 @@ void WizardReport::UpdateProgress()
     const bool newLabel = !m_inStep || m_step.label != label;
     if (newLabel || m_step.bar != bar || m_step.installer != installer || m_step.maximum != maximum) {
         EndStep();
-        m_step = Step{bar, label, installer, maximum, value > lastValue ? lastValue : 0, 0, false, QString()};
+        m_step = Step{bar, label, installer, maximum, value > lastValue ? lastValue : 0, 0, false, QString(), QString()};
         // Work that lets events through without moving the bar (the web
         // updater's copy) is no copying step. The Keynote page's new label
         // with a bar above 0 is: its first file may bring the bar back to
@@ -134,8 +141,24 @@ QString WizardReport::StepLabel(int page) const
     return QStringLiteral("Installing PowerPoint content");
 }
 
+// The line under the progress page's bar, without the file name: what the
+// window shows, and the same here.
+QString WizardReport::WizardLine() const
+{
+    if (!m_wizard || !mainWindow::IsOpen())
+        return {};
+    const StaticText* line = m_wizard->Pages->Value() == wizard::PowerPointProgress ? m_wizard->lblLMProgressLine
+                                                                                    : m_wizard->lblProgressLine;
+    return line ? line->Text().section(QLatin1Char('\n'), 0, 0) : QString();
+}
+
 QString WizardReport::LineOf(const Step& step) const
 {
+    // The window's line counts files and sizes itself; a percentage from
+    // the bar beside it could read a file ahead of it.
+    const QString counts = !step.ended.isEmpty() ? step.ended : WizardLine();
+    if (!counts.isEmpty())
+        return QStringLiteral("  %1  %2").arg(step.label, counts);
     const int percent = step.maximum > 0 ? int(qint64(step.done) * 100 / step.maximum) : 100;
     return QStringLiteral("  %1  %2%  %3 of %4 files")
         .arg(step.label)

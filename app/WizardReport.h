@@ -1,10 +1,12 @@
 #pragma once
 // What an unattended run shows on the terminal: each page's heading as the
 // wizard enters it, and the progress of each copying step as one line (step
-// label, percentage, files done of total).
+// label and the progress page's own line: step, files, size, time left; the
+// percentage and file count of the bar where a page has no such line).
 //
 // It only watches the wizard: it reads the heading, the progress page's
-// status label and bar, and notices page changes through the page panel's
+// status label, bar and progress line (with the exact line each step ends
+// on, which the wizard hands over through progressStepEnded), and notices page changes through the page panel's
 // Change event, which it wraps. The engine lets events through once per file,
 // so a timer that fires at every pass of the event loop sees each file; the
 // lines themselves are throttled. On a terminal the step's line is redrawn in
@@ -49,12 +51,14 @@ private:
         int done = 0;
         bool moved = false;  // the bar moved: the step copies (and is shown)
         QString shown;       // the last line written for this step
+        QString ended;       // the wizard's progress line as the step ended
     };
 
     void UpdateProgress();
     QString StepLabel(int page) const;
     void Write(const QString& line);
     QString LineOf(const Step& step) const;
+    QString WizardLine() const;
 
     std::FILE* m_out;
     bool m_terminal;

@@ -1,5 +1,7 @@
 // Developer tool: draws each of the wizard's ten pages to <outdir>/page-<n>.png
-// (default outdir: "pages"), to look at the layout without a screen.
+// (default outdir: "pages"), to look at the layout without a screen, and the
+// Keynote progress page in the middle of a real pass to
+// <outdir>/page-3-progress.png.
 //
 // Usage: QT_QPA_PLATFORM=offscreen render-pages [outdir]
 //
@@ -7,13 +9,17 @@
 // entry actions: those would examine the CD and install. The heading, step
 // markers and buttons therefore show the Welcome page's state on every page.
 // The volume, home and CD folders point at a throwaway folder, so nothing of
-// the machine is read or written besides the PNGs.
+// the machine is read or written besides the PNGs. The pass installs a CD
+// made up in that folder, slowed to a CD's pace so the progress line has a
+// rate to tell the time left from.
+#include "CopyObserver.h"
 #include "mainWindow.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +59,73 @@ bool RenderPage(mainWindow& w, int page, const QDir& out)
     return true;
 }
 
+// Slows each file down and grabs the window once the given file is written.
+class MidPassGrab : public CopyObserver {
+public:
+    MidPassGrab(mainWindow& w, QString file, int atFile) : m_w(w), m_file(std::move(file)), m_at(atFile) {}
+    bool saved = false;
+
+    FileResult BeforeWrite(const std::filesystem::path&, bool) override
+    {
+        QThread::msleep(25);
+        return FileResult::success();
+    }
+    void FileWritten(const std::filesystem::path&) override
+    {
+        if (++m_files == m_at)
+            saved = m_w.ContainerWidget()->grab().save(m_file, "PNG");
+    }
+
+private:
+    mainWindow& m_w;
+    QString m_file;
+    int m_at;
+    int m_files = 0;
+};
+
+bool MakeContent(const QString& folder, int files, int bytes, const char* suffix)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray data(bytes, 'L');
+    for (int i = 1; i <= files; ++i) {
+        QFile file(QStringLiteral("%1/Lumora %2%3").arg(folder).arg(i, 3, 10, QLatin1Char('0')).arg(QLatin1String(suffix)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return false;
+    }
+    return true;
+}
+
+// A Keynote installation from the Program choice page on, grabbed halfway
+// through its backgrounds.
+bool RenderProgress(const QTemporaryDir& sandbox, const QDir& out)
+{
+    const QString cd = sandbox.filePath(QStringLiteral("media/Lumora"));
+    if (!MakeContent(cd + QStringLiteral("/Themes"), 30, 96 * 1024, ".kth")
+        || !MakeContent(cd + QStringLiteral("/Backgrounds"), 60, 512 * 1024, ".jpg")
+        || !MakeContent(cd + QStringLiteral("/KeynoteTemplates"), 20, 128 * 1024, ".key")
+        || !MakeContent(cd + QStringLiteral("/LumoraFonts"), 10, 48 * 1024, ".ttf")
+        || !QDir().mkpath(sandbox.filePath(QStringLiteral("MacHD/Library/Preferences")))) {
+        std::fprintf(stderr, "render-pages: cannot make the CD for the progress page\n");
+        return false;
+    }
+    mainWindow& w = mainWindow::instance();
+    const QString file = out.filePath(QStringLiteral("page-3-progress.png"));
+    MidPassGrab grab(w, file, 60);
+    CopyEvents::Listening listening(grab);
+    w.movingForward = true;
+    w.Pages->SetValue(5);
+    w.rbdKeyNote->SetValue(true);
+    for (int press = 0; press < 3; ++press)   // to the options, the destination, the pass
+        w.continueButton->Push();
+    if (!grab.saved) {
+        std::fprintf(stderr, "render-pages: cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +152,7 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int page = 0; page < w.Pages->PageCount(); ++page)
         ok = RenderPage(w, page, QDir(outdir)) && ok;
+    ok = RenderProgress(sandbox, QDir(outdir)) && ok;
     w.Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ok ? 0 : 1;

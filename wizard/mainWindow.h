@@ -20,6 +20,7 @@
 #include "WizardPages.h"
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 // The member classes of the step control arrays mainWindow::indicators and
@@ -55,6 +56,10 @@ public:
     bool instKeyTemplates = true;
     bool uninstallKeynoteTempl = true;
     bool instLMFonts = true;
+    // Whether the uninstall pass left nothing of the installer's themes, or
+    // backgrounds: after a partial uninstall the log keeps what is left.
+    bool themesRemoved = false;
+    bool bgRemoved = false;
 
     // Window controls.
     StaticText* mainHeading = nullptr;
@@ -99,6 +104,7 @@ public:
     Rectangle* Rectangle4 = nullptr;
     StaticText* lblInstallStatus = nullptr;
     ProgressBar* installProgress = nullptr;
+    StaticText* lblProgressLine = nullptr;     // under the bar: step, files, megabytes, time left
     // Page 4, Finish.
     Rectangle* Rectangle5 = nullptr;
     StaticText* lblFinishMessage = nullptr;
@@ -135,6 +141,7 @@ public:
     // Page 9, PowerPoint progress.
     Rectangle* Rectangle9 = nullptr;
     ProgressBar* installLMProgress = nullptr;
+    StaticText* lblLMProgressLine = nullptr;   // under the bar, as lblProgressLine
     StaticText* lblFinishstmt = nullptr;
 
     // Window operations.
@@ -191,6 +198,10 @@ public:
     // True while a progress page runs its pass: the window must not close
     // and the program must not quit under it (see CancelClose).
     bool passRunning = false;
+
+    // Told the first line of the progress line as it reads when each copying
+    // step ends, with that step's exact counts (the unattended report).
+    std::function<void(const QString&)> progressStepEnded;
 
 private:
     mainWindow();

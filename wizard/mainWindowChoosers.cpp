@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Global.h"
 #include "ReportedCopy.h"
+#include "PassPreflight.h"
 #include "mainWindowSupport.h"
 #include <utility>
 
@@ -128,6 +129,8 @@ void mainWindow::LMBrowse_Action()
         MsgBox(QStringLiteral("Enter a Valid path"));
         return;
     }
+    if (!ReadyForAddIn(*this, Global::ppaFolder))
+        return;
     const QString failures = CopyAddIn(Global::cdPPA, Global::ppaFolder);
     if (!failures.isEmpty()) {
         // Going on would end the installation promising a toolbar that is

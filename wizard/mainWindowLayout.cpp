@@ -147,6 +147,8 @@ void BuildKeynoteProgressPage(mainWindow& w)
     w.installProgress = new ProgressBar(page, "installProgress", 194, 187, 382, 18);
     w.installProgress->SetMaximum(100);
     w.installProgress->SetValue(0);
+    w.lblProgressLine = Label(new StaticText(page, "lblProgressLine", 194, 211, 382, 30), "",
+        {.size = 11, .multiline = true});
 }
 
 void BuildFinishPage(mainWindow& w)
@@ -249,6 +251,8 @@ void BuildPowerPointProgressPage(mainWindow& w)
     w.installLMProgress = new ProgressBar(page, "installLMProgress", 193, 158, 398, 23);
     w.installLMProgress->SetMaximum(100);
     w.installLMProgress->SetValue(0);
+    w.lblLMProgressLine = Label(new StaticText(page, "lblLMProgressLine", 193, 187, 398, 30), "",
+        {.size = 11, .multiline = true});
     w.lblFinishstmt = Label(new StaticText(page, "lblFinishstmt", 197, 231, 392, 83), "",
         {.size = 12, .multiline = true});
 }

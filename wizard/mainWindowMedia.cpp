@@ -7,6 +7,7 @@
 #include "Global.h"
 #include "InstallLog.h"
 #include "TextStreams.h"
+#include "Warnings.h"
 #include "mainWindowSupport.h"
 
 using wizard::SameText;
@@ -49,7 +50,11 @@ void mainWindow::VerifyCDContents()
 {
     FolderItem library = SpecialFolder::Library();
     FolderItem volume = library.IsNil() ? FolderItem() : library.Parent();
-    Global::osVolume = EngineFolders::IsPresent(volume) ? volume : FolderItem();
+    // A folder without Library/Preferences is no system volume (a bare "/",
+    // say): content installed there would land where nothing looks for it.
+    const FolderItem preferences = library.IsNil() ? FolderItem() : library.Child(QStringLiteral("Preferences"));
+    const bool system = EngineFolders::IsPresent(volume) && !preferences.IsNil() && preferences.Directory();
+    Global::osVolume = system ? volume : FolderItem();
 
     Global::cdThemeFolder = ContentItem(QStringLiteral("Themes"));
     Global::cdBgFolder = ContentItem(QStringLiteral("Backgrounds"));
@@ -67,9 +72,14 @@ bool mainWindow::VerifyPrevInstallation()
     if (log.IsNil() || !log.Exists())
         return false;
 
-    std::unique_ptr<TextInputStream> in = log.OpenAsTextFile();
-    if (!in)
+    // A log that is no plain file (a FIFO, a link to a device) or far too
+    // big is no installation of ours: nothing is read from it.
+    QString why;
+    std::unique_ptr<TextInputStream> in = log.OpenAsTextFile(&why);
+    if (!in) {
+        Warn(why + QStringLiteral("; taken as no previous installation"));
         return true;
+    }
 
     while (!in->Eof()) {
         const QString line = in->ReadLine();

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "Global.h"
 #include "messageWindow.h"
+#include "PassPreflight.h"
 #include "mainWindowSupport.h"
 
 
@@ -59,24 +60,27 @@ void mainWindow::continueButton_Action()
                 messageWindow::instance().ShowModalWithin(*this);
                 return;
             }
+            // Without background images the pass starts from here.
+            if (SameText(instType, QStringLiteral("install")) && !instBg && !ReadyForKeynotePass(*this))
+                return;
             break;
         }
 
         case Destination:
-            if (SameText(instLocation, QStringLiteral("alternate"))) {
-                if (!IsPresent(Global::alternatLoc)) {
-                    MsgBox(QStringLiteral("Select a location for Lumora Backgrounds"));
-                    return;
-                }
-                Global::bgInstallFolder = Global::alternatLoc.Child(QStringLiteral("BrenwickBackgrounds"));
-            } else {
-                // Without a system volume there is no default destination.
-                if (!IsPresent(Global::osVolume)) {
-                    MsgBox(kNoVolumeMessage);
-                    return;
-                }
-                Global::bgInstallFolder = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
+            if (SameText(instLocation, QStringLiteral("alternate")) && !IsPresent(Global::alternatLoc)) {
+                MsgBox(QStringLiteral("Select a location for Lumora Backgrounds"));
+                return;
             }
+            // The system volume and the room for the content are checked
+            // first: nothing is written for a pass that cannot start.
+            if (!ReadyForKeynotePass(*this))
+                return;
+            // The folder is made by the pass itself, which records the
+            // folders it creates.
+            if (SameText(instLocation, QStringLiteral("alternate")))
+                Global::bgInstallFolder = Global::alternatLoc.Child(QStringLiteral("BrenwickBackgrounds"));
+            else
+                Global::bgInstallFolder = EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
             break;
 
         default:
@@ -100,6 +104,9 @@ void mainWindow::continueButton_Action()
         Pages->SetValue(OfficeLocation);
 
     if (Pages->Value() == PowerPointLocations) {
+        const bool starts = (LmTempPath && LMBckPath) || rbdDefault->Value();
+        if (starts && !ReadyForPowerPointPass(*this))
+            return;
         if (LmTempPath && LMBckPath) {
             Pages->SetValue(PowerPointProgress);
             backButton->SetEnabled(false);

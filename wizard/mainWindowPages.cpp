@@ -8,6 +8,9 @@
 // presses, and a close or quit cannot destroy the window under the copy.
 #include "mainWindow.h"
 #include "Global.h"
+#include "DiskSpace.h"
+#include "PassPreflight.h"
+#include "ProgressLine.h"
 #include "mainWindowSupport.h"
 
 using namespace wizard;
@@ -74,6 +77,18 @@ void EnterProgramChoice(mainWindow& w)
     w.backButton->SetCaption(QStringLiteral("Go Back"));
 }
 
+// The size labels beside the install choices give what the CD holds; a
+// folder the CD lacks leaves its label's own text.
+void ShowContentSizes(mainWindow& w)
+{
+    const std::pair<StaticText*, const FolderItem*> sizes[] = {
+        {w.StaticText11, &Global::cdThemeFolder}, {w.StaticText9, &Global::cdBgFolder},
+        {w.StaticText10, &Global::cdKeynoteTemplates}, {w.StaticText12, &Global::cdLMFonts}};
+    for (const auto& [label, folder] : sizes)
+        if (IsPresent(*folder))
+            label->SetText(MegabytesText(MeasureContent(*folder).bytes));
+}
+
 void EnterKeynoteOptions(mainWindow& w)
 {
     w.ToggleIndicators(1, 1);
@@ -82,6 +97,7 @@ void EnterKeynoteOptions(mainWindow& w)
         w.mainHeading->SetText(QStringLiteral("Verifying Installation CD..."));
 
         w.VerifyCDContents();
+        ShowContentSizes(w);
         w.ToggleInstallSection(true);
 
         if (w.VerifyPrevInstallation() && (Global::themeInstalled || Global::bgInstalled)) {
@@ -139,26 +155,29 @@ void RunKeynoteInstall(mainWindow& w)
     KeynoteOutcome outcome(w, QStringLiteral("Click Finish button to complete Installation. "));
     // Templates and fonts go under Applications on the system volume.
     const bool volume = IsPresent(Global::osVolume);
+    // The steps of the plan come in the order and on the choices below.
+    ProgressLine line(*w.lblProgressLine, KeynotePlan(w));
+    line.stepEnded = w.progressStepEnded;
 
     if (w.instTheme) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QString());
-        outcome.Report(installer.InstallThemes(bar));
+        outcome.Report(line.Step([&] { return installer.InstallThemes(bar); }));
     }
     if (w.instBg) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Brenwick Backgrounds..."));
-        outcome.Report(installer.InstallBackgrounds(bar));
+        outcome.Report(line.Step([&] { return installer.InstallBackgrounds(bar); }));
     }
     if (w.instKeyTemplates) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Keynote Templates"));
-        outcome.ReportIfFailed(volume && installer.InstallKeynoteTemplates(bar));
+        outcome.ReportIfFailed(line.Step([&] { return volume && installer.InstallKeynoteTemplates(bar); }));
     }
     if (w.instLMFonts) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Lumora Fonts"));
-        outcome.ReportIfFailed(volume && installer.InstallLMFonts(bar));
+        outcome.ReportIfFailed(line.Step([&] { return volume && installer.InstallLMFonts(bar); }));
     }
 }
 
@@ -173,11 +192,13 @@ void RunKeynoteUninstall(mainWindow& w)
     if (w.uninstTheme) {
         bar.SetValue(100);
         w.lblInstallStatus->SetText(QStringLiteral("Uninstalling Lumora Themes..."));
-        outcome.Report(installer.UninstallThemes(bar));
+        w.themesRemoved = installer.UninstallThemes(bar);
+        outcome.Report(w.themesRemoved);
     }
     if (w.uninstBg) {
         bar.SetValue(100);
-        outcome.Report(installer.UninstallBackgrounds(bar));
+        w.bgRemoved = installer.UninstallBackgrounds(bar);
+        outcome.Report(w.bgRemoved);
     }
     if (w.uninstallKeynoteTempl) {
         bar.SetValue(100);
@@ -207,23 +228,29 @@ void EnterFinish(mainWindow& w)
 {
     const bool failed = SameText(w.instStatus, QStringLiteral("Error"));
     const bool install = SameText(w.instType, QStringLiteral("Install"));
-    if (!failed) {
-        if (!w.oInstaller)
-            w.oInstaller = std::make_unique<Installer>();
-        if (install)
-            w.oInstaller->CreateLog(w.instTheme, w.instBg);
-        else
-            w.oInstaller->CreateUninstallLog(w.uninstTheme, w.uninstBg);
-    }
+    // After an uninstall that removed only part, the log still records what
+    // is left, so the next uninstall finishes the work.
+    const bool themesGone = w.uninstTheme && w.themesRemoved;
+    const bool bgGone = w.uninstBg && w.bgRemoved;
+    if (!w.oInstaller)
+        w.oInstaller = std::make_unique<Installer>();
+    if (!failed && install)
+        w.oInstaller->CreateLog(w.instTheme, w.instBg);
+    else if (!install && (!failed || themesGone || bgGone))
+        w.oInstaller->CreateUninstallLog(failed ? themesGone : w.uninstTheme, failed ? bgGone : w.uninstBg);
 
     w.ToggleIndicators(4, 4);
     w.backButton->SetEnabled(false);
     w.continueButton->SetEnabled(true);
     w.SetCloseButton(true);
 
+    // What an uninstall kept in place, and why, follows the page's note.
+    const QString kept = w.oInstaller->uninstallNotes.join(QChar(10));
     if (failed) {
         w.mainHeading->SetText(kErrorHeading);
         w.continueButton->SetCaption(QStringLiteral("Close"));
+        if (!install && !kept.isEmpty())
+            w.lblFinishNote->SetText(kept);
         return;
     }
     if (install) {
@@ -237,7 +264,8 @@ void EnterFinish(mainWindow& w)
             w.lblFinishNote->SetText(note);
     } else {
         w.mainHeading->SetText(QStringLiteral("Uninstallation Successful"));
-        w.lblFinishNote->SetText(QStringLiteral("Run the Lumora installer again to install for Keynote®"));
+        w.lblFinishNote->SetText(QStringLiteral("Run the Lumora installer again to install for Keynote®")
+                                 + (kept.isEmpty() ? QString() : QChar(10) + kept));
     }
     w.continueButton->SetCaption(QStringLiteral("Finish"));
 }
@@ -284,21 +312,27 @@ bool RunPowerPointSteps(mainWindow& w)
         return *w.oInstaller;
     };
 
+    // Backgrounds, templates and fonts are the plan's first three steps.
+    ProgressLine line(*w.lblLMProgressLine, PowerPointPlan(w));
+    line.stepEnded = w.progressStepEnded;
+
     bool failed = false;
-    bool flag = fresh().InstallLMBackground(bar);
+    bool flag = line.Step([&] { return fresh().InstallLMBackground(bar); });
     failed = failed || !flag;
     if (flag) {
-        flag = fresh().InstallLMTemplates(bar);
+        flag = line.Step([&] { return fresh().InstallLMTemplates(bar); });
         failed = failed || !flag;
     }
     if (flag) {
-        flag = volume && fresh().InstallLMFonts(bar);
+        flag = line.Step([&] { return volume && fresh().InstallLMFonts(bar); });
         if (!flag)
             return false;
     }
-    // Web updater and pref.txt follow also after a skipped step.
-    if (volume)
-        fresh().InstallLMWebUpdater();
+    // Web updater and pref.txt follow also after a skipped step. An updater
+    // the CD has and that could not be installed fails the pass: the
+    // content would never be updated (the reason is on stderr).
+    if (volume && !fresh().InstallLMWebUpdater())
+        failed = true;
     w.installLMProgress->SetVisible(false);
     if (volume && !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil())
         failed = !fresh().InstallPreftxt() || failed;

@@ -97,10 +97,10 @@ TEST_F(InstallRecordRun, ListsEveryFileOfTheRunAndTheOutcome)
 // Tmpfs of 1 MiB mounted on a folder, unmounted when the case ends.
 class SmallDisk {
 public:
-    explicit SmallDisk(const fs::path& where) : m_where(where)
+    explicit SmallDisk(const fs::path& where, const char* options = "size=1m") : m_where(where)
     {
         fs::create_directories(where);
-        m_mounted = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=1m") == 0;
+        m_mounted = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0;
     }
     ~SmallDisk()
     {
@@ -132,10 +132,14 @@ TEST_F(InstallRecordRun, AFailureIsListedWithItsReason)
              return true;
          },
          themes / "Lumora Green.kth", "Is a directory"},
+        // The space check before the pass sees bytes, not the file
+        // system's count of files: a disk out of inodes fills mid-copy.
+        // Applications (the mount), Lumora, Backgrounds, Dawn.jpg, Dusk.jpg;
+        // Eve.jpg finds no room.
         {"the disk is full",
          [&](Machine& m, std::unique_ptr<SmallDisk>& disk) {
              Sandbox::WriteFile(m.sandbox.cd() / "Backgrounds" / "Eve.jpg", std::string(2 * 1024 * 1024, 'x'));
-             disk = std::make_unique<SmallDisk>(m.sandbox.volume / "Applications");
+             disk = std::make_unique<SmallDisk>(m.sandbox.volume / "Applications", "size=8m,nr_inodes=5");
              return disk->Mounted();
          },
          fs::path("Applications") / "Lumora" / "Backgrounds" / "Eve.jpg", "No space left on device"},

@@ -1,6 +1,9 @@
 // The unattended mode, run as the built program in a process of its own on a
 // sandbox machine: what it prints, its exit status and what it leaves on disk.
 #include "ProgramRun.h"
+#include "SmallVolume.h"
+
+#include <QRegularExpression>
 
 namespace fs = std::filesystem;
 
@@ -23,10 +26,10 @@ TEST_F(UnattendedRun, KeynoteInstallsEverythingTheCDOffersIntoTheDefaultPlaces)
                                   "  [x] Install Fonts\n",
                                   "Destination\n",
                                   "Installation in Progress\n",
-                                  "  Installing Lumora Themes  100%  3 of 3 files\n",
-                                  "  Installing Brenwick Backgrounds...  100%  3 of 3 files\n",
-                                  "  Installing Keynote Templates  100%  2 of 2 files\n",
-                                  "  Installing Lumora Fonts  100%  2 of 2 files\n",
+                                  "  Installing Lumora Themes  Step 1 of 4 · file 3 of 3 · 1 of 1 KB\n",
+                                  "  Installing Brenwick Backgrounds...  Step 2 of 4 · file 3 of 3 · 1 of 1 KB\n",
+                                  "  Installing Keynote Templates  Step 3 of 4 · file 2 of 2 · 1 of 1 KB\n",
+                                  "  Installing Lumora Fonts  Step 4 of 4 · file 2 of 2 · 1 of 1 KB\n",
                                   "Installation Successful\n",
                                   "Click Finish button to complete Installation. \n",
                                   "Lumora KeyNote® Themes will be present next time you open Keynote.\n"
@@ -62,12 +65,17 @@ TEST_F(UnattendedRun, PowerPointCopiesTheAddInIntoTheOfficeFolderAndInstallsTheR
     // One finished line per copying step, backgrounds, templates and fonts;
     // the web updater's copy moves no bar and makes none.
     QStringList finished;
-    for (const QString& line : run.out.split('\n'))
-        if (line.startsWith("  Installing") && line.contains("100%"))
+    for (const QString& line : run.out.split('\n')) {
+        if (!line.startsWith("  Installing"))
+            continue;
+        if (!finished.isEmpty() && finished.back().section(" · ", 0, 0) == line.section(" · ", 0, 0))
+            finished.back() = line;   // the step's later line
+        else
             finished << line;
-    EXPECT_EQ(finished, QStringList({"  Installing PowerPoint content  100%  3 of 3 files",
-                                     "  Installing PowerPoint content  100%  2 of 2 files",
-                                     "  Installing PowerPoint content  100%  2 of 2 files"}));
+    }
+    EXPECT_EQ(finished, QStringList({"  Installing PowerPoint content  Step 1 of 3 · file 3 of 3 · 1 of 1 KB",
+                                     "  Installing PowerPoint content  Step 2 of 3 · file 2 of 2 · 1 of 1 KB",
+                                     "  Installing PowerPoint content  Step 3 of 3 · file 2 of 2 · 1 of 1 KB"}));
 
     EXPECT_EQ(Sandbox::Tree(office / "Office" / "StartUp" / "Powerpoint"), Sandbox::Tree(sandbox.cd() / "PPA"));
     EXPECT_EQ(Sandbox::Tree(Lumora() / "Backgrounds"), Sandbox::Tree(sandbox.cd() / "Backgrounds"));
@@ -84,7 +92,7 @@ TEST_F(UnattendedRun, OnATerminalEachStepIsOneLineRedrawnInPlace)
 
     EXPECT_EQ(run.status, 0) << run.out.toStdString();
     EXPECT_TRUE(InOrder(run.out, {"Installation in Progress\r\n",
-                                  "\r  Installing Brenwick Backgrounds...  100%  3 of 3 files\x1b[K\r\n",
+                                  "\r  Installing Brenwick Backgrounds...  Step 2 of 4 · file 3 of 3 · 1 of 1 KB\x1b[K\r\n",
                                   "Installation Successful\r\n"}));
 }
 
@@ -120,10 +128,9 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
     };
     const auto keynote = [](Machine&) { return QStringList{"--unattended", "keynote"}; };
     const Case cases[] = {
-        {"the volume has no Library for the themes",
+        {"the volume has no Library: no system volume",
          [&](Machine& t) { fs::remove_all(t.sandbox.volume / "Library"); return keynote(t); },
-         {"lumora-installer: Error occured during Installation\n",
-          "lumora-installer: Click Close button to exit installation. \n"}},
+         {"lumora-installer: Cannot find OS Volume. Select alternate location.\n"}},
         {"the CD has neither themes nor backgrounds (message sheet)",
          [&](Machine& t) {
              fs::remove_all(t.sandbox.cd() / "Themes");
@@ -161,6 +168,28 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
         EXPECT_FALSE(run.out.contains("Lumora Toolbar will be available")) << run.out.toStdString();
         EXPECT_FALSE(fs::exists(t.sandbox.home / "Library" / "Preferences" / "Brenwick" / "ThemeInstallLog.log"));
     }
+}
+
+// A volume too small for the content stops the run before anything is
+// written, with the message a person would see on the sheet.
+TEST_F(UnattendedRun, AVolumeTooSmallEndsWithStatus1BeforeAnyWrite)
+{
+    SmallVolume small(sandbox.volume, "4m");
+    if (!small.Mounted())
+        GTEST_SKIP() << small.Why();
+    fs::create_directories(sandbox.volume / "Library" / "Preferences");
+    sandbox.MakeCD();
+    ASSERT_TRUE(small.LeaveFree(256 * 1024));
+    const std::string before = Sandbox::Tree(sandbox.volume);
+
+    const Outcome run = RunInstaller({"--unattended", "keynote"});
+
+    EXPECT_EQ(run.status, 1);
+    const QRegularExpression message(QStringLiteral(
+        "^lumora-installer: Not enough space on MacHD: the chosen content needs \\d+ MB and 0 MB is free\\.$"));
+    EXPECT_TRUE(message.match(run.err.trimmed()).hasMatch()) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("Installation in Progress")) << run.out.toStdString();
+    EXPECT_EQ(Sandbox::Tree(sandbox.volume), before);
 }
 
 // Neither a refused Office folder nor one without its start-up folder may

@@ -157,7 +157,7 @@ TEST_F(WindowTest, WithoutItsCloseButtonTheWindowRefusesCloseRequests)
 // native window being replaced.
 class MapWatch : public QObject {
 public:
-    explicit MapWatch(QWidget* widget) : m_widget(widget), native(widget->windowHandle())
+    explicit MapWatch(QWidget* widget) : native(widget->windowHandle()), m_widget(widget)
     {
         widget->installEventFilter(this);
     }

@@ -150,6 +150,9 @@ const std::vector<Expected> kControls = {
     {.name = "lblInstallStatus", .kind = Kind::StaticText, .in = "Rectangle4", .at = {194, 159, 327, 20},
      .text = "Installing Themes", .size = 13, .bold = true},
     {.name = "installProgress", .kind = Kind::ProgressBar, .in = "Rectangle4", .at = {194, 187, 382, 18}},
+    // Added in the free space under the bar: the progress line.
+    {.name = "lblProgressLine", .kind = Kind::StaticText, .in = "Rectangle4", .at = {194, 211, 382, 30}, .size = 11,
+     .multiline = true},
 
     // Page 4, Finish.
     {.name = "Rectangle5", .kind = Kind::Rectangle, .in = "page 4", .at = {170, 56, 430, 316}, .fill = kGrey},
@@ -214,6 +217,8 @@ const std::vector<Expected> kControls = {
     // Page 9, PowerPoint progress.
     {.name = "Rectangle9", .kind = Kind::Rectangle, .in = "page 9", .at = {170, 56, 430, 316}, .fill = kDarkGrey},
     {.name = "installLMProgress", .kind = Kind::ProgressBar, .in = "Rectangle9", .at = {193, 158, 398, 23}},
+    {.name = "lblLMProgressLine", .kind = Kind::StaticText, .in = "Rectangle9", .at = {193, 187, 398, 30}, .size = 11,
+     .multiline = true},
     {.name = "lblFinishstmt", .kind = Kind::StaticText, .in = "Rectangle9", .at = {197, 231, 392, 83}, .size = 12,
      .multiline = true},
 };
@@ -509,6 +514,7 @@ TEST_F(Layout, MembersPointAtTheNamedControls)
         {"lblTemplatePath", w->lblTemplatePath}, {"chkBackgrounds", w->chkBackgrounds},
         {"BcgBrowse", w->BcgBrowse}, {"lblBcgPath", w->lblBcgPath}, {"Rectangle9", w->Rectangle9},
         {"installLMProgress", w->installLMProgress}, {"lblFinishstmt", w->lblFinishstmt},
+        {"lblProgressLine", w->lblProgressLine}, {"lblLMProgressLine", w->lblLMProgressLine},
     };
     for (const auto& [name, member] : members)
         EXPECT_EQ(member, &w->FindControl(name)) << name;

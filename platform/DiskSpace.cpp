@@ -1,0 +1,122 @@
+#include "DiskSpace.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+
+// The folder a mount starts at: up from path while the device stays the same.
+fs::path MountPoint(fs::path path, dev_t device)
+{
+    for (;;) {
+        const fs::path parent = path.parent_path();
+        struct stat item {};
+        if (parent == path || ::stat(parent.c_str(), &item) != 0 || item.st_dev != device)
+            return path;
+        path = parent;
+    }
+}
+
+std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t block)
+{
+    return block == 0 ? bytes : (bytes + block - 1) / block * block;
+}
+
+} // namespace
+
+std::uint64_t ContentSize::OnDisk(std::uint64_t blockSize) const
+{
+    // Each file rounded up wastes less than a block; counting a whole one
+    // per item needs no list of the files and never comes out short.
+    return RoundUp(bytes, blockSize) + (files + folders + links) * blockSize;
+}
+
+ContentSize& ContentSize::operator+=(const ContentSize& other)
+{
+    files += other.files;
+    folders += other.folders;
+    bytes += other.bytes;
+    links += other.links;
+    return *this;
+}
+
+ContentSize MeasureContent(const FolderItem& folder)
+{
+    ContentSize size;
+    if (folder.IsNil())
+        return size;
+    std::error_code error;
+    const fs::path root = folder.NativePath();
+    const fs::file_status status = fs::symlink_status(root, error);
+    if (error || !fs::exists(status))
+        return size;
+    if (fs::is_regular_file(status)) {
+        size.files = 1;
+        size.bytes = fs::file_size(root, error);
+        if (error)
+            size.bytes = 0;
+        return size;
+    }
+    if (!fs::is_directory(status))
+        return size;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        const fs::file_status entry = it->symlink_status(error);
+        if (error) {
+            error.clear();
+            continue;
+        }
+        if (fs::is_symlink(entry)) {
+            ++size.links;
+        } else if (fs::is_directory(entry)) {
+            ++size.folders;
+        } else if (fs::is_regular_file(entry)) {
+            ++size.files;
+            const std::uintmax_t bytes = it->file_size(error);
+            size.bytes += error ? 0 : bytes;
+            error.clear();
+        }
+    }
+    return size;
+}
+
+VolumeSpace SpaceFor(const FolderItem& place)
+{
+    VolumeSpace space;
+    if (place.IsNil())
+        return space;
+    fs::path path = place.NativePath();
+    std::error_code error;
+    while (!fs::exists(path, error)) {
+        if (!path.has_relative_path())
+            return space;
+        path = path.parent_path();
+    }
+    struct statvfs volume {};
+    struct stat item {};
+    if (::statvfs(path.c_str(), &volume) != 0 || ::stat(path.c_str(), &item) != 0)
+        return space;
+    space.known = true;
+    space.blockSize = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
+    space.freeBytes = std::uint64_t(volume.f_bavail) * space.blockSize;
+    space.device = std::uint64_t(item.st_dev);
+    const fs::path mount = MountPoint(path, item.st_dev);
+    space.mountName = QString::fromStdString(mount.filename().empty() ? mount.string() : mount.filename().string());
+    return space;
+}
+
+std::uint64_t MegabytesUp(std::uint64_t bytes) { return (bytes + kMegabyte - 1) / kMegabyte; }
+std::uint64_t MegabytesDown(std::uint64_t bytes) { return bytes / kMegabyte; }
+
+QString MegabytesText(std::uint64_t bytes)
+{
+    std::uint64_t megabytes = (bytes + kMegabyte / 2) / kMegabyte;
+    if (megabytes == 0 && bytes > 0)
+        megabytes = 1;
+    return QStringLiteral("%1 MB").arg(megabytes);
+}

@@ -1,0 +1,153 @@
+// The line under a progress page's bar: which step of how many, which file
+// of how many, how much of the step's content, the file being copied; exact
+// at the end of every step of a real pass.
+#include "PassPlan.h"
+#include "ProgressLine.h"
+#include "WizardFixture.h"
+
+#include <QThread>
+#include <fstream>
+
+namespace {
+
+// "Step k of n · file N of N · K of K KB" for a step that copied all of folder.
+QString Finished(int k, int n, const fs::path& folder)
+{
+    std::uintmax_t files = 0, bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) {
+            ++files;
+            bytes += entry.file_size();
+        }
+    const std::uintmax_t kb = (bytes + 1023) / 1024;
+    return QStringLiteral("Step %1 of %2 · file %3 of %3 · %4 of %4 KB").arg(k).arg(n).arg(files).arg(kb);
+}
+
+using ProgressLineTest = WizardFixture;
+
+TEST_F(ProgressLineTest, EveryKeynoteStepEndsWithItsExactCounts)
+{
+    ToDestination();
+    QStringList ended;
+    Wizard().progressStepEnded = [&](const QString& line) { ended << line; };
+    Continue();
+    ASSERT_EQ(Wizard().mainHeading->Text(), QStringLiteral("Installation Successful"));
+    EXPECT_EQ(ended, QStringList({Finished(1, 4, sb.cd() / "Themes"), Finished(2, 4, sb.cd() / "Backgrounds"),
+                                  Finished(3, 4, sb.cd() / "KeynoteTemplates"),
+                                  Finished(4, 4, sb.cd() / "LumoraFonts")}));
+    EXPECT_EQ(Wizard().lblProgressLine->Text(), ended.back()) << "the page keeps the last step's line";
+}
+
+TEST_F(ProgressLineTest, StepsNotChosenAreNotCounted)
+{
+    ToKeynoteOptions();
+    Click(Wizard().chkInstBg);
+    Click(Wizard().chkInstallKeyTemplates);
+    QStringList ended;
+    Wizard().progressStepEnded = [&](const QString& line) { ended << line; };
+    Continue();
+    EXPECT_EQ(ended, QStringList({Finished(1, 2, sb.cd() / "Themes"), Finished(2, 2, sb.cd() / "LumoraFonts")}));
+}
+
+TEST_F(ProgressLineTest, EveryPowerPointStepEndsWithItsExactCounts)
+{
+    ToPowerPointLocations();
+    QStringList ended;
+    Wizard().progressStepEnded = [&](const QString& line) { ended << line; };
+    Continue();
+    ASSERT_EQ(Wizard().continueButton->Caption(), QStringLiteral("Finish"));
+    EXPECT_EQ(ended, QStringList({Finished(1, 3, sb.cd() / "Backgrounds"), Finished(2, 3, sb.cd() / "Templates"),
+                                  Finished(3, 3, sb.cd() / "LumoraFonts")}));
+    EXPECT_EQ(Wizard().lblLMProgressLine->Text(), ended.back());
+}
+
+// The line by itself, on a label of its own, fed the copy's events.
+class LineAlone : public ::testing::Test {
+protected:
+    Sandbox sb;
+    Window window{300, 100};
+    StaticText* label = new StaticText(&window, QStringLiteral("line"), 0, 0, 300, 40);
+
+    PassPlan PlanOf(const std::vector<std::pair<std::string, std::uintmax_t>>& files)
+    {
+        for (const auto& [name, bytes] : files) {
+            std::ofstream(sb.media / name).flush();
+            fs::resize_file(sb.media / name, bytes);
+        }
+        PassPlan plan;
+        plan.Add(FolderItem(sb.media), FolderItem(sb.volume));
+        return plan;
+    }
+};
+
+TEST_F(LineAlone, SizesReadInKilobytesOrMegabytes)
+{
+    struct Row { std::uintmax_t bytes; const char* text; };
+    const Row rows[] = {
+        {10, "Step 1 of 1 · file 0 of 1 · 0 of 1 KB"},
+        {900 * 1024, "Step 1 of 1 · file 0 of 1 · 0 of 900 KB"},
+        {5 * 1024 * 1024 + 512 * 1024, "Step 1 of 1 · file 0 of 1 · 0.0 of 5.5 MB"},
+        {150ull * 1024 * 1024, "Step 1 of 1 · file 0 of 1 · 0 of 150 MB"},
+    };
+    for (const Row& row : rows) {
+        fs::remove_all(sb.media);
+        fs::create_directories(sb.media);
+        ProgressLine line(*label, PlanOf({{"content.bin", row.bytes}}));
+        line.BeginStep(0);
+        EXPECT_EQ(label->Text(), QString::fromUtf8(row.text)) << row.bytes;
+    }
+}
+
+TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
+{
+    fs::create_directories(sb.media);
+    ProgressLine line(*label, PlanOf({{"a.jpg", 3000}, {"b.jpg", 2000}}));
+    line.BeginStep(0);
+    Sandbox::WriteFile(sb.volume / "a.jpg", std::string(3000, 'a'));
+
+    line.BeforeWrite(sb.volume / "a.jpg", false);
+    EXPECT_EQ(line.Text(), QStringLiteral("Step 1 of 1 · file 0 of 2 · 0 of 5 KB\na.jpg"));
+    QThread::msleep(int(ProgressLine::kInterval.count()) + 10);
+    line.FileWritten(sb.volume / "a.jpg");
+    EXPECT_EQ(label->Text(), QStringLiteral("Step 1 of 1 · file 1 of 2 · 3 of 5 KB\na.jpg"));
+
+    line.EndStep();
+    EXPECT_EQ(label->Text(), QStringLiteral("Step 1 of 1 · file 1 of 2 · 3 of 5 KB"))
+        << "a step that ended short says so";
+
+    // Copies after the step (the web updater's) are no part of it.
+    QThread::msleep(int(ProgressLine::kInterval.count()) + 10);
+    line.BeforeWrite(sb.volume / "a.jpg", true);
+    line.FileWritten(sb.volume / "a.jpg");
+    EXPECT_EQ(label->Text(), QStringLiteral("Step 1 of 1 · file 1 of 2 · 3 of 5 KB"));
+}
+
+// The time left comes once a second of copying gives a rate, from the bytes
+// still to copy in the whole pass, and goes when nothing is left.
+TEST_F(LineAlone, TheTimeLeftFollowsTheRateOfTheWholePass)
+{
+    fs::create_directories(sb.media);
+    ProgressLine line(*label, PlanOf({{"a.jpg", 1024 * 1024}, {"b.jpg", 3 * 1024 * 1024}}));
+    ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
+    line.SetClock([&now] { return now; });
+    line.BeginStep(0);
+    Sandbox::WriteFile(sb.volume / "a.jpg", std::string(1024 * 1024, 'a'));
+    Sandbox::WriteFile(sb.volume / "b.jpg", std::string(3 * 1024 * 1024, 'b'));
+
+    struct Row { std::chrono::milliseconds after; const char* file; const char* text; };
+    const Row rows[] = {
+        {std::chrono::milliseconds(500), "a.jpg", "Step 1 of 1 · file 1 of 2 · 1.0 of 4.0 MB"},   // too soon for a rate
+        {std::chrono::milliseconds(1500), nullptr, "Step 1 of 1 · file 1 of 2 · 1.0 of 4.0 MB · about 5 s left"},   // 3 MB at 1 MB in 1.5 s
+        {std::chrono::seconds(100), nullptr, "Step 1 of 1 · file 1 of 2 · 1.0 of 4.0 MB · about 5 min left"},
+        {std::chrono::seconds(140), "b.jpg", "Step 1 of 1 · file 2 of 2 · 4.0 of 4.0 MB"},          // nothing left
+    };
+    const ProgressLine::Clock::time_point start = now;
+    for (const Row& row : rows) {
+        now = start + row.after;
+        if (row.file)
+            line.FileWritten(sb.volume / row.file);
+        EXPECT_EQ(line.Text(), QString::fromUtf8(row.text)) << row.after.count() << " ms";
+    }
+}
+
+} // namespace
