@@ -148,16 +148,18 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         return command;
     }
     if (program->isEmpty())
-        return UsageError(QStringLiteral("--unattended needs a program: keynote or powerpoint"));
+        return UsageError(QStringLiteral("--unattended needs a program: keynote or powerpoint, or uninstall"));
     if (program->compare(QLatin1String("keynote"), Qt::CaseInsensitive) == 0)
         command.program = Program::Keynote;
     else if (program->compare(QLatin1String("powerpoint"), Qt::CaseInsensitive) == 0)
         command.program = Program::PowerPoint;
+    else if (program->compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0)
+        command.program = Program::Uninstall;
     else
-        return UsageError(QStringLiteral("unknown program \"%1\" for --unattended (keynote or powerpoint)").arg(*program));
+        return UsageError(QStringLiteral("unknown program \"%1\" for --unattended (keynote or powerpoint, or uninstall)").arg(*program));
     command.mode = Mode::Unattended;
 
-    if (command.program == Program::Keynote) {
+    if (command.program != Program::PowerPoint) {
         if (office)
             return UsageError(QStringLiteral("--office is only used with --unattended powerpoint"));
         return command;
@@ -183,7 +185,8 @@ void CommandLine::ExportTargets() const
 QString CommandLine::Usage()
 {
     return QStringLiteral(
-        "Usage: lumora-installer [--unattended keynote | --unattended powerpoint --office DIR]\n"
+        "Usage: lumora-installer [--unattended keynote | --unattended powerpoint --office DIR |\n"
+        "                         --unattended uninstall]\n"
         "                        [--volume DIR] [--home DIR] [--media DIR]\n"
         "\n"
         "Installs the Lumora content from the installation CD. Without --unattended\n"
@@ -194,6 +197,11 @@ QString CommandLine::Usage()
         "                            choices (all the content the CD offers, the default\n"
         "                            locations) and presses Continue page by page\n"
         "  --unattended powerpoint   the same for PowerPoint; needs --office\n"
+        "  --unattended uninstall    remove what the install log records (Keynote themes,\n"
+        "                            backgrounds and Keynote templates) through the\n"
+        "                            wizard's uninstall choice; only the files the\n"
+        "                            installer wrote are deleted, and the run says how\n"
+        "                            many others it kept and where\n"
         "  --office DIR              the Microsoft Office folder to give the Office\n"
         "                            location chooser; the add-in goes into its\n"
         "                            Office/StartUp/Powerpoint folder\n"
@@ -209,9 +217,11 @@ QString CommandLine::Usage()
         "  -h, --help                show this help\n"
         "\n"
         "An unattended run prints each page's heading, the progress of each copying\n"
-        "step and the outcome. Exit status: 0 installed; 1 the installation ended in\n"
-        "error, or the wizard asked something only a person can answer (the message\n"
-        "is printed on stderr); 2 a usage error.\n"
+        "step and the outcome. Exit status: 0 installed, or everything recorded\n"
+        "removed; 1 the installation or removal ended in error, or the wizard asked\n"
+        "something only a person can answer (the message is printed on stderr);\n"
+        "2 a usage error, or no usable home folder (HOME unset, empty or not a\n"
+        "folder).\n"
         "\n"
         "Every run that copies or deletes adds its install record to\n"
         "Library/Logs/Lumora Installer.log in the home folder.\n"

@@ -25,7 +25,7 @@
 
 struct CommandLine {
     enum class Mode { Window, Help, Unattended, UsageError };
-    enum class Program { Keynote, PowerPoint };
+    enum class Program { Keynote, PowerPoint, Uninstall };
 
     Mode mode = Mode::Window;
     Program program = Program::Keynote;

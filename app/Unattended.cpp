@@ -1,5 +1,6 @@
 // Driving the wizard without a person.
 #include "Unattended.h"
+#include "Warnings.h"
 #include "Application.h"
 #include "InstallRecord.h"
 #include "Window.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -48,10 +50,15 @@ void Unattended::PrepareProcess()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The offscreen platform's warnings (no raise(), no runtime folder)
-    // concern a window no one sees.
+    // concern a window no one sees; the installer's own (Warn: a log not
+    // read, files an uninstall kept) are what an administrator needs.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        const bool ours = type == QtWarningMsg && context.category
+            && std::strcmp(context.category, lumoraWarnings().categoryName()) == 0;
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fputs((qFormatLogMessage(type, context, message) + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        else if (ours)
+            std::fputs(("lumora-installer: " + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
     });
 }
 
@@ -107,11 +114,14 @@ void Unattended::Step()
     }
 
     bool pressed = false;
-    if (page == wizard::KeynoteOptions && m_pressesOnPage == 1)
+    if (page == wizard::KeynoteOptions && m_pressesOnPage == 1) {
+        if (m_command.program == CommandLine::Program::Uninstall && !ChooseUninstall())
+            return;
         ReportChoices();
+    }
     if (page == wizard::ProgramChoice) {
-        RadioButton& program = m_command.program == CommandLine::Program::Keynote ? *wizard.rbdKeyNote
-                                                                                    : *wizard.rbdLumora;
+        RadioButton& program = m_command.program == CommandLine::Program::PowerPoint ? *wizard.rbdLumora
+                                                                                       : *wizard.rbdKeyNote;
         pressed = Click(program) && Press(*wizard.continueButton);
     } else if (page == wizard::OfficeLocation && m_command.program == CommandLine::Program::PowerPoint) {
         pressed = Press(*wizard.LMBrowse);
@@ -193,11 +203,27 @@ bool Unattended::Press(PushButton& button)
     return true;
 }
 
-// As a click: the radio button becomes the selected one of its group, then
-// its Action runs.
-bool Unattended::Click(RadioButton& radio)
+// The uninstall road: the Keynote options page's uninstall choice, which the
+// window keeps hidden, chosen as a click would choose it. The wizard enables
+// it only when the install log records themes or backgrounds; without that
+// there is nothing to remove, which ends the run as done. False when the run
+// ended here.
+bool Unattended::ChooseUninstall()
 {
-    if (!radio.IsShown() || !radio.Enabled()) {
+    mainWindow& wizard = *m_wizard;
+    if (!wizard.rbUninstall->Enabled()) {
+        m_report.Print(QStringLiteral("Nothing to uninstall: the install log records no Lumora themes or backgrounds"));
+        End(0);
+        return false;
+    }
+    return Click(*wizard.rbUninstall, true);
+}
+
+// As a click: the radio button becomes the selected one of its group, then
+// its Action runs. Only the uninstall road chooses a hidden one.
+bool Unattended::Click(RadioButton& radio, bool hidden)
+{
+    if ((!hidden && !radio.IsShown()) || !radio.Enabled()) {
         Fail(QStringLiteral("\"%1\" cannot be chosen on \"%2\"").arg(radio.Caption(), Heading()));
         return false;
     }
@@ -211,9 +237,13 @@ bool Unattended::Click(RadioButton& radio)
 void Unattended::ReportChoices()
 {
     const mainWindow& wizard = *m_wizard;
-    for (const CheckBox* box : {wizard.chkInstTheme, wizard.chkInstBg, wizard.chkInstallKeyTemplates,
-                                wizard.ChkInstallLMFonts}) {
-        if (!box->IsShown())
+    const bool uninstalling = m_command.program == CommandLine::Program::Uninstall;
+    const std::initializer_list<const CheckBox*> install{wizard.chkInstTheme, wizard.chkInstBg,
+                                                         wizard.chkInstallKeyTemplates, wizard.ChkInstallLMFonts};
+    const std::initializer_list<const CheckBox*> uninstall{wizard.chkUnistTheme, wizard.chkUnistBg,
+                                                           wizard.chkuninstallKeynoteTempl};
+    for (const CheckBox* box : uninstalling ? uninstall : install) {
+        if (!uninstalling && !box->IsShown())
             continue;
         m_report.Print(QStringLiteral("  [%1] %2%3")
                            .arg(box->Value() ? QLatin1Char('x') : QLatin1Char(' '))

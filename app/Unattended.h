@@ -4,7 +4,9 @@
 // choice page as a click on its radio button would, keeps every default
 // choice, presses Continue page by page (and, for PowerPoint, the Office
 // location page's Browse button, whose folder chooser it answers with the
-// --office folder) and finally presses Finish or Close. Nothing here calls
+// --office folder) and finally presses Finish or Close. An uninstall takes
+// the Keynote road and chooses the options page's uninstall choice, which
+// the window keeps hidden, with every part the install log records. Nothing here calls
 // the engine: the wizard's own handlers do all the work.
 //
 // Exit status: 0 when the wizard ended in success (it offered "Finish"),
@@ -50,7 +52,8 @@ private:
     void Conclude();
     void ReportChoices();
     bool Press(PushButton& button);
-    bool Click(RadioButton& radio);
+    bool Click(RadioButton& radio, bool hidden = false);
+    bool ChooseUninstall();
     void Fail(const QString& reason);
     void End(int status);
     QString Heading() const;

@@ -4,6 +4,8 @@
 // mode must pick the offscreen platform before the application object exists.
 #include "App.h"
 #include "CommandLine.h"
+#include "Dialogs.h"
+#include "Folders.h"
 #include "InstallRecord.h"
 #include "MenuBar1.h"
 #include "NoDisplayGuard.h"
@@ -34,6 +36,17 @@ int main(int argc, char** argv)
 
     command.ExportTargets();
 
+    // The install log lives in the home folder; without a usable one there is
+    // nowhere to keep it, and nothing is written anywhere else instead.
+    const QString noHome = HomeFolderProblem();
+    const QString noHomeText = QStringLiteral("There is no home folder to keep the install log in (%1). "
+                                              "Set HOME to your home folder and run the installer again.")
+                                   .arg(noHome);
+    if (!noHome.isEmpty() && command.mode == CommandLine::Mode::Unattended) {
+        std::fprintf(stderr, "lumora-installer: %s\n", noHomeText.toUtf8().constData());
+        return 2;
+    }
+
     // The window needs a display; without one the program says so and ends
     // with its own status instead of Qt's abort.
     std::optional<NoDisplayGuard> display;
@@ -41,6 +54,10 @@ int main(int argc, char** argv)
         display.emplace();
     App app(argc, argv);
     display.reset();
+    if (!noHome.isEmpty()) {
+        MsgBox(noHomeText);
+        return 1;
+    }
     // A run killed while copying left its temporaries beside their targets.
     StaleTemporaries::Remove();
     app.SetMenuBar(&MenuBar1::instance());

@@ -1,4 +1,5 @@
 #include "EngineFolders.h"
+#include "CopyObserver.h"
 #include "Folders.h"
 #include "Global.h"
 
@@ -29,8 +30,12 @@ FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names)
     bool creating = true;   // a level that could not be made holds nothing to make
     for (const QString& name : names) {
         item = item.Child(name);
-        if (creating)
-            creating = MakeFolder(item);
+        if (!creating)
+            continue;
+        const bool existed = item.Exists();
+        creating = MakeFolder(item);
+        if (creating && !existed)
+            CopyEvents::FolderCreated(item.NativePath());
     }
     return item;
 }
@@ -98,12 +103,6 @@ std::vector<fs::path> ProtectedPlaces()
     return places;
 }
 
-bool Refuse(const FolderItem& folder, const char* reason)
-{
-    qWarning("Not deleting %s: %s", qUtf8Printable(folder.AbsolutePath()), reason);
-    return false;
-}
-
 bool IsVolume(const FolderItem& folder)
 {
     // A volume's colon path is its name and one ":".
@@ -111,53 +110,32 @@ bool IsVolume(const FolderItem& folder)
     return folder.Parent().IsNil() || path.count(QLatin1Char(':')) <= 1;
 }
 
-bool EndsWith(const fs::path& path, const QStringList& names)
-{
-    fs::path p = path;
-    for (qsizetype k = names.size() - 1; k >= 0; --k) {
-        if (p.filename().string() != names[k].toStdString())
-            return false;
-        p = p.parent_path();
-    }
-    return true;
 }
 
-}
-
-bool MayRemove(const FolderItem& folder, const QList<QStringList>& shapes)
+QString Untouchable(const FolderItem& folder)
 {
     if (folder.IsNil())
-        return false;
+        return QStringLiteral("no folder is named");
     if (IsVolume(folder))
-        return Refuse(folder, "it is a volume");
+        return QStringLiteral("it is a volume");
     const std::optional<fs::path> real = RealPath(folder);
     if (!real)
-        return Refuse(folder, "its real location cannot be found");
-    bool shaped = false;
-    for (const QStringList& names : shapes)
-        shaped = shaped || EndsWith(*real, names);
-    if (!shaped)
-        return Refuse(folder, "it is not named as the folder this installer creates");
+        return QStringLiteral("its real location cannot be found");
     for (const fs::path& place : ProtectedPlaces()) {
         if (Holds(*real, place))
-            return Refuse(folder, "it is or holds the volume, the home folder or the installer");
+            return QStringLiteral("it is or holds the volume, the home folder or the installer");
     }
-    return true;
+    if (const std::optional<fs::path> media = RealPath(GetFolderItem(QString())); media && Holds(*media, *real))
+        return QStringLiteral("it is on the installer's own media");
+    return QString();
 }
 
-bool MayRemoveInside(const FolderItem& folder, const FolderItem& base, const QStringList& names)
+bool SamePlace(const FolderItem& a, const FolderItem& b)
 {
-    if (!MayRemove(folder, {names}))
+    if (a.IsNil() || b.IsNil())
         return false;
-    const std::optional<fs::path> real = RealPath(folder);
-    std::optional<fs::path> expected = RealPath(base);
-    if (expected) {
-        for (const QString& name : names)
-            *expected /= name.toStdString();
-    }
-    if (!real || !expected || *real != *expected)
-        return Refuse(folder, "a link leads it away from its place");
-    return true;
+    const std::optional<fs::path> realA = RealPath(a), realB = RealPath(b);
+    return realA && realB && *realA == *realB;
 }
 
 }

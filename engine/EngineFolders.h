@@ -13,7 +13,8 @@ FolderItem FolderChain(const FolderItem& base, const QStringList& names);
 // As FolderChain, creating every level that does not exist before taking the
 // next. Nil only when base is nil. The result may still be missing when a
 // level could not be created (the failure goes to stderr); callers ask
-// Directory() before they rely on it.
+// Directory() before they rely on it. Each level it makes is reported to the
+// copy's listeners as a folder created, so the pass knows what it added.
 FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names);
 
 // Creates the folder when it does not exist (its parent must); false, with
@@ -29,17 +30,13 @@ bool IsFolder(const FolderItem& item);
 // A folder holding no item at all, file or folder.
 bool IsEmptyFolder(const FolderItem& folder);
 
-// Whether an uninstall may delete this folder. The folder comes from the
-// install log, a file the user can edit, so it must look like one this
-// installer creates: its real path (links and ".." resolved) must end with
-// one of the given chains of names, outermost first (e.g. {{"Themes",
-// "Lumora"}}), and it must
-// not be a volume, the home folder, the installer folder, the system volume,
-// or a folder that holds any of them. Refusals go to stderr with the reason.
-bool MayRemove(const FolderItem& folder, const QList<QStringList>& shapes);
+// Why an uninstall must delete nothing in this folder, or empty when it may
+// go ahead: the folder is a volume, is or holds the home folder, the system
+// volume or the installer folder, lies on the installer's own media, or its
+// real location (links and ".." resolved) cannot be found.
+QString Untouchable(const FolderItem& folder);
 
-// As MayRemove, and the folder's real path must be exactly the given chain
-// of names inside base (no link along the way leads elsewhere).
-bool MayRemoveInside(const FolderItem& folder, const FolderItem& base, const QStringList& names);
+// The same place once links and ".." are resolved on both sides.
+bool SamePlace(const FolderItem& a, const FolderItem& b);
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 // All the file work of installing and uninstalling. An Installer holds no
-// state between calls; the wizard makes a new one for each pass or step.
+// state between calls but what its own copies wrote, which CreateLog records
+// as receipts; the wizard makes a new one for each pass or step.
 //
 // Results: true when the work was done or there was nothing to do; false when
 // a needed folder was unset or missing, or when a file could not be copied
@@ -18,6 +19,7 @@
 // on them run the window's events during their work (PassPump); nothing else
 // here does.
 #include "FolderItem.h"
+#include "InstallReceipts.h"
 #include <QStringList>
 
 class ProgressBar;
@@ -50,6 +52,12 @@ public:
     bool InstallLMFonts(ProgressBar& bar);
     bool InstallLMWebUpdater();
 
+    // What the last uninstall steps left in place and why, a line each: files
+    // the installer did not write, a folder the log names that it never
+    // installed to, files that could not be deleted. The same lines go to
+    // stderr.
+    QStringList uninstallNotes;
+
     // Declared by the design; no operation reads or writes them.
     TextOutputStream* outfile = nullptr;
     FolderItem fout;
@@ -58,4 +66,11 @@ private:
     // A content operation's copy: the bar's Maximum from the source's file
     // count, then the copy into the existing destination.
     bool CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar);
+    // Removes one kind of Keynote content as its receipt records it (see
+    // InstallerUninstall.cpp); logged is the folder the install log names.
+    bool RemoveContent(Content content, const FolderItem& logged, ProgressBar& bar, bool countDown);
+
+    // What this Installer's copies wrote, for the receipts CreateLog writes.
+    ReceiptRecorder m_receipts;
+    CopyEvents::Listening m_listening{m_receipts};
 };

@@ -1,10 +1,11 @@
 // Keynote content: themes into Keynote's theme folder of the Library,
 // backgrounds into the chosen folder, Keynote templates into
-// Applications:Lumora on the system volume; and their removal.
+// Applications:Lumora on the system volume. Their removal is in
+// InstallerUninstall.cpp.
 //
-// A removal deletes a folder named by the install log, which the user can
-// edit: it goes ahead only for a folder shaped like the one the install made
-// (EngineFolders::MayRemove), and reports false when anything is left.
+// A destination that already holds files (the user's own, or an earlier
+// installation's) is completed file by file: what is missing or differs is
+// copied, and the user's other files stay.
 #include "Installer.h"
 #include "Controls.h"
 #include "EngineFolders.h"
@@ -31,7 +32,14 @@ bool Installer::InstallBackgrounds(ProgressBar& bar)
     const FolderItem destination = Global::bgInstallFolder;
     if (destination.IsNil())
         return false;
-    EngineFolders::MakeFolder(destination);
+    // Made here, within the pass, so that the receipt knows which folders
+    // the installation created: the default one with Applications:Lumora
+    // above it, a chosen one only when the folder holding it exists.
+    const QStringList defaultChain{"Applications", "Lumora", "Backgrounds"};
+    if (destination == EngineFolders::FolderChain(Global::osVolume, defaultChain))
+        CreateFolderChain(Global::osVolume, defaultChain);
+    else if (!destination.Parent().IsNil())
+        CreateFolderChain(destination.Parent(), {destination.Name()});
     if (!IsFolder(destination))
         return false;
     return CopyContent(Global::cdBgFolder, destination, bar);
@@ -43,48 +51,4 @@ bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
     if (!IsFolder(templates))
         return false;
     return CopyContent(Global::cdKeynoteTemplates, templates, bar);
-}
-
-namespace {
-
-// Runs the bar down from the folder's file count as the files go.
-bool RemoveWithCountdown(Installer& installer, const FolderItem& folder, ProgressBar& bar)
-{
-    const int files = installer.CountFiles(folder, true);
-    bar.SetMaximum(files);
-    bar.SetValue(files);
-    installer.DeleteFiles(folder, bar);
-    return !folder.Exists();
-}
-
-}
-
-bool Installer::UninstallThemes(ProgressBar& bar)
-{
-    const FolderItem folder = Global::themeInstalledFolder;
-    if (!IsPresent(folder) || !EngineFolders::MayRemove(folder, {{"Themes", "Lumora"}}))
-        return false;
-    return RemoveWithCountdown(*this, folder, bar);
-}
-
-bool Installer::UninstallBackgrounds(ProgressBar& bar)
-{
-    const FolderItem folder = Global::bgInstalledFolder;
-    if (!IsPresent(folder) || !EngineFolders::MayRemove(folder, {{"Backgrounds"}, {"BrenwickBackgrounds"}}))
-        return false;
-    return RemoveWithCountdown(*this, folder, bar);
-}
-
-bool Installer::uninstallKeynoteTemplates(ProgressBar& bar)
-{
-    if (Global::osVolume.IsNil())
-        return false;
-    const QStringList chain{"Applications", "Lumora", "KeynoteTemplates"};
-    const FolderItem templates = EngineFolders::FolderChain(Global::osVolume, chain);
-    if (!IsPresent(templates) || !EngineFolders::MayRemoveInside(templates, Global::osVolume, chain))
-        return false;
-    // The bar counts down from where the caller left it.
-    bar.SetMaximum(CountFiles(templates, true));
-    DeleteFiles(templates, bar);
-    return !templates.Exists();
 }

@@ -10,6 +10,7 @@
 #include "Folders.h"
 #include "Global.h"
 #include "TextStreams.h"
+#include "Warnings.h"
 
 #include <QtGlobal>
 
@@ -76,9 +77,12 @@ QStringList Installer::ParseLogFile(const FolderItem& file)
     QStringList lines{QString()};
     if (file.IsNil())
         return lines;
-    std::unique_ptr<TextInputStream> in = file.OpenAsTextFile();
-    if (!in)
+    QString why;
+    std::unique_ptr<TextInputStream> in = file.OpenAsTextFile(&why);
+    if (!in) {
+        Warn(why);
         return lines;
+    }
     while (!in->Eof())
         lines.append(in->ReadLine());
     in->Close();
@@ -87,6 +91,10 @@ QStringList Installer::ParseLogFile(const FolderItem& file)
 
 void Installer::CreateLog(bool themes, bool backgrounds)
 {
+    if (InstallLog::Folder().IsNil()) {
+        qWarning("Cannot write the install log: %s", qUtf8Printable(HomeFolderProblem()));
+        return;
+    }
     EngineFolders::MakeFolder(InstallLog::Folder());
     const FolderItem log = InstallLog::File();
     const bool hadLog = log.Exists();
@@ -106,6 +114,13 @@ void Installer::CreateLog(bool themes, bool backgrounds)
     else
         bgLines = NotInstalled(kBackgroundsKey, kBackgroundsPathKey);
 
+    // The receipts first: the log is what makes the installation known.
+    if (themes)
+        m_receipts.Commit(Content::Themes, Global::themeInstallFolder);
+    if (backgrounds)
+        m_receipts.Commit(Content::Backgrounds, Global::bgInstallFolder);
+    m_receipts.Commit(Content::KeynoteTemplates,
+                      EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"}));
     WriteFile(log, LogLines(themeLines, bgLines));
 }
 

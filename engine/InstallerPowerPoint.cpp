@@ -6,6 +6,7 @@
 #include "EngineFolders.h"
 #include "Global.h"
 #include "ReportedCopy.h"
+#include "Warnings.h"
 
 #include <QtGlobal>
 
@@ -48,7 +49,7 @@ bool Installer::InstallLMWebUpdater()
         return true;
     const FileResult copied = ReportedCopy::Into(updater, lumora);
     if (!copied) {
-        qWarning("%s", qUtf8Printable(copied.message));
+        Warn(QStringLiteral("The web updater was not installed: ") + copied.message);
         return false;
     }
     return true;

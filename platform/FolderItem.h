@@ -15,6 +15,7 @@
 // - Copy and delete report whether they succeeded, with the file and the
 //   system's reason when they did not; callers decide what to do with it.
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -65,8 +66,13 @@ public:
     // Deletes a file or an empty folder; an item that no longer exists is left
     // alone and counts as deleted.
     FileResult Delete() const;
-    // nullptr when the file cannot be opened.
-    std::unique_ptr<TextInputStream> OpenAsTextFile() const;
+    // Reads a small text file: only a regular file, not reached through a
+    // link, of at most kTextFileLimit bytes, opened without waiting (a FIFO or
+    // a device in its place can neither block nor flood the reader).
+    // nullptr when the file cannot be opened or is no such file; why, when
+    // given, then says which file and why.
+    std::unique_ptr<TextInputStream> OpenAsTextFile(QString* why = nullptr) const;
+    static constexpr int64_t kTextFileLimit = 1024 * 1024;
     // A new text file replacing any file of this name. Nothing on disk changes
     // until the stream's Close() succeeds: the text goes to a file beside it
     // that then replaces the old one, so a failed write leaves the old file

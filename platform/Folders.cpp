@@ -3,8 +3,8 @@
 #include "ColonPath.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -48,15 +48,32 @@ FolderItem Library()
 
 } // namespace SpecialFolder
 
+QString HomeFolderProblem()
+{
+    const char* home = std::getenv("HOME");
+    if (!home)
+        return QStringLiteral("HOME is not set");
+    if (!*home)
+        return QStringLiteral("HOME is empty");
+    struct stat st;
+    if (::stat(home, &st) != 0 || !S_ISDIR(st.st_mode))
+        return QStringLiteral("HOME names %1, which is not a folder").arg(QString::fromLocal8Bit(home));
+    return QString();
+}
+
 FolderItem HomeFolder()
 {
-    const fs::path home = environmentPath("HOME");
-    return FolderItem(home.empty() ? fs::path(QDir::homePath().toStdString()) : home);
+    if (!HomeFolderProblem().isEmpty())
+        return FolderItem();
+    return FolderItem(environmentPath("HOME"));
 }
 
 FolderItem PreferencesFolder()
 {
-    const fs::path preferences = HomeFolder().NativePath() / "Library" / "Preferences";
+    const FolderItem home = HomeFolder();
+    if (home.IsNil())
+        return home;
+    const fs::path preferences = home.NativePath() / "Library" / "Preferences";
     std::error_code ec;
     fs::create_directories(preferences, ec);   // callers see a missing one through Exists
     return FolderItem(preferences);

@@ -15,8 +15,13 @@ namespace SpecialFolder {
 FolderItem Library();            // the system volume's Library folder; its Parent is the volume
 }
 
-FolderItem HomeFolder();         // the user's home ($HOME)
-FolderItem PreferencesFolder();  // ~/Library/Preferences, created when missing
+// The user's home ($HOME); nil when HOME is unset, empty or not a folder:
+// the install log is never written anywhere else instead.
+FolderItem HomeFolder();
+// Why there is no home folder, in a few words ("HOME is not set"); empty
+// when HomeFolder() is usable.
+QString HomeFolderProblem();
+FolderItem PreferencesFolder();  // ~/Library/Preferences, created when missing; nil without a home
 // The item at a colon path; nil when the path names no place on this machine.
 // An empty path gives the installer folder.
 FolderItem GetFolderItem(const QString& path, int mode = 0);

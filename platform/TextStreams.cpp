@@ -136,16 +136,25 @@ private:
 
 } // namespace
 
-std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
+std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile(QString* why) const
 {
     requireNotNil("OpenAsTextFile");
-    const int fd = ::open(m_path->c_str(), O_RDONLY | O_CLOEXEC);
+    auto refuse = [&](const QString& reason) -> std::unique_ptr<TextInputStream> {
+        if (why)
+            *why = QStringLiteral("Cannot read %1: %2").arg(Quoted(*m_path), reason);
+        return nullptr;
+    };
+    const int fd = ::open(m_path->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return refuse(errno == ELOOP ? QStringLiteral("it is a link, not a file") : Reason(errno));
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return nullptr;
+        return refuse(QStringLiteral("it is not a regular file"));
+    }
+    if (st.st_size > kTextFileLimit) {
+        ::close(fd);
+        return refuse(QStringLiteral("it is larger than %1 bytes").arg(kTextFileLimit));
     }
     QByteArray bytes;
     char buffer[64 * 1024];
@@ -154,12 +163,18 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            const int error = errno;
             ::close(fd);
-            return nullptr;
+            return refuse(Reason(error));
         }
         if (got == 0)
             break;
         bytes.append(buffer, got);
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() > kTextFileLimit) {
+            ::close(fd);
+            return refuse(QStringLiteral("it is larger than %1 bytes").arg(kTextFileLimit));
+        }
     }
     ::close(fd);
     return std::make_unique<FileTextInput>(decode(bytes));

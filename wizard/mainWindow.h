@@ -56,6 +56,10 @@ public:
     bool instKeyTemplates = true;
     bool uninstallKeynoteTempl = true;
     bool instLMFonts = true;
+    // Whether the uninstall pass left nothing of the installer's themes, or
+    // backgrounds: after a partial uninstall the log keeps what is left.
+    bool themesRemoved = false;
+    bool bgRemoved = false;
 
     // Window controls.
     StaticText* mainHeading = nullptr;

@@ -7,6 +7,7 @@
 #include "Global.h"
 #include "InstallLog.h"
 #include "TextStreams.h"
+#include "Warnings.h"
 #include "mainWindowSupport.h"
 
 using wizard::SameText;
@@ -71,9 +72,14 @@ bool mainWindow::VerifyPrevInstallation()
     if (log.IsNil() || !log.Exists())
         return false;
 
-    std::unique_ptr<TextInputStream> in = log.OpenAsTextFile();
-    if (!in)
+    // A log that is no plain file (a FIFO, a link to a device) or far too
+    // big is no installation of ours: nothing is read from it.
+    QString why;
+    std::unique_ptr<TextInputStream> in = log.OpenAsTextFile(&why);
+    if (!in) {
+        Warn(why + QStringLiteral("; taken as no previous installation"));
         return true;
+    }
 
     while (!in->Eof()) {
         const QString line = in->ReadLine();

@@ -72,14 +72,15 @@ void mainWindow::continueButton_Action()
                 return;
             }
             // The system volume and the room for the content are checked
-            // before the default folder is made: nothing is written for a
-            // pass that cannot start.
+            // first: nothing is written for a pass that cannot start.
             if (!ReadyForKeynotePass(*this))
                 return;
+            // The folder is made by the pass itself, which records the
+            // folders it creates.
             if (SameText(instLocation, QStringLiteral("alternate")))
                 Global::bgInstallFolder = Global::alternatLoc.Child(QStringLiteral("BrenwickBackgrounds"));
             else
-                Global::bgInstallFolder = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
+                Global::bgInstallFolder = EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
             break;
 
         default:

@@ -192,11 +192,13 @@ void RunKeynoteUninstall(mainWindow& w)
     if (w.uninstTheme) {
         bar.SetValue(100);
         w.lblInstallStatus->SetText(QStringLiteral("Uninstalling Lumora Themes..."));
-        outcome.Report(installer.UninstallThemes(bar));
+        w.themesRemoved = installer.UninstallThemes(bar);
+        outcome.Report(w.themesRemoved);
     }
     if (w.uninstBg) {
         bar.SetValue(100);
-        outcome.Report(installer.UninstallBackgrounds(bar));
+        w.bgRemoved = installer.UninstallBackgrounds(bar);
+        outcome.Report(w.bgRemoved);
     }
     if (w.uninstallKeynoteTempl) {
         bar.SetValue(100);
@@ -226,23 +228,29 @@ void EnterFinish(mainWindow& w)
 {
     const bool failed = SameText(w.instStatus, QStringLiteral("Error"));
     const bool install = SameText(w.instType, QStringLiteral("Install"));
-    if (!failed) {
-        if (!w.oInstaller)
-            w.oInstaller = std::make_unique<Installer>();
-        if (install)
-            w.oInstaller->CreateLog(w.instTheme, w.instBg);
-        else
-            w.oInstaller->CreateUninstallLog(w.uninstTheme, w.uninstBg);
-    }
+    // After an uninstall that removed only part, the log still records what
+    // is left, so the next uninstall finishes the work.
+    const bool themesGone = w.uninstTheme && w.themesRemoved;
+    const bool bgGone = w.uninstBg && w.bgRemoved;
+    if (!w.oInstaller)
+        w.oInstaller = std::make_unique<Installer>();
+    if (!failed && install)
+        w.oInstaller->CreateLog(w.instTheme, w.instBg);
+    else if (!install && (!failed || themesGone || bgGone))
+        w.oInstaller->CreateUninstallLog(failed ? themesGone : w.uninstTheme, failed ? bgGone : w.uninstBg);
 
     w.ToggleIndicators(4, 4);
     w.backButton->SetEnabled(false);
     w.continueButton->SetEnabled(true);
     w.SetCloseButton(true);
 
+    // What an uninstall kept in place, and why, follows the page's note.
+    const QString kept = w.oInstaller->uninstallNotes.join(QChar(10));
     if (failed) {
         w.mainHeading->SetText(kErrorHeading);
         w.continueButton->SetCaption(QStringLiteral("Close"));
+        if (!install && !kept.isEmpty())
+            w.lblFinishNote->SetText(kept);
         return;
     }
     if (install) {
@@ -256,7 +264,8 @@ void EnterFinish(mainWindow& w)
             w.lblFinishNote->SetText(note);
     } else {
         w.mainHeading->SetText(QStringLiteral("Uninstallation Successful"));
-        w.lblFinishNote->SetText(QStringLiteral("Run the Lumora installer again to install for Keynote®"));
+        w.lblFinishNote->SetText(QStringLiteral("Run the Lumora installer again to install for Keynote®")
+                                 + (kept.isEmpty() ? QString() : QChar(10) + kept));
     }
     w.continueButton->SetCaption(QStringLiteral("Finish"));
 }
@@ -319,9 +328,11 @@ bool RunPowerPointSteps(mainWindow& w)
         if (!flag)
             return false;
     }
-    // Web updater and pref.txt follow also after a skipped step.
-    if (volume)
-        fresh().InstallLMWebUpdater();
+    // Web updater and pref.txt follow also after a skipped step. An updater
+    // the CD has and that could not be installed fails the pass: the
+    // content would never be updated (the reason is on stderr).
+    if (volume && !fresh().InstallLMWebUpdater())
+        failed = true;
     w.installLMProgress->SetVisible(false);
     if (volume && !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil())
         failed = !fresh().InstallPreftxt() || failed;

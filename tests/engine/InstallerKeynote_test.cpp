@@ -15,6 +15,7 @@ protected:
         EngineTest::SetUp();
         box.MakeCD();
         fs::create_directories(box.volume / "Library");
+        fs::create_directories(box.home / "Library" / "Preferences");
         Global::osVolume = At(box.volume);
         Global::cdThemeFolder = At(box.cd() / "Themes");
         Global::cdBgFolder = At(box.cd() / "Backgrounds");
@@ -215,16 +216,20 @@ TEST_F(KeynoteTest, UninstallBackgroundsRemovesTheRecordedFolder)
     EXPECT_TRUE(fs::is_directory(AppDir()));
 }
 
+// Without a receipt (a log from before receipts), the files holding the CD's
+// bytes go; the folder goes when that leaves it empty.
 TEST_F(KeynoteTest, UninstallBackgroundsRemovesAnAlternateBrenwickBackgrounds)
 {
-    Sandbox::WriteFile(box.home / "Pictures" / "BrenwickBackgrounds" / "Dawn.jpg", "jpg");
+    Sandbox::WriteFile(box.home / "Pictures" / "BrenwickBackgrounds" / "Dawn.jpg", "jpg dawn");
     Sandbox::WriteFile(box.home / "Pictures" / "Holiday.jpg", "mine");
     Global::bgInstalledFolder = At(box.home / "Pictures" / "BrenwickBackgrounds");
     EXPECT_TRUE(installer.UninstallBackgrounds(bar));
     EXPECT_EQ(Sandbox::Tree(box.home / "Pictures"), "Holiday.jpg\n");
 }
 
-TEST_F(KeynoteTest, UninstallWithNothingRecordedOrRemovedByHandFails)
+// Nothing recorded fails; recorded folders removed by hand leave nothing of
+// the installer's behind, which is what an uninstall is for.
+TEST_F(KeynoteTest, UninstallWithNothingRecordedFailsAndOfWhatIsGoneSucceeds)
 {
     EXPECT_FALSE(installer.UninstallThemes(bar));
     EXPECT_FALSE(installer.UninstallBackgrounds(bar));
@@ -232,8 +237,8 @@ TEST_F(KeynoteTest, UninstallWithNothingRecordedOrRemovedByHandFails)
     Global::bgInstalledFolder = At(AppDir() / "Backgrounds");
     bar.SetMaximum(9);
     bar.SetValue(100);
-    EXPECT_FALSE(installer.UninstallThemes(bar));
-    EXPECT_FALSE(installer.UninstallBackgrounds(bar));
+    EXPECT_TRUE(installer.UninstallThemes(bar));
+    EXPECT_TRUE(installer.UninstallBackgrounds(bar));
     EXPECT_EQ(bar.Maximum(), 9);
     EXPECT_EQ(bar.Value(), 100);
 }
@@ -253,8 +258,10 @@ TEST_F(KeynoteTest, UninstallWithAnUndeletableFileRemovesTheRestAndFails)
 
 TEST_F(KeynoteTest, UninstallKeynoteTemplatesCountsDownFromTheCallersValue)
 {
+    fs::remove_all(box.cd() / "KeynoteTemplates");
     for (int i = 0; i < 10; ++i)
-        Sandbox::WriteFile(AppDir() / "KeynoteTemplates" / ("T" + std::to_string(i) + ".key"), "t");
+        Sandbox::WriteFile(box.cd() / "KeynoteTemplates" / ("T" + std::to_string(i) + ".key"), "t");
+    ASSERT_TRUE(installer.InstallKeynoteTemplates(bar));
     bar.SetValue(100);
     EXPECT_TRUE(installer.uninstallKeynoteTemplates(bar));
     EXPECT_EQ(bar.Maximum(), 10);
@@ -263,23 +270,31 @@ TEST_F(KeynoteTest, UninstallKeynoteTemplatesCountsDownFromTheCallersValue)
     EXPECT_TRUE(fs::is_directory(AppDir()));
 }
 
-TEST_F(KeynoteTest, UninstallKeynoteTemplatesWithoutThemFails)
+// Templates never installed leave nothing to remove: no error, so that an
+// uninstall of themes alone can succeed. Without a volume nothing is known.
+TEST_F(KeynoteTest, UninstallKeynoteTemplatesWithoutThemHasNothingToDo)
 {
     bar.SetMaximum(5);
-    EXPECT_FALSE(installer.uninstallKeynoteTemplates(bar));
+    EXPECT_TRUE(installer.uninstallKeynoteTemplates(bar));
     EXPECT_EQ(bar.Maximum(), 5);
     EXPECT_FALSE(fs::exists(AppDir()));
     Global::osVolume = FolderItem();
     EXPECT_FALSE(installer.uninstallKeynoteTemplates(bar));
 }
 
-TEST_F(KeynoteTest, UninstallKeynoteTemplatesDoesNotFollowALinkAway)
+// Applications:Lumora linked to a folder of the user's: only the installer's
+// own files go, wherever the link leads.
+TEST_F(KeynoteTest, UninstallKeynoteTemplatesThroughALinkKeepsTheUsersFiles)
 {
     Sandbox::WriteFile(box.root / "elsewhere" / "Lumora" / "KeynoteTemplates" / "Precious.key", "precious");
     fs::create_directories(box.volume / "Applications");
     fs::create_directory_symlink(box.root / "elsewhere" / "Lumora", AppDir());
-    EXPECT_FALSE(installer.uninstallKeynoteTemplates(bar));
+    ASSERT_TRUE(installer.InstallKeynoteTemplates(bar));
+    EXPECT_TRUE(installer.uninstallKeynoteTemplates(bar));
+    EXPECT_EQ(Sandbox::Tree(box.root / "elsewhere"), "Lumora/\nLumora/KeynoteTemplates/\nLumora/KeynoteTemplates/Precious.key\n");
     EXPECT_EQ(Sandbox::ReadFile(box.root / "elsewhere" / "Lumora" / "KeynoteTemplates" / "Precious.key"), "precious");
+    ASSERT_EQ(installer.uninstallNotes.size(), 1);
+    EXPECT_TRUE(installer.uninstallNotes[0].startsWith("Kept 1 file in ")) << installer.uninstallNotes[0].toStdString();
 }
 
 // A log is a file the user can edit: the folder it names is deleted only when
@@ -354,6 +369,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, TamperedLogTest, ::testing::Values(
     TamperedCase{"BackgroundsAtHome", Kind::Backgrounds, [](Sandbox& b) { return b.home; }},
     TamperedCase{"BackgroundsAtAHomeNamedBackgrounds", Kind::Backgrounds, [](Sandbox& b) {
         Sandbox::WriteFile(b.root / "Backgrounds" / "diary.txt", "mine");
+        fs::create_directories(b.root / "Backgrounds" / "Library" / "Preferences");
         return Repoint("HOME", b.root / "Backgrounds"); }},
     TamperedCase{"BackgroundsAtTheInstallerFolder", Kind::Backgrounds, [](Sandbox& b) {
         Sandbox::WriteFile(b.root / "cd" / "Backgrounds" / "Lumora" / "x", "x");
@@ -369,7 +385,18 @@ INSTANTIATE_TEST_SUITE_P(Paths, TamperedLogTest, ::testing::Values(
     TamperedCase{"BackgroundsLinkedToHome", Kind::Backgrounds, [](Sandbox& b) {
         fs::create_directory_symlink(b.home, b.root / "Backgrounds");
         return b.root / "Backgrounds"; }},
-    TamperedCase{"BackgroundsAtTheFileSystemRoot", Kind::Backgrounds, [](Sandbox&) { return fs::path("/"); }}),
+    TamperedCase{"BackgroundsAtTheFileSystemRoot", Kind::Backgrounds, [](Sandbox&) { return fs::path("/"); }},
+    // Folders that merely end like the installer's, holding the CD's files.
+    TamperedCase{"ThemesInAProjectEndingLikeOurs", Kind::Themes, [](Sandbox& b) {
+        fs::create_directories(b.home / "Projects" / "Themes");
+        fs::copy(b.cd() / "Themes", b.home / "Projects" / "Themes" / "Lumora", fs::copy_options::recursive);
+        return b.home / "Projects" / "Themes" / "Lumora"; }},
+    TamperedCase{"BackgroundsInPictures", Kind::Backgrounds, [](Sandbox& b) {
+        fs::create_directories(b.home / "Pictures");
+        fs::copy(b.cd() / "Backgrounds", b.home / "Pictures" / "Backgrounds", fs::copy_options::recursive);
+        return b.home / "Pictures" / "Backgrounds"; }},
+    TamperedCase{"BackgroundsOnTheInstallerMedia", Kind::Backgrounds, [](Sandbox& b) {
+        return b.cd() / "Backgrounds"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -117,6 +117,26 @@ public:
         ASSERT_FALSE(mainWindow::IsOpen());
     }
 
+    // On the options page of a new run, the hidden uninstall choice operated
+    // as its handlers would be, with the parts to remove.
+    static void ChooseUninstall(bool themes, bool backgrounds)
+    {
+        ToKeynoteOptions();
+        mainWindow& w = Wizard();
+        ASSERT_TRUE(w.rbUninstall->Enabled());
+        EXPECT_FALSE(w.rbUninstall->IsShown());
+        w.rbUninstall->SetValue(true);
+        w.rbUninstall_Action();
+        if (!themes) {
+            w.chkUnistTheme->SetValue(false);
+            w.chkUnistTheme_Action();
+        }
+        if (!backgrounds) {
+            w.chkUnistBg->SetValue(false);
+            w.chkUnistBg_Action();
+        }
+    }
+
     // The next run of the program starts with nothing remembered.
     static void NewRun()
     {

@@ -2,6 +2,7 @@
 // closed window, the content on disk, the install log, the error endings and
 // the uninstall runs.
 #include "WizardFixture.h"
+#include "FileFaults.h"
 
 namespace {
 
@@ -208,28 +209,7 @@ INSTANTIATE_TEST_SUITE_P(, KeynoteStepFailure, ::testing::Values(
 
 // ---- uninstall -------------------------------------------------------------
 
-class KeynoteUninstall : public WizardFixture {
-public:
-    // On the options page of a new run, the hidden uninstall choice operated
-    // as its handlers would be.
-    void ChooseUninstall(bool themes, bool backgrounds)
-    {
-        ToKeynoteOptions();
-        mainWindow& w = Wizard();
-        ASSERT_TRUE(w.rbUninstall->Enabled());
-        EXPECT_FALSE(w.rbUninstall->IsShown());
-        w.rbUninstall->SetValue(true);
-        w.rbUninstall_Action();
-        if (!themes) {
-            w.chkUnistTheme->SetValue(false);
-            w.chkUnistTheme_Action();
-        }
-        if (!backgrounds) {
-            w.chkUnistBg->SetValue(false);
-            w.chkUnistBg_Action();
-        }
-    }
-};
+using KeynoteUninstall = WizardFixture;
 
 TEST_F(KeynoteUninstall, BackgroundsOnlyRemovesThemAndRewritesTheLog)
 {
@@ -266,12 +246,17 @@ TEST_F(KeynoteUninstall, BothRemoveTheContentAndTheLog)
     EXPECT_FALSE(fs::exists(ThemesDir()));
     EXPECT_FALSE(fs::exists(LumoraApp() / "Backgrounds"));
     EXPECT_FALSE(fs::exists(LumoraApp() / "KeynoteTemplates"));
-    EXPECT_TRUE(fs::exists(ThemesDir().parent_path()));   // only the content folders go
+    // The folders the install made go with it when empty; the fonts stay.
+    EXPECT_FALSE(fs::exists(sb.volume / "Library" / "Application Support"));
+    EXPECT_TRUE(fs::is_directory(sb.volume / "Library"));
+    EXPECT_TRUE(SameTree(sb.cd() / "LumoraFonts", LumoraApp() / "LumoraFonts"));
     EXPECT_FALSE(fs::exists(LogFile()));
     EXPECT_EQ(w.installProgress->Value(), 98);   // 100, less one per Keynote template
 }
 
-TEST_F(KeynoteUninstall, ThemesRemovedByHandEndAsAnErrorAndKeepTheLog)
+// Themes removed by hand leave nothing of the installer's to remove: the
+// uninstall succeeds and the log no longer records them.
+TEST_F(KeynoteUninstall, ThemesRemovedByHandCountAsRemoved)
 {
     InstallForKeynote();
     NewRun();
@@ -280,22 +265,30 @@ TEST_F(KeynoteUninstall, ThemesRemovedByHandEndAsAnErrorAndKeepTheLog)
     Continue();
     mainWindow& w = Wizard();
     ASSERT_EQ(Page(), 4);
-    EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_EQ(w.lblFinishMessage->Text(), kCloseToExit);
-    EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
-    EXPECT_EQ(Sandbox::ReadFile(LogFile()), kFullLog);
+    EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Uninstallation Successful"));
+    EXPECT_EQ(w.lblFinishMessage->Text(), kFinishUninstall);
+    EXPECT_EQ(Sandbox::ReadFile(LogFile()),
+              "Brenwick Keynote Installer\nThemes=no\n\n"
+              "Backgrounds=yes\nbgpath=MacHD:Applications:Lumora:Backgrounds:\n");
 }
 
-TEST_F(KeynoteUninstall, ThemesRemovedThenKeynoteTemplatesMissingIsAnError)
+// The themes go, then a Keynote template cannot be deleted: an error, and
+// the log records what is still installed.
+TEST_F(KeynoteUninstall, ThemesRemovedThenAKeynoteTemplateStuckIsAnError)
 {
     InstallForKeynote();
     NewRun();
-    fs::remove_all(LumoraApp() / "KeynoteTemplates");
+    ScopedFileFault stuck([](FileOp op, const fs::path& target) {
+        return op == FileOp::Delete && target.filename() == "Lumora Pitch.key" ? EBUSY : 0;
+    });
     ChooseUninstall(true, false);
     Continue();
     EXPECT_EQ(Wizard().mainHeading->Text(), kErrorHeading);
     EXPECT_FALSE(fs::exists(ThemesDir()));
-    EXPECT_EQ(Sandbox::ReadFile(LogFile()), kFullLog);
+    EXPECT_EQ(Sandbox::Tree(LumoraApp() / "KeynoteTemplates"), "Lumora Pitch.key\n");
+    EXPECT_EQ(Sandbox::ReadFile(LogFile()),
+              "Brenwick Keynote Installer\nThemes=no\n\n"
+              "Backgrounds=yes\nbgpath=MacHD:Applications:Lumora:Backgrounds:\n");
 }
 
 // A backgrounds folder whose path holds "=" is found again from the log and

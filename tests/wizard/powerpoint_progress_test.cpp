@@ -41,13 +41,15 @@ TEST_F(PowerPointProgress, DefaultLocationsInstallEverythingAndFinish)
     EXPECT_FALSE(mainWindow::IsOpen());
 }
 
-// A failed background, templates or fonts step ends the page as an error that
-// Continue does not paper over, and Continue then closes the window. The
-// steps keep their order: a failed background step skips templates and fonts
-// but not the web updater and pref.txt; a failed fonts step ends the pass.
+// A failed background, templates or fonts step, or a web updater the CD has
+// that cannot be installed, ends the page as an error that Continue does not
+// paper over, and Continue then closes the window. The steps keep their
+// order: a failed background step skips templates and fonts but not the web
+// updater and pref.txt; a failed fonts step ends the pass.
 struct PowerPointFailure {
     const char* name;
     const char* removedFromCD;
+    const char* fileInTheWay;   // below Applications:Lumora, "" for none
     bool templatesInstalled;
     bool updaterAndPrefWritten;
 };
@@ -59,7 +61,10 @@ class PowerPointStepFailure : public WizardFixture, public ::testing::WithParamI
 TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
 {
     const PowerPointFailure& c = GetParam();
-    fs::remove_all(sb.cd() / c.removedFromCD);
+    if (*c.removedFromCD)
+        fs::remove_all(sb.cd() / c.removedFromCD);
+    if (*c.fileInTheWay)
+        Sandbox::WriteFile(LumoraApp() / c.fileInTheWay, "the user's");
     ToPowerPointLocations();
     mainWindow& w = Wizard();
     Continue();
@@ -72,6 +77,9 @@ TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
     EXPECT_EQ(!Empty(LumoraApp() / "Templates"), c.templatesInstalled);
     EXPECT_EQ(fs::exists(LumoraApp() / "LumoraWebUpdater"), c.updaterAndPrefWritten);
     EXPECT_EQ(fs::exists(PrefFile()), c.updaterAndPrefWritten);
+    if (*c.fileInTheWay) {
+        EXPECT_EQ(Sandbox::ReadFile(LumoraApp() / c.fileInTheWay), "the user's");
+    }
 
     Continue();   // "Close"
     Flush();
@@ -79,9 +87,10 @@ TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
 }
 
 INSTANTIATE_TEST_SUITE_P(, PowerPointStepFailure, ::testing::Values(
-    PowerPointFailure{"BackgroundsFail", "Backgrounds", false, true},
-    PowerPointFailure{"TemplatesFail", "Templates", false, true},
-    PowerPointFailure{"FontsFail", "LumoraFonts", true, false}),
+    PowerPointFailure{"BackgroundsFail", "Backgrounds", "", false, true},
+    PowerPointFailure{"TemplatesFail", "Templates", "", false, true},
+    PowerPointFailure{"FontsFail", "LumoraFonts", "", true, false},
+    PowerPointFailure{"WebUpdaterBlockedByAFile", "", "LumoraWebUpdater", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A folder holding something is no proof of an installation: what the CD
