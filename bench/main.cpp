@@ -5,7 +5,7 @@
 // progress bar on a shown window, events let through as the pass lets them),
 // against `cp -r` and `rm -rf` of the same trees, and the reinstall: the flat
 // tree copied over a complete copy of itself (made by `cp -a`, so that times
-// match), against `cp -rT` over the same. Runs alternate engine, tool,
+// match), against a fresh `cp -r` of it. Runs alternate engine, tool,
 // engine, tool... after one untimed warm-up pair, which also checks that both
 // copies came out whole.
 //
@@ -307,8 +307,12 @@ void benchCopy(Bench& bench, const fs::path& source, TreeResult& result, int run
     }
 }
 
-// A re-run over a complete installation: each side copies over a complete
-// copy of the tree made beforehand with the source's times.
+// A re-run over a complete installation: the engine copies over a complete
+// copy of the tree made beforehand with the source's times (`cp -a`), set
+// against `cp -r` of the tree into a new folder, the fresh copy a re-run
+// would otherwise cost. (`cp` over its own earlier copy is no fair measure:
+// ext4 writes out every file it truncates and rewrites at once, some 50
+// times slower here.)
 void benchReinstall(Bench& bench, const fs::path& source, TreeResult& result, int runs, std::vector<fs::path>& copies)
 {
     int files = result.shape.FileCount();
@@ -322,11 +326,10 @@ void benchReinstall(Bench& bench, const fs::path& source, TreeResult& result, in
         copies.push_back(mine);
 
         fs::path theirs = bench.Fresh(result.shape.name + "-reinstall-cp");
-        runTool({"cp", "-a", source.string(), theirs.string()});
         settle(source);
-        Timing b = runTool({"cp", "-rT", source.string(), theirs.string()});
+        Timing b = runTool({"cp", "-r", source.string(), theirs.string()});
         copies.push_back(theirs);
-        logPair(result, "reinstall", run, "cp -rT", a, b);
+        logPair(result, "reinstall", run, "cp -r", a, b);
         if (run == 0)
             continue;
         result.engineReinstall.Add(a);
@@ -392,7 +395,7 @@ void report(const std::vector<TreeResult>& results, const Options& options, doub
         printRow(r.shape.name, "delete/rm", r.deleteRatio, 1, "%10.3f");
         if (!r.reinstallRatio.samples.empty()) {
             printRow(r.shape.name, "reinstall ms", r.engineReinstall.wall, 1000, "%10.1f");
-            printRow(r.shape.name, "cp -rT ms", r.cpReinstall.wall, 1000, "%10.1f");
+            printRow(r.shape.name, "  cp -r ms", r.cpReinstall.wall, 1000, "%10.1f");
             printRow(r.shape.name, "reinstall/cp", r.reinstallRatio, 1, "%10.3f");
         }
         for (double x : r.deleteRatio.samples)

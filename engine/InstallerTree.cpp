@@ -9,11 +9,12 @@
 // a loop of links can neither multiply the content nor keep a walk going.
 //
 // Events run only through the walk's PassPump: after a file's progress step
-// and before its copy or deletion, between chunks of a big file, as the count
-// enters each folder, and once when a copy or deletion ends.
+// and before it is named or deleted, while its data is being copied, as the
+// count enters each folder, and once when a copy or deletion ends.
 #include "Installer.h"
 #include "Controls.h"
 #include "CopyObserver.h"
+#include "CopyPool.h"
 #include "EngineFolders.h"
 #include "FileCopy.h"
 #include "FileSupport.h"
@@ -22,6 +23,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <deque>
 
 namespace fs = std::filesystem;
 using FolderListing::Entry;
@@ -68,7 +70,13 @@ int countIn(const OpenFolder& folder, PassPump& pump)
 }
 
 // Copies what is missing or differs (size or modification time) and leaves
-// every other item of the destination as it is.
+// every other item of the destination as it is. The files' data is copied on
+// the CopyPool's workers, two files in flight; this thread walks, steps the
+// bar and runs the events, and names each file in order once its data is in.
+// Per file: the bar's step, events (also while its data is still being
+// copied), then the file appears under its name: the bar reaches its end with
+// the last file, after every other one is done, and the first failure ends
+// the walk there (the files of the batch not yet named are discarded).
 class TreeCopy {
 public:
     explicit TreeCopy(ProgressBar& bar) : m_bar(bar) {}
@@ -77,13 +85,18 @@ public:
     bool Copy(const OpenFolder& source, const OpenFolder& destination, bool destinationIsNew);
 
 private:
+    // Files handed to the workers at once: enough to keep them busy, few
+    // enough that a failure throws little work away.
+    static constexpr size_t kBatch = 64;
+
     bool copyFolder(const OpenFolder& source, const std::string& name, const OpenFolder& destination);
-    bool copyFile(const OpenFolder& source, const Entry& entry, Kind kind, const OpenFolder& destination,
-                  bool existed);
+    bool copyFiles(std::deque<CopyPool::Job>& jobs);
+    bool name(CopyPool::Job& job);
     bool fail(const fs::path& item, const QString& reason);
 
     ProgressBar& m_bar;
     PassPump m_pump;
+    CopyPool m_pool{2};
 };
 
 bool TreeCopy::fail(const fs::path& item, const QString& reason)
@@ -112,14 +125,30 @@ bool TreeCopy::Copy(const OpenFolder& source, const OpenFolder& destination, boo
         return at != there.end() && at->name == name;
     };
 
+    std::deque<CopyPool::Job> jobs;
     for (const Entry& entry : *entries) {
         const Kind kind = kindOf(source, entry);
-        const bool ok = kind == Kind::Folder ? copyFolder(source, entry.name, destination)
-                                             : copyFile(source, entry, kind, destination, holds(entry.name));
-        if (!ok)
-            return false;
+        if (kind == Kind::Folder || jobs.size() == kBatch) {
+            if (!copyFiles(jobs))
+                return false;
+            jobs.clear();
+        }
+        if (kind == Kind::Folder) {
+            if (!copyFolder(source, entry.name, destination))
+                return false;
+            continue;
+        }
+        CopyPool::Job& job = jobs.emplace_back();
+        job.from = &source;
+        job.to = &destination;
+        job.name = entry.name;
+        job.existing = holds(entry.name);
+        job.unchanged = job.existing && kind == Kind::File
+            && FileCopy::Compare(source, entry.name, destination) == FileCopy::Match::Same;
+        job.link = kind == Kind::Link;
+        job.work = !job.unchanged && !job.link;
     }
-    return true;
+    return copyFiles(jobs);
 }
 
 bool TreeCopy::copyFolder(const OpenFolder& source, const std::string& name, const OpenFolder& destination)
@@ -139,23 +168,34 @@ bool TreeCopy::copyFolder(const OpenFolder& source, const std::string& name, con
     return Copy(from, to, created);
 }
 
-bool TreeCopy::copyFile(const OpenFolder& source, const Entry& entry, Kind kind, const OpenFolder& destination,
-                        bool existed)
+bool TreeCopy::copyFiles(std::deque<CopyPool::Job>& jobs)
 {
-    m_bar.SetValue(m_bar.Value() + 1);
-    m_pump.Due();
-    const fs::path target = destination.PathOf(entry.name);
-    if (existed && kind == Kind::File
-        && FileCopy::Compare(source, entry.name, destination) == FileCopy::Match::Same) {
+    if (jobs.empty())
+        return true;
+    m_pool.Start(jobs);
+    for (CopyPool::Job& job : jobs) {
+        m_bar.SetValue(m_bar.Value() + 1);
+        m_pump.Due();
+        m_pool.WaitFor(job, [this] { m_pump.Due(); });
+        if (!name(job)) {
+            m_pool.Cancel();
+            return false;
+        }
+    }
+    m_pool.End();
+    return true;
+}
+
+bool TreeCopy::name(CopyPool::Job& job)
+{
+    const fs::path target = job.to->PathOf(job.name);
+    if (job.unchanged) {
         CopyEvents::FileUnchanged(target);
         return true;
     }
-    FileResult copied = CopyEvents::BeforeWrite(target, existed);
-    if (copied) {
-        copied = kind == Kind::Link ? FileCopy::CopyLink(source, entry.name, destination)
-                                    : FileCopy::CopyFile(source, entry.name, destination, existed,
-                                                         m_pump.BetweenChunks());
-    }
+    FileResult copied = CopyEvents::BeforeWrite(target, job.existing);
+    if (copied)
+        copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.file.Publish();
     if (!copied)
         return fail(target, copied.message);
     CopyEvents::FileWritten(target);

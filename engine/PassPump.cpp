@@ -14,8 +14,3 @@ void PassPump::Now()
     Application::DoEvents(-1);
     m_last = std::chrono::steady_clock::now();
 }
-
-FileCopy::BetweenChunks PassPump::BetweenChunks()
-{
-    return [this] { Due(); };
-}

@@ -366,7 +366,8 @@ void ProgressBar::SetMaximum(int maximum)
 }
 
 // Called once per copied file: the widget is touched only when what it
-// shows changes.
+// shows changes, that is when its fill moves by a pixel, or at either end.
+// A bar of 20,000 files on a few hundred pixels is pushed a few hundred times.
 void ProgressBar::Show()
 {
     auto* bar = static_cast<QProgressBar*>(Widget());
@@ -374,9 +375,15 @@ void ProgressBar::Show()
         return;
     const int maximum = std::max(0, m_maximum);
     const int shown = std::clamp(m_value, 0, maximum);
-    if (bar->maximum() != maximum)
+    if (bar->maximum() != maximum) {
         bar->setMaximum(maximum);
-    if (bar->value() != shown)
+        bar->setValue(shown);
+        return;
+    }
+    if (bar->value() == shown)
+        return;
+    const auto fill = [&](int value) { return maximum == 0 ? 0 : qint64(value) * bar->width() / maximum; };
+    if (shown == 0 || shown == maximum || fill(shown) != fill(bar->value()))
         bar->setValue(shown);
 }
 

@@ -32,7 +32,7 @@ constexpr size_t kMaxChunkBetween = size_t(1) << 20;
 constexpr size_t kMaxChunkAlone = size_t(64) << 20;
 constexpr size_t kBuffer = size_t(256) << 10;   // when the kernel cannot copy in place
 
-size_t nextChunk(size_t chunk, size_t maximum, ssize_t copied, std::chrono::steady_clock::duration took)
+[[maybe_unused]] size_t nextChunk(size_t chunk, size_t maximum, ssize_t copied, std::chrono::steady_clock::duration took)
 {
     if (took < std::chrono::milliseconds(2) && size_t(copied) == chunk)
         return std::min(chunk * 2, maximum);
@@ -52,21 +52,30 @@ FileResult failure(const fs::path& source, const fs::path& folder, int error)
     return failure(source, folder, Reason(error));
 }
 
-bool inPlaceCopyUnsupported(int error)
+// Whether to try the kernel's in-place copy first. Built with
+// LUMORA_PORTABLE_COPY (for systems without copy_file_range) every copy
+// takes plain reads and writes.
+bool inPlaceCopyAvailable()
+{
+#if defined(__linux__) && !defined(LUMORA_PORTABLE_COPY)
+    return !FileFaultHookInstalled() || InjectedFileFault(FileOp::InPlaceCopy, {}) == 0;
+#else
+    return false;
+#endif
+}
+
+[[maybe_unused]] bool inPlaceCopyUnsupported(int error)
 {
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
 
-// The process's umask, read once (reading it means setting it).
-mode_t processUmask()
-{
-    static const mode_t mask = [] {
-        const mode_t old = ::umask(022);
-        ::umask(old);
-        return old;
-    }();
-    return mask;
-}
+// The process's umask, read once when the program loads, before any thread
+// runs (reading it means setting it).
+const mode_t kUmask = [] {
+    const mode_t old = ::umask(022);
+    ::umask(old);
+    return old;
+}();
 
 class ClosedOnExit {
 public:
@@ -109,7 +118,7 @@ private:
     const BetweenChunks& m_between;
     size_t m_maxChunk;
     size_t m_chunk = kFirstChunk;
-    bool m_inPlace = true;
+    bool m_inPlace = inPlaceCopyAvailable();
     bool m_copiedAny = false;
     std::unique_ptr<char[]> m_buffer;
 };
@@ -161,7 +170,7 @@ int DataCopy::copyRange(off_t length, bool toEnd)
     while (left > 0) {
         const size_t most = size_t(std::min<off_t>(left, off_t(m_chunk)));
         ssize_t n;
-#ifdef __linux__
+#if defined(__linux__) && !defined(LUMORA_PORTABLE_COPY)
         if (m_inPlace) {
             const auto start = std::chrono::steady_clock::now();
             n = ::copy_file_range(m_in, nullptr, m_out, nullptr, most, 0);
@@ -274,7 +283,7 @@ int writeFile(int in, int out, const struct stat& st, const BetweenChunks& betwe
     if (const int error = data.run(st))
         return error;
     const mode_t mode = st.st_mode & 07777;
-    if ((mode & ~processUmask()) != mode && ::fchmod(out, mode) != 0)
+    if ((mode & ~kUmask) != mode && ::fchmod(out, mode) != 0)
         return errno;
     const timespec times[2] = {AccessTime(st), ModificationTime(st)};
     return ::futimens(out, times) == 0 ? 0 : errno;
@@ -295,56 +304,132 @@ Match Compare(const OpenFolder& from, const std::string& name, const OpenFolder&
     return same ? Match::Same : Match::Differs;
 }
 
-FileResult CopyFile(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
-                    const BetweenChunks& between)
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept
+    : m_from(other.m_from), m_to(other.m_to), m_name(std::move(other.m_name)), m_temp(std::move(other.m_temp)),
+      m_fd(other.m_fd), m_error(std::move(other.m_error))
 {
-    const auto fail = [&](int error) { return failure(from.PathOf(name), to.Path(), error); };
-    if (FileFaultHookInstalled()) {
-        if (const int injected = InjectedFileFault(FileOp::Write, to.PathOf(name)))
-            return fail(injected);
+    other.m_fd = -1;
+    other.m_temp.clear();
+}
+
+PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        m_from = other.m_from;
+        m_to = other.m_to;
+        m_name = std::move(other.m_name);
+        m_temp = std::move(other.m_temp);
+        m_fd = other.m_fd;
+        m_error = std::move(other.m_error);
+        other.m_fd = -1;
+        other.m_temp.clear();
     }
-    const int inFd = ::openat(from.Descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return *this;
+}
+
+PreparedFile::~PreparedFile()
+{
+    Discard();
+}
+
+void PreparedFile::Discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty() && m_to)
+        ::unlinkat(m_to->Descriptor(), m_temp.c_str(), 0);
+    m_temp.clear();
+}
+
+PreparedFile PreparedFile::Write(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
+                                 const BetweenChunks& between)
+{
+    PreparedFile file;
+    file.m_from = &from;
+    file.m_to = &to;
+    file.m_name = name;
+    file.write(existing, between);
+    return file;
+}
+
+void PreparedFile::write(bool existing, const BetweenChunks& between)
+{
+    const auto fail = [&](int error) { m_error = failure(m_from->PathOf(m_name), m_to->Path(), error); };
+    const int inFd = ::openat(m_from->Descriptor(), m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (inFd < 0)
         return fail(errno);
     ClosedOnExit in(inFd);
     struct stat st;
     if (::fstat(inFd, &st) != 0)
         return fail(errno);
-    if (!S_ISREG(st.st_mode))
-        return failure(from.PathOf(name), to.Path(), QStringLiteral("it is neither a file nor a folder"));
-
-    for (bool mayBeUnnamed = !existing;; mayBeUnnamed = false) {
-        struct stat folder {};
-        if (mayBeUnnamed && refusedUnnamed.load(std::memory_order_relaxed) != dev_t(-1))
-            ::fstat(to.Descriptor(), &folder);   // only once some device refused
-        const Output out = create(to, st.st_mode & 07777, mayBeUnnamed, folder.st_dev);
-        if (out.fd < 0)
-            return fail(errno);
-        ClosedOnExit written(out.fd);
-        int error = writeFile(inFd, out.fd, st, between);
-        if (out.temp.empty()) {
-            if (!error) {
-                error = linkUnnamed(out.fd, to, name);
-                if (error < 0) {
-                    if (::lseek(inFd, 0, SEEK_SET) < 0)
-                        return fail(errno);
-                    continue;   // written again under a temporary name
-                }
-            }
-            if (::close(written.release()) != 0 && !error) {
-                error = errno;
-                ::unlinkat(to.Descriptor(), name.c_str(), 0);
-            }
-        } else {
-            if (::close(written.release()) != 0 && !error)
-                error = errno;
-            if (!error && ::renameat(to.Descriptor(), out.temp.c_str(), to.Descriptor(), name.c_str()) != 0)
-                error = errno;
-            if (error)
-                ::unlinkat(to.Descriptor(), out.temp.c_str(), 0);
-        }
-        return error ? fail(error) : FileResult::success();
+    if (!S_ISREG(st.st_mode)) {
+        m_error = failure(m_from->PathOf(m_name), m_to->Path(), QStringLiteral("it is neither a file nor a folder"));
+        return;
     }
+    const bool mayBeUnnamed = !existing && !linkingUnnamedFails.load(std::memory_order_relaxed);
+    struct stat folder {};
+    if (mayBeUnnamed && refusedUnnamed.load(std::memory_order_relaxed) != dev_t(-1))
+        ::fstat(m_to->Descriptor(), &folder);   // only once some device refused
+    const Output out = create(*m_to, st.st_mode & 07777, mayBeUnnamed, folder.st_dev);
+    if (out.fd < 0)
+        return fail(errno);
+    m_fd = out.fd;
+    m_temp = out.temp;
+    if (const int error = writeFile(inFd, out.fd, st, between)) {
+        Discard();
+        fail(error);
+    }
+}
+
+FileResult PreparedFile::Publish()
+{
+    if (!m_error)
+        return m_error;
+    if (FileFaultHookInstalled()) {
+        if (const int injected = InjectedFileFault(FileOp::Write, m_to->PathOf(m_name))) {
+            Discard();
+            return failure(m_from->PathOf(m_name), m_to->Path(), injected);
+        }
+    }
+    const auto fail = [&](int error) {
+        Discard();
+        return failure(m_from->PathOf(m_name), m_to->Path(), error);
+    };
+    if (m_temp.empty()) {
+        const int linked = linkUnnamed(m_fd, *m_to, m_name);
+        if (linked < 0) {
+            // This system links no unnamed file: written again under a temporary name.
+            Discard();
+            *this = Write(*m_from, m_name, *m_to, true);
+            return Publish();
+        }
+        if (linked)
+            return fail(linked);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlinkat(m_to->Descriptor(), m_name.c_str(), 0);
+            return fail(error);
+        }
+        return FileResult::success();
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::renameat(m_to->Descriptor(), m_temp.c_str(), m_to->Descriptor(), m_name.c_str()) != 0)
+        return fail(errno);
+    m_temp.clear();
+    return FileResult::success();
+}
+
+FileResult CopyFile(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
+                    const BetweenChunks& between)
+{
+    return PreparedFile::Write(from, name, to, existing, between).Publish();
 }
 
 FileResult CopyLink(const OpenFolder& from, const std::string& name, const OpenFolder& to)

@@ -48,6 +48,39 @@ Match Compare(const OpenFolder& from, const std::string& name, const OpenFolder&
 // fails with "File exists").
 FileResult CopyFile(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
                     const BetweenChunks& between = {});
+// A file's copy in two halves, for a walk that copies on worker threads and
+// names the files on its own thread, in order. Write copies the data where no
+// one sees it (a file with no name, or a temporary name beside its target)
+// and may run on any thread: it asks no fault hook and runs no events.
+// Publish, on the walk's thread, gives the file its final name (or reports
+// why it was not written: the fault hook is asked here);
+// a file discarded unpublished (destroyed, or Discard) leaves nothing behind.
+// Both folders must outlive it.
+class PreparedFile {
+public:
+    PreparedFile() = default;
+    ~PreparedFile();
+    PreparedFile(PreparedFile&& other) noexcept;
+    PreparedFile& operator=(PreparedFile&& other) noexcept;
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+
+    static PreparedFile Write(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
+                              const BetweenChunks& between = {});
+    FileResult Publish();
+    void Discard();
+
+private:
+    void write(bool existing, const BetweenChunks& between);
+
+    const OpenFolder* m_from = nullptr;
+    const OpenFolder* m_to = nullptr;
+    std::string m_name;
+    std::string m_temp;   // empty: no name yet (or none needed)
+    int m_fd = -1;
+    FileResult m_error;   // a failure of Write, reported by Publish
+};
+
 // Copies the link name of from into to as a link, replacing any item there.
 FileResult CopyLink(const OpenFolder& from, const std::string& name, const OpenFolder& to);
 // Makes the folder name in to with mode (less the umask), unless a folder

@@ -7,10 +7,14 @@
 // The target is the item the operation is about: the file being written
 // (under its own name, also while a temporary file stands in for it), the
 // item being deleted, the folder being created.
+// InPlaceCopy is asked once per file copied, with an empty target, before
+// the kernel's in-place copy (copy_file_range) is tried: an error makes that
+// copy take the portable way, plain reads and writes, as it does on a system
+// or a file system without the in-place copy.
 #include <filesystem>
 #include <functional>
 
-enum class FileOp { Write, Delete, CreateFolder };
+enum class FileOp { Write, Delete, CreateFolder, InPlaceCopy };
 using FileFaultHook = std::function<int(FileOp op, const std::filesystem::path& target)>;
 
 void SetFileFaultHook(FileFaultHook hook);

@@ -1,5 +1,6 @@
 // Counting, copying and deleting trees: results, what lands where, and the
 // bar's Value at every file.
+#include "CopyObserver.h"
 #include "EngineTestSupport.h"
 
 #include <QTimer>
@@ -315,6 +316,73 @@ INSTANTIATE_TEST_SUITE_P(Destinations, CopyIntoItselfTest, ::testing::Values(
     SelfCopyCase{"Itself", "src"},
     SelfCopyCase{"ItsSubfolder", "src/sub"},
     SelfCopyCase{"ItsSubfolderThroughALink", "into-sub"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The progress contract while files are copied two at a time: the bar steps
+// once per file in the order of the names, each file is complete under its
+// name before the next step, so the bar reaches its end only with the last
+// file; and the first failure stops the pass there, nothing after it named.
+struct ContractCase {
+    const char* name;
+    int failAt;   // 0: no failure; else the n-th file (1-based) fails
+};
+
+class ProgressContractTest : public EngineTest, public ::testing::WithParamInterface<ContractCase> {};
+
+class StepWatch : public CopyObserver {
+public:
+    explicit StepWatch(const ProgressBar& bar) : m_bar(bar) {}
+    void FileWritten(const fs::path& target) override
+    {
+        written.push_back(target.filename().string());
+        barAtWritten.push_back(m_bar.Value());
+    }
+    std::vector<std::string> written;
+    std::vector<int> barAtWritten;
+
+private:
+    const ProgressBar& m_bar;
+};
+
+TEST_P(ProgressContractTest, StepsInOrderEndsWithTheLastFileAndStopsAtAFailure)
+{
+    constexpr int kFiles = 150;   // more than one batch for the workers
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d", i);
+        names.push_back(name);
+        Sandbox::WriteFile(box.root / "src" / name, std::string(size_t(i) * 97, char('a' + i % 26)));
+    }
+    const int failAt = GetParam().failAt;
+    ScopedFileFault full([&, writes = 0](FileOp op, const fs::path&) mutable {
+        return op == FileOp::Write && ++writes == failAt ? ENOSPC : 0;
+    });
+    StepWatch watch(bar);
+    CopyEvents::Listening listening(watch);
+    bar.SetMaximum(kFiles);
+    bar.SetValue(0);
+
+    const bool copied = installer.CopyFiles(At(box.root / "src"), Folder(box.root / "dest"), bar, 1);
+
+    const int done = failAt ? failAt - 1 : kFiles;
+    EXPECT_EQ(copied, failAt == 0);
+    EXPECT_EQ(watch.written, std::vector<std::string>(names.begin(), names.begin() + done));
+    EXPECT_EQ(watch.barAtWritten, done ? Range(1, done) : std::vector<int>{});
+    EXPECT_EQ(bar.Value(), failAt ? failAt : kFiles);
+    std::string expected;
+    for (int i = 0; i < done; ++i)
+        expected += names[size_t(i)] + "\n";
+    EXPECT_EQ(Sandbox::Tree(box.root / "dest"), expected);   // nothing half-made, no temporary
+    for (int i = 0; i < done; ++i)
+        ASSERT_EQ(Sandbox::ReadFile(box.root / "dest" / names[size_t(i)]), Sandbox::ReadFile(box.root / "src" / names[size_t(i)]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, ProgressContractTest, ::testing::Values(
+    ContractCase{"AllCopied", 0},
+    ContractCase{"FirstFileFails", 1},
+    ContractCase{"AFileOfTheSecondBatchFails", 70},
+    ContractCase{"LastFileFails", 150}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using DeleteFilesTest = EngineTest;

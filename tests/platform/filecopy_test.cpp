@@ -1,8 +1,10 @@
 // Copying single files: every size around the copy's chunks arrives whole,
 // and a destination that is missing or is a file fails with its reason.
+#include "FileFaults.h"
 #include "FolderItem.h"
 #include "Sandbox.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,9 +23,11 @@ protected:
     Sandbox box;
 };
 
-TEST_P(FileSizeTest, TheCopyHasEveryByteTheModeAndTheTime)
+// Copies a file of the case's size and checks every byte, the mode and the
+// modification time of the copy.
+void CopyAndCheck(const Sandbox& box, size_t bytes)
 {
-    std::string content(GetParam().bytes, '\0');
+    std::string content(bytes, '\0');
     for (size_t i = 0; i < content.size(); ++i)
         content[i] = char(i * 31 + i / 8191);
     const fs::path source = box.media / "file.dat";
@@ -40,6 +44,28 @@ TEST_P(FileSizeTest, TheCopyHasEveryByteTheModeAndTheTime)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 7);
+}
+
+TEST_P(FileSizeTest, TheCopyHasEveryByteTheModeAndTheTime)
+{
+    CopyAndCheck(box, GetParam().bytes);
+}
+
+// The portable way, plain reads and writes, as on a system without the
+// kernel's in-place copy: the same bytes, mode and time.
+TEST_P(FileSizeTest, WithoutTheInPlaceCopyTheCopyIsTheSame)
+{
+    int asked = 0;
+    ScopedFileFault noInPlaceCopy([&asked](FileOp op, const fs::path&) {
+        if (op != FileOp::InPlaceCopy)
+            return 0;
+        ++asked;
+        return ENOSYS;
+    });
+    CopyAndCheck(box, GetParam().bytes);
+#if defined(__linux__) && !defined(LUMORA_PORTABLE_COPY)
+    EXPECT_EQ(asked, 1) << "the copy asks once whether it may copy in place";
+#endif
 }
 
 // The in-place copy starts with 256 KiB and doubles while the kernel is quick.
