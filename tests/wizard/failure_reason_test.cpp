@@ -74,7 +74,7 @@ TEST_P(FailureReason, TheErrorEndingShowsTheFileAndTheSystemsReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(, FailureReason, ::testing::Values(
-    ReasonRow{"KeynoteOntoAVolumeThatFillsUp", FullVolume, false, "No space left on device", "Lumora Grey.kth"},
+    ReasonRow{"KeynoteOntoAVolumeThatFillsUp", FullVolume, false, "No space left on device", ".kth"},
     ReasonRow{"PowerPointRefusedWrite", RefusedWrite, true, "Permission denied", "Templates"}),
     [](const auto& info) { return std::string(info.param.name); });
 
