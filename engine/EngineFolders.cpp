@@ -22,27 +22,31 @@ FolderItem FolderChain(const FolderItem& base, const QStringList& names)
     return item;
 }
 
-FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names)
+FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, FileResult* made)
 {
-    if (base.IsNil())
-        return {};
+    FileResult result = base.IsNil() ? FileResult::failure(MissingFolderMessage(base)) : FileResult::success();
     FolderItem item = base;
-    bool creating = true;   // a level that could not be made holds nothing to make
     for (const QString& name : names) {
+        if (item.IsNil())
+            break;
         item = item.Child(name);
-        if (!creating)
-            continue;
-        const bool existed = item.Exists();
-        creating = MakeFolder(item);
-        if (creating && !existed)
+        if (!result)
+            continue;   // a level that could not be made holds nothing to make
+        const bool existed = IsPresent(item);
+        result = MakeFolder(item);
+        if (result && !existed)
             CopyEvents::FolderCreated(item.NativePath());
     }
+    if (made)
+        *made = result;
     return item;
 }
 
-bool MakeFolder(const FolderItem& folder)
+FileResult MakeFolder(const FolderItem& folder)
 {
-    return folder.Exists() || folder.CreateAsFolder();
+    if (folder.IsNil())
+        return FileResult::failure(MissingFolderMessage(folder));
+    return folder.MakeFolder();
 }
 
 // The first level from the top that is not a folder is the one to explain:

@@ -93,7 +93,7 @@ void Installer::CreateLog(bool themes, bool backgrounds)
         qWarning("Cannot write the install log: %s", qUtf8Printable(HomeFolderProblem()));
         return;
     }
-    EngineFolders::MakeFolder(InstallLog::Folder());
+    const FileResult made = EngineFolders::MakeFolder(InstallLog::Folder());
     const FolderItem log = InstallLog::File();
     const bool hadLog = log.Exists();
     const QStringList previous = hadLog ? ParseLogFile(log) : QStringList{QString()};
@@ -119,7 +119,7 @@ void Installer::CreateLog(bool themes, bool backgrounds)
         m_receipts.Commit(Content::Backgrounds, Global::bgInstallFolder);
     m_receipts.Commit(Content::KeynoteTemplates,
                       EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"}));
-    if (const FileResult written = WriteFile(log, LogLines(themeLines, bgLines)); !written)
+    if (const FileResult written = made ? WriteFile(log, LogLines(themeLines, bgLines)) : made; !written)
         Fail(written, log);
 }
 
@@ -156,8 +156,9 @@ bool Installer::InstallPreftxt()
     if (!EngineFolders::IsFolder(preferences))
         return Fail(QStringLiteral("Cannot write pref.txt: the folder “%1” does not exist").arg(preferences.AbsolutePath()));
     const QStringList lines{PrefLine(Global::LmBackgroundPath), PrefLine(Global::LMTemplatePath)};
-    const FolderItem file = EngineFolders::CreateFolderChain(preferences, {kFolderName}).Child("pref.txt");
-    if (const FileResult written = WriteFile(file, lines); !written)
+    FileResult made;
+    const FolderItem file = EngineFolders::CreateFolderChain(preferences, {kFolderName}, &made).Child("pref.txt");
+    if (const FileResult written = made ? WriteFile(file, lines) : made; !written)
         return Fail(written, file);
     return true;
 }
