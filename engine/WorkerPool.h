@@ -54,11 +54,13 @@ public:
     void WaitFor(const Job& job, const std::function<void()>& idle)
     {
         std::unique_lock lock(m_mutex);
+        m_awaited = &job;
         while (!m_done.wait_for(lock, std::chrono::milliseconds(4), [&job] { return job.done; })) {
             lock.unlock();
             idle();
             lock.lock();
         }
+        m_awaited = nullptr;
     }
     // The batch is through: the workers wait for the next one.
     void End()
@@ -91,7 +93,10 @@ private:
             lock.lock();
             --m_busy;
             job.done = true;
-            m_done.notify_all();
+            // Woken for its own job only, or when the last one taken is
+            // through (End and Cancel wait for that).
+            if (m_awaited == &job || m_busy == 0)
+                m_done.notify_all();
         }
     }
 
@@ -99,6 +104,7 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::deque<Job>* m_batch = nullptr;
+    const Job* m_awaited = nullptr;   // the job WaitFor waits for
     size_t m_next = 0;
     int m_busy = 0;
     bool m_quit = false;
