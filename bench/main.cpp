@@ -1,4 +1,4 @@
-// lumora-bench [--runs N] [--dir D] [--tree flat|nested|big]
+// lumora-bench [--runs N] [--dir D] [--tree flat|nested|big] [--journal]
 //
 // Times the engine's tree copy and deletion, as the installer's content
 // operations run them (CountFiles, then CopyFiles or DeleteFiles with a real
@@ -16,6 +16,10 @@
 // dirty pages of an earlier run.
 // The tools are child processes timed from spawn to exit.
 //
+// --journal runs each engine copy as the wizard runs a pass: inside a pass
+// journal that plans the copy in its record first and, at the end, puts the
+// data on disk (syncfs) and commits, all of it timed.
+//
 // The last line printed is the summary, exactly:
 //   copy/cp flat=R nested=R big=R reinstall=R delete/rm=R maxgap_ms=N peak_mb=N
 // where R is the median of the per-pair ratios (delete/rm over the pairs of
@@ -25,8 +29,10 @@
 #include "Application.h"
 #include "BenchTrees.h"
 #include "Controls.h"
+#include "CopyObserver.h"
 #include "FolderItem.h"
 #include "Installer.h"
+#include "PassJournal.h"
 #include "Window.h"
 
 #include <QTimer>
@@ -38,6 +44,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -62,6 +70,7 @@ struct Options {
     int runs = 7;
     fs::path dir;
     std::string only;   // one tree by name, for profiling; "" for all three
+    bool journal = false;
 };
 
 Options parseOptions(int argc, char** argv)
@@ -77,8 +86,10 @@ Options parseOptions(int argc, char** argv)
             options.dir = argv[++i];
         } else if (arg == "--tree" && i + 1 < argc) {
             options.only = argv[++i];
+        } else if (arg == "--journal") {
+            options.journal = true;
         } else {
-            std::fprintf(stderr, "usage: lumora-bench [--runs N] [--dir D] [--tree flat|nested|big]\n");
+            std::fprintf(stderr, "usage: lumora-bench [--runs N] [--dir D] [--tree flat|nested|big] [--journal]\n");
             std::exit(2);
         }
     }
@@ -186,6 +197,7 @@ private:
 
 struct Bench {
     fs::path work;          // the temporary folder holding every tree
+    bool journal = false;   // engine copies run inside a pass journal
     ProgressBar* bar = nullptr;
     GapMeter gaps;
     int serial = 0;
@@ -204,7 +216,20 @@ struct Bench {
         bar->SetValue(0);
         bar->SetMaximum(installer.CountFiles(from, true));
         bool created = to.CreateAsFolder();
+        std::unique_ptr<PassJournal> pass;
+        if (journal) {
+            QString failure;
+            pass = PassJournal::Begin(FolderItem(work / "commit"), work / "Library" / "Lumora Installer", failure);
+            if (!pass || !CopyEvents::CopyStarting(source, destination))
+                die("the pass journal could not begin: " + failure.toStdString());
+        }
         bool copied = installer.CopyFiles(from, to, *bar, 1);
+        if (pass) {
+            if (!pass->SyncData())
+                die("the pass journal could not sync");
+            std::ofstream(work / "commit") << serial;
+            pass->Commit();
+        }
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu};
         gaps.Stop();
         if (!created || !copied)
@@ -434,6 +459,9 @@ int runBench(const Options& options)
         die("cannot make a temporary folder in " + options.dir.string() + ": " + std::strerror(errno));
     Bench bench;
     bench.work = pattern;
+    bench.journal = options.journal;
+    if (bench.journal)
+        fs::create_directories(bench.work / "Library");
     struct Cleanup {
         fs::path dir;
         ~Cleanup()

@@ -42,7 +42,12 @@ FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names)
 
 bool MakeFolder(const FolderItem& folder)
 {
-    return folder.Exists() || folder.CreateAsFolder();
+    if (folder.Exists())
+        return true;
+    if (!folder.CreateAsFolder())
+        return false;
+    CopyEvents::FolderCreated(folder.NativePath());
+    return true;
 }
 
 // The first level from the top that is not a folder is the one to explain:

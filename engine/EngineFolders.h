@@ -20,6 +20,7 @@ FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names);
 
 // Creates the folder when it does not exist (its parent must); false when it
 // could not be made (MissingFolderMessage says why).
+// A folder made is told to the observers of the pass (CopyEvents::FolderCreated).
 bool MakeFolder(const FolderItem& folder);
 
 // For a folder that should be there and is not: a message naming it and what

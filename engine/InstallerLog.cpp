@@ -6,7 +6,9 @@
 // a failed write keeps the previous file.
 #include "Installer.h"
 #include "InstallLog.h"
+#include "CopyObserver.h"
 #include "EngineFolders.h"
+#include "FileSupport.h"
 #include "Folders.h"
 #include "Global.h"
 #include "TextStreams.h"
@@ -44,12 +46,13 @@ Section Previous(const QStringList& previous, int first, const QString& key, con
 
 FileResult WriteFile(const FolderItem& file, const QStringList& lines)
 {
-    std::unique_ptr<TextOutputStream> out = file.CreateTextFile();
+    FileResult created;
+    std::unique_ptr<TextOutputStream> out = file.CreateTextFile(created);
     if (!out) {
         if (!EngineFolders::IsFolder(file.Parent()))
-            return FileResult::failure(EngineFolders::MissingFolderMessage(file.Parent()));
-        return FileResult::failure(
-            QStringLiteral("Cannot create the file “%1”: the system did not allow it").arg(file.AbsolutePath()));
+            return FileResult::failure(QStringLiteral("Cannot write %1: %2")
+                                           .arg(file.Name(), EngineFolders::MissingFolderMessage(file.Parent())));
+        return created;
     }
     for (const QString& line : lines)
         out->WriteLine(line);
@@ -70,6 +73,13 @@ QString PrefLine(const FolderItem& folder)
 
 }
 
+FolderItem Installer::PrefFile()
+{
+    if (Global::osVolume.IsNil())
+        return {};
+    return Global::osVolume.Child("Library").Child("Preferences").Child("Brenwick").Child("pref.txt");
+}
+
 QStringList Installer::ParseLogFile(const FolderItem& file)
 {
     QStringList lines{QString()};
@@ -87,11 +97,11 @@ QStringList Installer::ParseLogFile(const FolderItem& file)
     return lines;
 }
 
-void Installer::CreateLog(bool themes, bool backgrounds)
+bool Installer::CreateLog(bool themes, bool backgrounds)
 {
     if (InstallLog::Folder().IsNil()) {
         qWarning("Cannot write the install log: %s", qUtf8Printable(HomeFolderProblem()));
-        return;
+        return false;
     }
     EngineFolders::MakeFolder(InstallLog::Folder());
     const FolderItem log = InstallLog::File();
@@ -119,8 +129,12 @@ void Installer::CreateLog(bool themes, bool backgrounds)
         m_receipts.Commit(Content::Backgrounds, Global::bgInstallFolder);
     m_receipts.Commit(Content::KeynoteTemplates,
                       EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"}));
-    if (const FileResult written = WriteFile(log, LogLines(themeLines, bgLines)); !written)
+    const FileResult written = WriteFile(log, LogLines(themeLines, bgLines));
+    if (!written) {
         Fail(written, log);
+        CopyEvents::Failed(log.NativePath(), written.message);   // the pass it commits fails with it
+    }
+    return written.ok;
 }
 
 void Installer::CreateUninstallLog(bool themes, bool backgrounds)

@@ -2,6 +2,7 @@
 
 #include "FileFaults.h"
 #include "FileSupport.h"
+#include "Interruption.h"
 
 #include <algorithm>
 #include <atomic>
@@ -195,6 +196,8 @@ int DataCopy::copyRange(off_t length, bool toEnd)
         left -= n;
         if (left > 0 && m_between)
             m_between();
+        if (left > 0 && Interruption::CheckPoint())
+            return ECANCELED;
     }
     return 0;
 }
