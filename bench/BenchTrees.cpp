@@ -1,4 +1,5 @@
 #include "BenchTrees.h"
+#include "FileStamp.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,25 +71,6 @@ std::map<std::string, std::int64_t> listing(const fs::path& root)
     return items;
 }
 
-bool sameBytes(const fs::path& a, const fs::path& b, std::vector<char>& bufA, std::vector<char>& bufB)
-{
-    int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-    int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-    bool same = fa >= 0 && fb >= 0;
-    while (same) {
-        ssize_t na = ::read(fa, bufA.data(), bufA.size());
-        ssize_t nb = ::read(fb, bufB.data(), bufB.size());
-        same = na == nb && na >= 0 && std::memcmp(bufA.data(), bufB.data(), std::size_t(std::max<ssize_t>(na, 0))) == 0;
-        if (na <= 0)
-            break;
-    }
-    if (fa >= 0)
-        ::close(fa);
-    if (fb >= 0)
-        ::close(fb);
-    return same;
-}
-
 } // namespace
 
 void MakeTree(const fs::path& root, const TreeShape& shape)
@@ -128,9 +110,8 @@ std::string CompareTrees(const fs::path& expected, const fs::path& actual)
         if (!want.count(rel))
             return rel + " is in the copy but not in the source";
     }
-    std::vector<char> bufA(kChunk), bufB(kChunk);
     for (const auto& [rel, size] : want) {
-        if (size >= 0 && !sameBytes(expected / rel, actual / rel, bufA, bufB))
+        if (size >= 0 && !FileStamp::SameBytes(FolderItem(expected / rel), FolderItem(actual / rel)))
             return rel + " differs from its source";
     }
     return {};

@@ -1,8 +1,9 @@
 #pragma once
 // The source trees the benchmark copies and deletes, and the checks that a
-// copy came out whole. Files are written and compared through a fixed 1 MiB
-// buffer so the benchmark's own memory stays small whatever the file sizes;
-// its peak is reported as the engine's.
+// copy came out whole. Files are written and read through a fixed 1 MiB
+// buffer (and compared through FileStamp's 64 KiB ones) so the benchmark's
+// own memory stays small whatever the file sizes; its peak is reported as
+// the engine's.
 #include <cstdint>
 #include <filesystem>
 #include <string>

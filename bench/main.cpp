@@ -1,31 +1,40 @@
-// lumora-bench [--runs N] [--dir D] [--tree flat|nested|big] [--journal]
+// lumora-bench [--pairs N] [--trees flat,nested,big] [--dir D] [--journal]
 //
 // Times the engine's tree copy and deletion, as the installer's content
 // operations run them (CountFiles, then CopyFiles or DeleteFiles with a real
 // progress bar on a shown window, events let through as the pass lets them),
 // against `cp -r` and `rm -rf` of the same trees, and the reinstall: the flat
 // tree copied over a complete copy of itself (made by `cp -a`, so that times
-// match), against a fresh `cp -r` of it. Runs alternate engine, tool,
-// engine, tool... after one untimed warm-up pair, which also checks that both
-// copies came out whole.
+// match), against a fresh `cp -r` of it. Every measure is a run of timed
+// pairs, engine then tool, after one untimed warm-up pair, which also checks
+// that both sides did their work whole. --pairs sets how many timed pairs
+// (7; --runs is the same), --trees which trees (all three), so a run can be
+// kept short.
 //
 // Fairness: every source tree is written once and read warm by both sides
 // (it is read through before every timed run, since the system may page out
-// what was not touched for a while); every run writes to a fresh destination
-// in the same folder; a sync before each timed run starts both sides with no
-// dirty pages of an earlier run.
+// what was not touched for a while); every run works on a fresh folder in the
+// same folder; a sync before each timed run starts both sides with no dirty
+// pages of an earlier run.
 // The tools are child processes timed from spawn to exit.
 //
 // --journal runs each engine copy as the wizard runs a pass: inside a pass
 // journal that plans the copy in its record first and, at the end, puts the
 // data on disk (syncfs) and commits, all of it timed.
 //
+// Nothing is removed until every figure is in: on this machine's file system
+// a deletion waits for the disk to discard what it frees (some 0.3 ms a file
+// once written out), so clearing the copies of a run takes minutes, and a
+// file made just after many deletions is slow to make. The copies stay in
+// the benchmark's folder, which goes once the summary is printed.
+//
 // The last line printed is the summary, exactly:
 //   copy/cp flat=R nested=R big=R reinstall=R delete/rm=R maxgap_ms=N peak_mb=N
 // where R is the median of the per-pair ratios (delete/rm over the pairs of
-// all three trees), maxgap_ms the longest time the event loop went without
+// the trees run), maxgap_ms the longest time the event loop went without
 // handling events during any engine run (counting included, warm-ups too),
-// and peak_mb the peak resident memory of this process.
+// and peak_mb the peak resident memory of this process. A tree left out by
+// --trees is left out of the line.
 #include "Application.h"
 #include "BenchTrees.h"
 #include "Controls.h"
@@ -45,8 +54,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -66,37 +77,71 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+const std::vector<TreeShape> kShapes = {
+    {"flat", 0, 20000, 4 << 10},
+    {"nested", 200, 25, 16 << 10},
+    {"big", 0, 4, std::uint64_t(128) << 20},
+};
+
 struct Options {
-    int runs = 7;
+    int pairs = 7;
     fs::path dir;
-    std::string only;   // one tree by name, for profiling; "" for all three
+    std::vector<std::string> trees;   // by name, in kShapes' order
     bool journal = false;
 };
+
+[[noreturn]] void usage(const std::string& why)
+{
+    if (!why.empty())
+        std::fprintf(stderr, "lumora-bench: %s\n", why.c_str());
+    std::fprintf(stderr, "usage: lumora-bench [--pairs N] [--trees flat,nested,big] [--dir D] [--journal]\n");
+    std::exit(2);
+}
+
+std::vector<std::string> treeNames(const std::string& list)
+{
+    std::vector<std::string> wanted;
+    std::stringstream in(list);
+    for (std::string name; std::getline(in, name, ',');) {
+        const bool known = std::any_of(kShapes.begin(), kShapes.end(), [&](const TreeShape& s) { return s.name == name; });
+        if (!known)
+            usage("there is no tree named \"" + name + "\"");
+        wanted.push_back(name);
+    }
+    std::vector<std::string> names;   // kShapes' order, each once
+    for (const TreeShape& shape : kShapes) {
+        if (std::find(wanted.begin(), wanted.end(), shape.name) != wanted.end())
+            names.push_back(shape.name);
+    }
+    if (names.empty())
+        usage("--trees names no tree");
+    return names;
+}
 
 Options parseOptions(int argc, char** argv)
 {
     Options options;
     const char* tmp = std::getenv("TMPDIR");
     options.dir = tmp && *tmp ? tmp : "/tmp";
+    for (const TreeShape& shape : kShapes)
+        options.trees.push_back(shape.name);
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--runs" && i + 1 < argc) {
-            options.runs = std::atoi(argv[++i]);
-        } else if (arg == "--dir" && i + 1 < argc) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if ((arg == "--pairs" || arg == "--runs") && hasValue) {
+            options.pairs = std::atoi(argv[++i]);
+        } else if (arg == "--dir" && hasValue) {
             options.dir = argv[++i];
-        } else if (arg == "--tree" && i + 1 < argc) {
-            options.only = argv[++i];
+        } else if ((arg == "--trees" || arg == "--tree") && hasValue) {
+            options.trees = treeNames(argv[++i]);
         } else if (arg == "--journal") {
             options.journal = true;
         } else {
-            std::fprintf(stderr, "usage: lumora-bench [--runs N] [--dir D] [--tree flat|nested|big] [--journal]\n");
-            std::exit(2);
+            usage("");
         }
     }
-    if (options.runs < 1) {
-        std::fprintf(stderr, "lumora-bench: --runs must be at least 1\n");
-        std::exit(2);
-    }
+    if (options.pairs < 1)
+        usage("--pairs must be at least 1");
     return options;
 }
 
@@ -120,10 +165,12 @@ struct Stats {
     throw std::runtime_error(why);
 }
 
-// Wall time and CPU time (user and system), in seconds.
+// Wall time and CPU time (user and system), in seconds, and for an engine
+// run the longest time its window went without handling events.
 struct Timing {
     double wall = 0;
     double cpu = 0;
+    double gapMs = 0;
 };
 
 double cpuSeconds(const rusage& usage)
@@ -158,7 +205,7 @@ Timing runTool(std::vector<std::string> args)
     double seconds = secondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         die(args[0] + " failed on " + args.back());
-    return {seconds, cpuSeconds(usage)};
+    return {seconds, cpuSeconds(usage), 0};
 }
 
 // Measures the longest time the event loop goes without handling events: a
@@ -173,15 +220,17 @@ public:
     }
     void Start()
     {
+        m_maxMs = 0;
         m_last = Clock::now();
         m_timer.start();
     }
-    void Stop()
+    // The longest gap since Start.
+    double Stop()
     {
         Tick();
         m_timer.stop();
+        return m_maxMs;
     }
-    double MaxMs() const { return m_maxMs; }
 
 private:
     void Tick()
@@ -197,15 +246,15 @@ private:
 
 struct Bench {
     fs::path work;          // the temporary folder holding every tree
-    bool journal = false;   // engine copies run inside a pass journal
     ProgressBar* bar = nullptr;
     GapMeter gaps;
     int serial = 0;
+    bool journal = false;   // engine copies run inside a pass journal
 
     fs::path Fresh(const std::string& what) { return work / (what + "-" + std::to_string(++serial)); }
 
-    // CountFiles then CopyFiles into a new destination folder, as a content
-    // operation runs them.
+    // CountFiles then CopyFiles into destination, as a content operation runs
+    // them; destination is made first when it is not there.
     Timing EngineCopy(const fs::path& source, const fs::path& destination, int expectedFiles)
     {
         Installer installer;
@@ -230,8 +279,8 @@ struct Bench {
             std::ofstream(work / "commit") << serial;
             pass->Commit();
         }
-        Timing timing{secondsSince(start), ownCpuSeconds() - cpu};
-        gaps.Stop();
+        Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0};
+        timing.gapMs = gaps.Stop();
         if (!created || !copied)
             die("the engine's copy of " + source.string() + " failed");
         if (bar->Maximum() != expectedFiles || bar->Value() != expectedFiles)
@@ -252,13 +301,11 @@ struct Bench {
         bar->SetMaximum(count);
         bar->SetValue(count);
         installer.DeleteFiles(item, *bar);
-        Timing timing{secondsSince(start), ownCpuSeconds() - cpu};
-        gaps.Stop();
+        Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0};
+        timing.gapMs = gaps.Stop();
         if (count != expectedFiles || bar->Value() != 0)
             die("the bar of the deletion of " + folder.string() + " ran from " + std::to_string(count) + " to "
                 + std::to_string(bar->Value()) + ", not from " + std::to_string(expectedFiles) + " to 0");
-        if (fs::exists(folder))
-            die("the engine left " + folder.string() + " behind");
         return timing;
     }
 };
@@ -273,18 +320,29 @@ struct Side {
     }
 };
 
-struct TreeResult {
-    TreeShape shape;
-    Side engineCopy, cpCopy, engineDelete, rmDelete, engineReinstall, cpReinstall;
-    Stats copyRatio, deleteRatio, reinstallRatio;
+// The timed pairs of one measure on one tree: each side's times and the
+// per-pair ratios, engine over tool.
+struct PairFigures {
+    Side engine, tool;
+    Stats ratio;
+    bool Measured() const { return !ratio.samples.empty(); }
 };
 
-void logPair(const TreeResult& result, const char* op, int run, const char* tool, const Timing& a, const Timing& b)
-{
-    std::fprintf(stderr, "  %s %s %s: engine %.1f ms (cpu %.1f), %s %.1f ms (cpu %.1f)\n", result.shape.name.c_str(), op,
-                 run == 0 ? "warm-up" : std::to_string(run).c_str(), a.wall * 1000, a.cpu * 1000, tool,
-                 b.wall * 1000, b.cpu * 1000);
-}
+struct TreeResult {
+    TreeShape shape;
+    fs::path source;
+    PairFigures copy, reinstall, remove;
+    double maxGapMs = 0;   // over every engine run on the tree, warm-ups too
+};
+
+// One side of a timed pair, working on a fresh folder: made ready untimed,
+// run timed, and after the warm-up run checked.
+struct Action {
+    std::string who;                                    // as the log names it
+    std::function<void(const fs::path&)> prepare;      // may be empty
+    std::function<Timing(const fs::path&)> run;
+    std::function<void(const fs::path&)> check;        // may be empty
+};
 
 // Before every timed run: no dirty pages of an earlier run, and the source
 // in memory (this machine pages out what was not touched for a while).
@@ -294,42 +352,61 @@ void settle(const fs::path& source)
     ReadTree(source);
 }
 
-void checkCopy(const fs::path& source, const fs::path& copy, const char* who)
+// The warm-up pair, then pairs timed pairs: the engine's action, then the
+// tool's, each on a fresh folder after the system settled; every pair is
+// logged, and the timed ones go into figures.
+void timePairs(Bench& bench, TreeResult& tree, const char* measure, int pairs, const Action& engine,
+               const Action& tool, PairFigures& figures)
+{
+    const std::string tag = tree.shape.name + "-" + measure;
+    const auto runSide = [&](const Action& action, bool warmUp) {
+        const fs::path folder = bench.Fresh(tag);
+        if (action.prepare)
+            action.prepare(folder);
+        settle(tree.source);
+        const Timing timing = action.run(folder);
+        if (warmUp && action.check)
+            action.check(folder);
+        return timing;
+    };
+    for (int pair = 0; pair <= pairs; ++pair) {
+        const bool warmUp = pair == 0;
+        const Timing a = runSide(engine, warmUp);
+        const Timing b = runSide(tool, warmUp);
+        tree.maxGapMs = std::max(tree.maxGapMs, a.gapMs);
+        std::fprintf(stderr, "  %s %s: %s %.1f ms (cpu %.1f, gap %.0f ms), %s %.1f ms (cpu %.1f)\n", tag.c_str(),
+                     warmUp ? "warm-up" : std::to_string(pair).c_str(), engine.who.c_str(), a.wall * 1000,
+                     a.cpu * 1000, a.gapMs, tool.who.c_str(), b.wall * 1000, b.cpu * 1000);
+        if (warmUp)
+            continue;
+        figures.engine.Add(a);
+        figures.tool.Add(b);
+        figures.ratio.Add(a.wall / b.wall);
+    }
+}
+
+void checkCopy(const fs::path& source, const fs::path& copy, const std::string& who)
 {
     std::string diff = CompareTrees(source, copy);
     if (!diff.empty())
-        die(std::string(who) + " copied " + source.string() + " wrongly: " + diff);
+        die(who + " copied " + source.string() + " wrongly: " + diff);
 }
 
-// The copies stay until every tree's copy runs are done: this machine's file
-// system (ext4 without a journal) passes over inodes freed in the last minute
-// when it makes a new file, so a copy made just after twenty thousand
-// deletions crawls, and by an amount that depends on the moment.
-void benchCopy(Bench& bench, const fs::path& source, TreeResult& result, int runs, std::vector<fs::path>& copies)
+void checkGone(const fs::path& folder, const std::string& who)
 {
-    int files = result.shape.FileCount();
-    for (int run = 0; run <= runs; ++run) {
-        bool warmUp = run == 0;
-        fs::path mine = bench.Fresh(result.shape.name + "-engine");
-        settle(source);
-        Timing a = bench.EngineCopy(source, mine, files);
-        if (warmUp)
-            checkCopy(source, mine, "the engine");
-        copies.push_back(mine);
+    if (fs::exists(fs::symlink_status(folder)))
+        die(who + " left " + folder.string() + " behind");
+}
 
-        fs::path theirs = bench.Fresh(result.shape.name + "-cp");
-        settle(source);
-        Timing b = runTool({"cp", "-r", source.string(), theirs.string()});
-        if (warmUp)
-            checkCopy(source, theirs, "cp -r");
-        copies.push_back(theirs);
-        logPair(result, "copy", run, "cp -r", a, b);
-        if (warmUp)
-            continue;
-        result.engineCopy.Add(a);
-        result.cpCopy.Add(b);
-        result.copyRatio.Add(a.wall / b.wall);
-    }
+void benchCopy(Bench& bench, TreeResult& tree, int pairs)
+{
+    const int files = tree.shape.FileCount();
+    const fs::path source = tree.source;
+    const Action engine{"engine", {}, [&](const fs::path& to) { return bench.EngineCopy(source, to, files); },
+                        [&](const fs::path& to) { checkCopy(source, to, "the engine"); }};
+    const Action cp{"cp -r", {}, [&](const fs::path& to) { return runTool({"cp", "-r", source.string(), to.string()}); },
+                    [&](const fs::path& to) { checkCopy(source, to, "cp -r"); }};
+    timePairs(bench, tree, "copy", pairs, engine, cp, tree.copy);
 }
 
 // A re-run over a complete installation: the engine copies over a complete
@@ -338,51 +415,28 @@ void benchCopy(Bench& bench, const fs::path& source, TreeResult& result, int run
 // would otherwise cost. (`cp` over its own earlier copy is no fair measure:
 // ext4 writes out every file it truncates and rewrites at once, some 50
 // times slower here.)
-void benchReinstall(Bench& bench, const fs::path& source, TreeResult& result, int runs, std::vector<fs::path>& copies)
+void benchReinstall(Bench& bench, TreeResult& tree, int pairs)
 {
-    int files = result.shape.FileCount();
-    for (int run = 0; run <= runs; ++run) {
-        fs::path mine = bench.Fresh(result.shape.name + "-reinstall-engine");
-        runTool({"cp", "-a", source.string(), mine.string()});
-        settle(source);
-        Timing a = bench.EngineCopy(source, mine, files);
-        if (run == 0)
-            checkCopy(source, mine, "the engine");
-        copies.push_back(mine);
-
-        fs::path theirs = bench.Fresh(result.shape.name + "-reinstall-cp");
-        settle(source);
-        Timing b = runTool({"cp", "-r", source.string(), theirs.string()});
-        copies.push_back(theirs);
-        logPair(result, "reinstall", run, "cp -r", a, b);
-        if (run == 0)
-            continue;
-        result.engineReinstall.Add(a);
-        result.cpReinstall.Add(b);
-        result.reinstallRatio.Add(a.wall / b.wall);
-    }
+    const int files = tree.shape.FileCount();
+    const fs::path source = tree.source;
+    const Action engine{"engine", [&](const fs::path& to) { runTool({"cp", "-a", source.string(), to.string()}); },
+                        [&](const fs::path& to) { return bench.EngineCopy(source, to, files); },
+                        [&](const fs::path& to) { checkCopy(source, to, "the engine"); }};
+    const Action cp{"cp -r", {}, [&](const fs::path& to) { return runTool({"cp", "-r", source.string(), to.string()}); },
+                    {}};
+    timePairs(bench, tree, "reinstall", pairs, engine, cp, tree.reinstall);
 }
 
-void benchDelete(Bench& bench, const fs::path& source, TreeResult& result, int runs)
+void benchDelete(Bench& bench, TreeResult& tree, int pairs)
 {
-    int files = result.shape.FileCount();
-    for (int run = 0; run <= runs; ++run) {
-        fs::path mine = bench.Fresh(result.shape.name + "-delete-engine");
-        runTool({"cp", "-r", source.string(), mine.string()});
-        settle(source);
-        Timing a = bench.EngineDelete(mine, files);
-
-        fs::path theirs = bench.Fresh(result.shape.name + "-delete-rm");
-        runTool({"cp", "-r", source.string(), theirs.string()});
-        settle(source);
-        Timing b = runTool({"rm", "-rf", theirs.string()});
-        logPair(result, "delete", run, "rm -rf", a, b);
-        if (run == 0)
-            continue;
-        result.engineDelete.Add(a);
-        result.rmDelete.Add(b);
-        result.deleteRatio.Add(a.wall / b.wall);
-    }
+    const int files = tree.shape.FileCount();
+    const fs::path source = tree.source;
+    const auto makeCopy = [&](const fs::path& folder) { runTool({"cp", "-r", source.string(), folder.string()}); };
+    const Action engine{"engine", makeCopy, [&](const fs::path& folder) { return bench.EngineDelete(folder, files); },
+                        [](const fs::path& folder) { checkGone(folder, "the engine"); }};
+    const Action rm{"rm -rf", makeCopy, [](const fs::path& folder) { return runTool({"rm", "-rf", folder.string()}); },
+                    [](const fs::path& folder) { checkGone(folder, "rm -rf"); }};
+    timePairs(bench, tree, "delete", pairs, engine, rm, tree.remove);
 }
 
 void printRow(const std::string& tree, const char* what, const Stats& s, double scale, const char* format)
@@ -395,6 +449,19 @@ void printRow(const std::string& tree, const char* what, const Stats& s, double 
     std::printf("\n");
 }
 
+void printPairs(const std::string& tree, const char* measure, const char* tool, const PairFigures& f)
+{
+    if (!f.Measured())
+        return;
+    const std::string engine = std::string("engine ") + measure + " ms";
+    const std::string ratio = std::string(measure) + "/" + tool;
+    printRow(tree, engine.c_str(), f.engine.wall, 1000, "%10.1f");
+    printRow(tree, "  cpu ms", f.engine.cpu, 1000, "%10.1f");
+    printRow(tree, (std::string(tool) + " ms").c_str(), f.tool.wall, 1000, "%10.1f");
+    printRow(tree, "  cpu ms", f.tool.cpu, 1000, "%10.1f");
+    printRow(tree, ratio.c_str(), f.ratio, 1, "%10.3f");
+}
+
 long peakResidentKiB()
 {
     rusage usage{};
@@ -402,70 +469,57 @@ long peakResidentKiB()
     return usage.ru_maxrss;   // KiB on Linux
 }
 
-void report(const std::vector<TreeResult>& results, const Options& options, double maxGapMs)
+void report(const std::vector<TreeResult>& results, const Options& options)
 {
-    std::printf("\n%d timed runs per side after one warm-up, in %s\n", options.runs, options.dir.c_str());
+    std::printf("\n%d timed pairs per measure after one warm-up, in %s\n", options.pairs, options.dir.c_str());
     std::printf("%-7s %-16s %10s %10s %10s\n", "tree", "measure", "median", "min", "max");
     Stats allDeleteRatios;
+    double maxGapMs = 0;
     for (const auto& r : results) {
-        printRow(r.shape.name, "engine copy ms", r.engineCopy.wall, 1000, "%10.1f");
-        printRow(r.shape.name, "  cpu ms", r.engineCopy.cpu, 1000, "%10.1f");
-        printRow(r.shape.name, "cp -r ms", r.cpCopy.wall, 1000, "%10.1f");
-        printRow(r.shape.name, "  cpu ms", r.cpCopy.cpu, 1000, "%10.1f");
-        printRow(r.shape.name, "copy/cp", r.copyRatio, 1, "%10.3f");
-        printRow(r.shape.name, "engine delete ms", r.engineDelete.wall, 1000, "%10.1f");
-        printRow(r.shape.name, "  cpu ms", r.engineDelete.cpu, 1000, "%10.1f");
-        printRow(r.shape.name, "rm -rf ms", r.rmDelete.wall, 1000, "%10.1f");
-        printRow(r.shape.name, "  cpu ms", r.rmDelete.cpu, 1000, "%10.1f");
-        printRow(r.shape.name, "delete/rm", r.deleteRatio, 1, "%10.3f");
-        if (!r.reinstallRatio.samples.empty()) {
-            printRow(r.shape.name, "reinstall ms", r.engineReinstall.wall, 1000, "%10.1f");
-            printRow(r.shape.name, "  cp -r ms", r.cpReinstall.wall, 1000, "%10.1f");
-            printRow(r.shape.name, "reinstall/cp", r.reinstallRatio, 1, "%10.3f");
-        }
-        for (double x : r.deleteRatio.samples)
+        printPairs(r.shape.name, "copy", "cp", r.copy);
+        printPairs(r.shape.name, "reinstall", "cp", r.reinstall);
+        printPairs(r.shape.name, "delete", "rm", r.remove);
+        std::printf("%-7s %-16s %10.1f\n", r.shape.name.c_str(), "longest gap ms", r.maxGapMs);
+        for (double x : r.remove.ratio.samples)
             allDeleteRatios.Add(x);
+        maxGapMs = std::max(maxGapMs, r.maxGapMs);
     }
     long peakMb = (peakResidentKiB() + 1023) / 1024;
-    std::printf("delete/rm below: median over the %zu pairs of all three trees\n", allDeleteRatios.samples.size());
+    std::printf("delete/rm below: median over the %zu pairs of the trees run\n", allDeleteRatios.samples.size());
     std::printf("maxgap_ms: longest time without event handling during any engine run, counting included\n");
     std::string last = "copy/cp";
     char figure[64];
     for (const auto& r : results) {
-        std::snprintf(figure, sizeof figure, " %s=%.2f", r.shape.name.c_str(), r.copyRatio.Median());
+        std::snprintf(figure, sizeof figure, " %s=%.2f", r.shape.name.c_str(), r.copy.ratio.Median());
         last += figure;
     }
     for (const auto& r : results) {
-        if (!r.reinstallRatio.samples.empty()) {
-            std::snprintf(figure, sizeof figure, " reinstall=%.2f", r.reinstallRatio.Median());
+        if (r.reinstall.Measured()) {
+            std::snprintf(figure, sizeof figure, " reinstall=%.2f", r.reinstall.ratio.Median());
             last += figure;
         }
     }
     std::snprintf(figure, sizeof figure, " delete/rm=%.2f maxgap_ms=%ld peak_mb=%ld", allDeleteRatios.Median(),
                   std::lround(std::ceil(maxGapMs)), peakMb);
     std::printf("%s%s\n", last.c_str(), figure);
+    std::fflush(stdout);
 }
 
 int runBench(const Options& options)
 {
-    const std::vector<TreeShape> shapes = {
-        {"flat", 0, 20000, 4 << 10},
-        {"nested", 200, 25, 16 << 10},
-        {"big", 0, 4, std::uint64_t(128) << 20},
-    };
-
     std::string pattern = (options.dir / "lumora-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         die("cannot make a temporary folder in " + options.dir.string() + ": " + std::strerror(errno));
     Bench bench;
-    bench.work = pattern;
     bench.journal = options.journal;
+    bench.work = pattern;
     if (bench.journal)
         fs::create_directories(bench.work / "Library");
     struct Cleanup {
         fs::path dir;
         ~Cleanup()
         {
+            std::fprintf(stderr, "removing %s\n", dir.c_str());
             std::error_code ignored;
             fs::remove_all(dir, ignored);
         }
@@ -478,41 +532,35 @@ int runBench(const Options& options)
     Application::DoEvents();
 
     std::vector<TreeResult> results;
-    std::vector<fs::path> sources;
-    for (const auto& shape : shapes) {
-        if (!options.only.empty() && shape.name != options.only)
+    for (const TreeShape& shape : kShapes) {
+        if (std::find(options.trees.begin(), options.trees.end(), shape.name) == options.trees.end())
             continue;
-        fs::path source = bench.work / (shape.name + "-source");
+        TreeResult& tree = results.emplace_back();
+        tree.shape = shape;
+        tree.source = bench.work / (shape.name + "-source");
         std::fprintf(stderr, "making %s: %d files of %llu KiB\n", shape.name.c_str(), shape.FileCount(),
                      (unsigned long long)(shape.fileBytes >> 10));
-        MakeTree(source, shape);
-        sources.push_back(source);
-        results.push_back(TreeResult{shape, {}, {}, {}, {}, {}, {}, {}, {}, {}});
+        MakeTree(tree.source, shape);
     }
-    if (results.empty())
-        die("there is no tree named " + options.only);
 
-    std::vector<fs::path> copies;
-    for (std::size_t t = 0; t < results.size(); ++t) {
-        std::fprintf(stderr, "copying %s\n", results[t].shape.name.c_str());
-        benchCopy(bench, sources[t], results[t], options.runs, copies);
+    for (TreeResult& tree : results) {
+        std::fprintf(stderr, "copying %s\n", tree.shape.name.c_str());
+        benchCopy(bench, tree, options.pairs);
     }
-    for (std::size_t t = 0; t < results.size(); ++t) {
-        if (results[t].shape.name != "flat")
+    for (TreeResult& tree : results) {
+        if (tree.shape.name != "flat")
             continue;
-        std::fprintf(stderr, "reinstalling %s\n", results[t].shape.name.c_str());
-        benchReinstall(bench, sources[t], results[t], options.runs, copies);
+        std::fprintf(stderr, "reinstalling %s\n", tree.shape.name.c_str());
+        benchReinstall(bench, tree, options.pairs);
     }
-    for (const fs::path& copy : copies)
-        fs::remove_all(copy);
-    for (std::size_t t = 0; t < results.size(); ++t) {
-        std::fprintf(stderr, "deleting %s\n", results[t].shape.name.c_str());
-        benchDelete(bench, sources[t], results[t], options.runs);
+    for (TreeResult& tree : results) {
+        std::fprintf(stderr, "deleting %s\n", tree.shape.name.c_str());
+        benchDelete(bench, tree, options.pairs);
     }
 
     window->Close();
     Application::DoEvents();
-    report(results, options, bench.gaps.MaxMs());
+    report(results, options);
     return 0;
 }
 

@@ -22,32 +22,32 @@ FolderItem FolderChain(const FolderItem& base, const QStringList& names)
     return item;
 }
 
-FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names)
+FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, FileResult* made)
 {
-    if (base.IsNil())
-        return {};
+    FileResult result = base.IsNil() ? FileResult::failure(MissingFolderMessage(base)) : FileResult::success();
     FolderItem item = base;
-    bool creating = true;   // a level that could not be made holds nothing to make
     for (const QString& name : names) {
+        if (item.IsNil())
+            break;
         item = item.Child(name);
-        if (!creating)
-            continue;
-        const bool existed = item.Exists();
-        creating = MakeFolder(item);
-        if (creating && !existed)
-            CopyEvents::FolderCreated(item.NativePath());
+        if (!result)
+            continue;   // a level that could not be made holds nothing to make
+        result = MakeFolder(item);
     }
+    if (made)
+        *made = result;
     return item;
 }
 
-bool MakeFolder(const FolderItem& folder)
+FileResult MakeFolder(const FolderItem& folder)
 {
-    if (folder.Exists())
-        return true;
-    if (!folder.CreateAsFolder())
-        return false;
-    CopyEvents::FolderCreated(folder.NativePath());
-    return true;
+    if (folder.IsNil())
+        return FileResult::failure(MissingFolderMessage(folder));
+    const bool existed = IsPresent(folder);
+    const FileResult made = folder.MakeFolder();
+    if (made && !existed)
+        CopyEvents::FolderCreated(folder.NativePath());
+    return made;
 }
 
 // The first level from the top that is not a folder is the one to explain:

@@ -12,16 +12,17 @@ FolderItem FolderChain(const FolderItem& base, const QStringList& names);
 
 // As FolderChain, creating every level that does not exist before taking the
 // next. Nil only when base is nil. The result may still be missing when a
-// level could not be created; callers ask Directory() before they rely on
-// it, and MissingFolderMessage of the result says what went wrong. Each level
-// it makes is reported to the copy's listeners as a folder created, so the
-// pass knows what it added.
-FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names);
+// level could not be created: made, when given, then names the first such
+// level and the system's reason (the levels below it were not tried), so a
+// caller that must explain the failure has the cause and not only its
+// effect. Each level it makes is reported to the copy's listeners as a
+// folder created, so the pass knows what it added.
+FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, FileResult* made = nullptr);
 
-// Creates the folder when it does not exist (its parent must); false when it
-// could not be made (MissingFolderMessage says why).
-// A folder made is told to the observers of the pass (CopyEvents::FolderCreated).
-bool MakeFolder(const FolderItem& folder);
+// Creates the folder when it is not there (its parent must exist); the
+// failure names the folder and the system's reason. A folder made is told to
+// the observers of the pass (CopyEvents::FolderCreated).
+FileResult MakeFolder(const FolderItem& folder);
 
 // For a folder that should be there and is not: a message naming it and what
 // stands in the way (no folder known, no folder above it, a file in its place).

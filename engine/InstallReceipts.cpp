@@ -120,8 +120,12 @@ std::optional<InstallReceipt> InstallReceipt::Load(Content content)
 bool InstallReceipt::Save(Content content) const
 {
     const FolderItem folderOfLog = InstallLog::Folder();
-    if (folderOfLog.IsNil() || !EngineFolders::MakeFolder(folderOfLog))
+    if (folderOfLog.IsNil())
+        return false;   // no home: CreateLog has said so
+    if (const FileResult made = EngineFolders::MakeFolder(folderOfLog); !made) {
+        qWarning("%s", qUtf8Printable(made.message));
         return false;
+    }
     const FolderItem file = File(content);
     std::unique_ptr<TextOutputStream> out = file.CreateTextFile();
     if (!out) {

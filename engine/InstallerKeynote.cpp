@@ -18,12 +18,13 @@ using EngineFolders::CreateFolderChain;
 
 bool Installer::InstallThemes(ProgressBar& bar)
 {
-    const FolderItem lumora = CreateFolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"});
+    FileResult made;
+    const FolderItem lumora = CreateFolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"}, &made);
     Global::themeInstallFolder = lumora;
     if (!IsPresent(Global::cdThemeFolder))
         return Fail(EngineFolders::MissingSourceMessage(Global::cdThemeFolder));
-    if (!IsFolder(lumora))
-        return Fail(EngineFolders::MissingFolderMessage(lumora));
+    if (!made)
+        return Fail(made, lumora);
     return CopyContent(Global::cdThemeFolder, lumora, bar);
 }
 
@@ -38,10 +39,13 @@ bool Installer::InstallBackgrounds(ProgressBar& bar)
     // the installation created: the default one with Applications:Lumora
     // above it, a chosen one only when the folder holding it exists.
     const QStringList defaultChain{"Applications", "Lumora", "Backgrounds"};
+    FileResult made;
     if (destination == EngineFolders::FolderChain(Global::osVolume, defaultChain))
-        CreateFolderChain(Global::osVolume, defaultChain);
+        CreateFolderChain(Global::osVolume, defaultChain, &made);
     else if (!destination.Parent().IsNil())
-        CreateFolderChain(destination.Parent(), {destination.Name()});
+        CreateFolderChain(destination.Parent(), {destination.Name()}, &made);
+    if (!made)
+        return Fail(made, destination);
     if (!IsFolder(destination))
         return Fail(EngineFolders::MissingFolderMessage(destination));
     return CopyContent(Global::cdBgFolder, destination, bar);
@@ -49,8 +53,9 @@ bool Installer::InstallBackgrounds(ProgressBar& bar)
 
 bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
 {
-    const FolderItem templates = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"});
-    if (!IsFolder(templates))
-        return Fail(EngineFolders::MissingFolderMessage(templates));
+    FileResult made;
+    const FolderItem templates = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"}, &made);
+    if (!made)
+        return Fail(made, templates);
     return CopyContent(Global::cdKeynoteTemplates, templates, bar);
 }

@@ -44,14 +44,23 @@ Section Previous(const QStringList& previous, int first, const QString& key, con
     return NotInstalled(key, pathKey);
 }
 
-FileResult WriteFile(const FolderItem& file, const QStringList& lines)
+// A file that cannot be written because of its folder says which file, then
+// what is wrong with the folder.
+FileResult CannotWrite(const FolderItem& file, const QString& folderProblem)
 {
+    return FileResult::failure(QStringLiteral("Cannot write %1: %2").arg(file.Name(), folderProblem));
+}
+
+// Writes lines into file, whose folder was made (or not: made says why).
+FileResult WriteFile(const FileResult& made, const FolderItem& file, const QStringList& lines)
+{
+    if (!made)
+        return CannotWrite(file, made.message);
     FileResult created;
     std::unique_ptr<TextOutputStream> out = file.CreateTextFile(created);
     if (!out) {
         if (!EngineFolders::IsFolder(file.Parent()))
-            return FileResult::failure(QStringLiteral("Cannot write %1: %2")
-                                           .arg(file.Name(), EngineFolders::MissingFolderMessage(file.Parent())));
+            return CannotWrite(file, EngineFolders::MissingFolderMessage(file.Parent()));
         return created;
     }
     for (const QString& line : lines)
@@ -103,7 +112,7 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
         qWarning("Cannot write the install log: %s", qUtf8Printable(HomeFolderProblem()));
         return false;
     }
-    EngineFolders::MakeFolder(InstallLog::Folder());
+    const FileResult made = EngineFolders::MakeFolder(InstallLog::Folder());
     const FolderItem log = InstallLog::File();
     const bool hadLog = log.Exists();
     const QStringList previous = hadLog ? ParseLogFile(log) : QStringList{QString()};
@@ -129,7 +138,7 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
         m_receipts.Commit(Content::Backgrounds, Global::bgInstallFolder);
     m_receipts.Commit(Content::KeynoteTemplates,
                       EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"}));
-    const FileResult written = WriteFile(log, LogLines(themeLines, bgLines));
+    const FileResult written = WriteFile(made, log, LogLines(themeLines, bgLines));
     if (!written) {
         Fail(written, log);
         CopyEvents::Failed(log.NativePath(), written.message);   // the pass it commits fails with it
@@ -152,7 +161,7 @@ void Installer::CreateUninstallLog(bool themes, bool backgrounds)
     // The path line of an uninstalled section is left empty.
     const Section themeLines = themes ? Section{kThemesKey + "=no", ""} : Previous(previous, 2, kThemesKey, kThemesPathKey);
     const Section bgLines = backgrounds ? Section{kBackgroundsKey + "=no", ""} : Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
-    if (const FileResult written = WriteFile(log, LogLines(themeLines, bgLines)); !written)
+    if (const FileResult written = WriteFile(FileResult::success(), log, LogLines(themeLines, bgLines)); !written)
         Fail(written, log);
 }
 
@@ -170,8 +179,9 @@ bool Installer::InstallPreftxt()
     if (!EngineFolders::IsFolder(preferences))
         return Fail(QStringLiteral("Cannot write pref.txt: the folder “%1” does not exist").arg(preferences.AbsolutePath()));
     const QStringList lines{PrefLine(Global::LmBackgroundPath), PrefLine(Global::LMTemplatePath)};
-    const FolderItem file = EngineFolders::CreateFolderChain(preferences, {kFolderName}).Child("pref.txt");
-    if (const FileResult written = WriteFile(file, lines); !written)
+    FileResult made;
+    const FolderItem file = EngineFolders::CreateFolderChain(preferences, {kFolderName}, &made).Child("pref.txt");
+    if (const FileResult written = WriteFile(made, file, lines); !written)
         return Fail(written, file);
     return true;
 }

@@ -31,19 +31,21 @@ bool Installer::InstallLMTemplates(ProgressBar& bar)
 
 bool Installer::InstallLMFonts(ProgressBar& bar)
 {
-    const FolderItem fonts = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"});
-    if (!IsFolder(fonts))
-        return Fail(EngineFolders::MissingFolderMessage(fonts));
+    FileResult made;
+    const FolderItem fonts = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"}, &made);
+    if (!made)
+        return Fail(made, fonts);
     return CopyContent(Global::cdLMFonts, fonts, bar);
 }
 
 // A CD without the updater is no failure; an updater that cannot be copied is.
 bool Installer::InstallLMWebUpdater()
 {
-    const FolderItem lumora = CreateFolderChain(Global::osVolume, {"Applications", "Lumora"});
-    if (lumora.IsNil())
-        return Fail(EngineFolders::MissingFolderMessage(lumora));
+    FileResult made;
+    const FolderItem lumora = CreateFolderChain(Global::osVolume, {"Applications", "Lumora"}, &made);
     const FolderItem updater = Global::cdLMWebUpdater;
+    if (lumora.IsNil() || (!made && EngineFolders::IsPresent(updater)))
+        return Fail(made, lumora);
     if (!EngineFolders::IsPresent(updater))
         return true;
     const FileResult copied = ReportedCopy::Into(updater, lumora);

@@ -2,8 +2,6 @@
 #include "CopyObserver.h"
 #include "FileSupport.h"
 
-#include <cerrno>
-
 namespace ReportedCopy {
 
 FileResult Into(const FolderItem& item, const FolderItem& folder)
@@ -12,12 +10,9 @@ FileResult Into(const FolderItem& item, const FolderItem& folder)
     FileResult result;
     if (item.Directory() && !item.IsAlias()) {
         const bool existed = target.Exists();
-        if (!existed && !target.CreateAsFolder()) {
-            const int error = errno;
-            result = FileResult::failure(QStringLiteral("Cannot create the folder %1: %2")
-                                             .arg(FileSupport::QuotedFolder(target.NativePath()),
-                                                  FileSupport::Reason(error)));
-        } else if (!target.Directory())
+        if (!existed)
+            result = target.MakeFolder();
+        else if (!target.Directory())
             result = FileResult::failure(QStringLiteral("Cannot copy the folder %1 into %2: a file of that name is there")
                                              .arg(FileSupport::QuotedFolder(item.NativePath()),
                                                   FileSupport::QuotedFolder(folder.NativePath())));

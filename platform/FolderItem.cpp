@@ -93,14 +93,22 @@ bool FolderItem::Directory() const
     return ::stat(m_path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FolderItem::CreateAsFolder() const
+FileResult FolderItem::MakeFolder() const
 {
-    requireNotNil("CreateAsFolder");
+    requireNotNil("MakeFolder");
     if (Directory())
-        return true;
-    if (InjectedFileFault(FileOp::CreateFolder, *m_path) != 0)
-        return false;
-    return ::mkdir(m_path->c_str(), 0777) == 0 || Directory();
+        return FileResult::success();
+    int error = InjectedFileFault(FileOp::CreateFolder, *m_path);
+    if (error == 0) {
+        if (::mkdir(m_path->c_str(), 0777) == 0)
+            return FileResult::success();
+        error = errno;   // kept before Directory() looks again
+        if (error == EEXIST && Directory())
+            return FileResult::success();   // made meanwhile by someone else
+    }
+    // The colon path, as the wizard names the folders it installs to.
+    const QString why = error == EEXIST ? QStringLiteral("a file of that name is in its place") : FileSupport::Reason(error);
+    return FileResult::failure(QStringLiteral("Cannot create the folder “%1”: %2").arg(AbsolutePath(), why));
 }
 
 int FolderItem::Count() const

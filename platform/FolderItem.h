@@ -12,8 +12,9 @@
 // - Paths are the colon form: volume name first, ":" between names, a folder's
 //   path ending in ":". A ":" inside a name is written "/". GetFolderItem of an
 //   item's AbsolutePath gives that item back.
-// - Copy and delete report whether they succeeded, with the file and the
-//   system's reason when they did not; callers decide what to do with it.
+// - Folder creation, copy and delete report whether they succeeded, with the
+//   file and the system's reason when they did not; callers decide what to do
+//   with it.
 #include <QString>
 #include <cstdint>
 #include <filesystem>
@@ -51,8 +52,12 @@ public:
     FolderItem Child(const QString& name) const;
     bool Exists() const;
     bool Directory() const;                              // exists and is a folder
-    // Creates this folder; its parent must exist. True when it exists afterwards.
-    bool CreateAsFolder() const;
+    // Creates this folder; its parent must exist. Succeeds when a folder (or a
+    // link to one) is there afterwards; otherwise the message names the folder
+    // and why it is not: the system's reason, or a file in its place.
+    FileResult MakeFolder() const;
+    // MakeFolder for callers that need only to know whether it worked.
+    bool CreateAsFolder() const { return MakeFolder().ok; }
     int Count() const;                                   // 0 for a file or a missing item
     FolderItem Item(int index) const;                    // 1..Count(); nil outside
     QString Name() const;

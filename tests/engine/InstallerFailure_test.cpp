@@ -49,8 +49,9 @@ public:
     fs::path ThemesDir() const { return box.volume / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora"; }
 };
 
-// Each row brings about one fault while the themes are copied and keeps what
-// it needs alive until the copy has run; it returns a reason to skip, or "".
+// Each row brings about one fault while the themes are installed (their folder
+// made, then their files copied) and keeps what it needs alive until the
+// install has run; it returns a reason to skip, or "".
 struct FaultRow {
     const char* name;
     std::function<std::string(FailureTest&, std::vector<std::shared_ptr<void>>&)> arrange;
@@ -92,6 +93,31 @@ struct FaultRows {
         fs::permissions(t.box.cd() / "Themes" / "Lumora Blue.kth", fs::perms::none);
         return {};
     }
+    // The folder above Lumora is open to everyone, writable by its owner only.
+    static std::string FolderRefused(FailureTest& t, std::vector<std::shared_ptr<void>>&)
+    {
+        t.SetUpVolume();
+        fs::create_directories(t.ThemesDir().parent_path());
+        fs::permissions(t.box.root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                        | fs::perms::others_read | fs::perms::others_exec);
+        return {};
+    }
+    static std::string FileInTheWay(FailureTest& t, std::vector<std::shared_ptr<void>>&)
+    {
+        t.SetUpVolume();
+        Sandbox::WriteFile(t.ThemesDir(), "not a folder");
+        return {};
+    }
+    static std::string ReadOnlyVolume(FailureTest& t, std::vector<std::shared_ptr<void>>& keep)
+    {
+        auto mount = std::make_shared<SmallVolume>(t.box.volume, "1m");
+        if (!mount->Mounted())
+            return mount->Why();
+        keep.push_back(mount);
+        t.SetUpVolume();
+        fs::create_directories(t.ThemesDir().parent_path());
+        return mount->MakeReadOnly() ? "" : "cannot remount the volume read-only";
+    }
 };
 
 TEST_P(InstallFault, TheFailureKeepsTheFileAndTheSystemsReason)
@@ -118,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, InstallFault,
     ::testing::Values(
         FaultRow{"FullVolume", FaultRows::FullVolume, false, "No space left on device", "Huge.kth"},
         FaultRow{"RefusedWrite", FaultRows::RefusedWrite, false, "Permission denied", "Lumora Blue.kth"},
-        FaultRow{"UnreadableCDFile", FaultRows::UnreadableCDFile, true, "Permission denied", "Lumora Blue.kth"}),
+        FaultRow{"UnreadableCDFile", FaultRows::UnreadableCDFile, true, "Permission denied", "Lumora Blue.kth"},
+        FaultRow{"FolderRefused", FaultRows::FolderRefused, true, "Permission denied", "Lumora"},
+        FaultRow{"FileInTheWayOfTheFolder", FaultRows::FileInTheWay, false, "a file of that name is in its place", "Lumora"},
+        FaultRow{"ReadOnlyVolume", FaultRows::ReadOnlyVolume, false, "Read-only file system", "Lumora"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // pref.txt names two folders; one that is not known must not be formatted.

@@ -114,10 +114,15 @@ TEST_F(FolderItemTest, CreateAsFolderMakesOneLevel)
     EXPECT_TRUE(folder.Directory());
     EXPECT_TRUE(folder.CreateAsFolder());   // already there
     Sandbox::WriteFile(box.volume / "plain", "x");
-    EXPECT_FALSE(FolderItem(box.volume / "plain").CreateAsFolder());
+    const FolderItem plain(box.volume / "plain");
+    EXPECT_FALSE(plain.CreateAsFolder());
+    EXPECT_EQ(plain.MakeFolder().message,
+              QStringLiteral("Cannot create the folder “%1”: a file of that name is in its place").arg(plain.AbsolutePath()));
     {
         ScopedFileFault fault([](FileOp op, const fs::path&) { return op == FileOp::CreateFolder ? EROFS : 0; });
         EXPECT_FALSE(folder.Child("Lumora").CreateAsFolder());
+        const FileResult refused = folder.Child("Lumora").MakeFolder();
+        EXPECT_TRUE(refused.message.endsWith("Lumora”: Read-only file system")) << refused.message.toStdString();
     }
     EXPECT_FALSE(folder.Child("Lumora").Exists());
 }

@@ -120,7 +120,9 @@ TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
     EXPECT_FALSE(fs::exists(LumoraApp()));
     EXPECT_FALSE(fs::exists(PrefFile()));
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_TRUE(w.lblFinishstmt->Text().contains(QStringLiteral("pref.txt"))) << w.lblFinishstmt->Text();
+    EXPECT_TRUE(w.lblFinishstmt->Text().startsWith(QStringLiteral(
+        "Cannot write pref.txt: Cannot create the folder “MacHD:Library:Preferences:Brenwick”: a file of that name is in its place")))
+        << w.lblFinishstmt->Text();
     EXPECT_TRUE(w.lblFinishstmt->Text().contains(QStringLiteral("Nothing was changed"))) << w.lblFinishstmt->Text();
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     Continue();
