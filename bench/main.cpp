@@ -1,4 +1,4 @@
-// lumora-bench [--pairs N] [--trees flat,nested,big] [--dir D] [--journal]
+// lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--journal]
 //
 // Times the engine's tree copy and deletion, as the installer's content
 // operations run them (CountFiles, then CopyFiles or DeleteFiles with a real
@@ -8,8 +8,8 @@
 // match), against a fresh `cp -r` of it. Every measure is a run of timed
 // pairs, engine then tool, after one untimed warm-up pair, which also checks
 // that both sides did their work whole. --pairs sets how many timed pairs
-// (7; --runs is the same), --trees which trees (all three), so a run can be
-// kept short.
+// (7; --runs is the same), --trees which trees and --measures which
+// measures (all of them), so a run can be kept short.
 //
 // Fairness: every source tree is written once and read warm by both sides
 // (it is read through before every timed run, since the system may page out
@@ -33,8 +33,8 @@
 // where R is the median of the per-pair ratios (delete/rm over the pairs of
 // the trees run), maxgap_ms the longest time the event loop went without
 // handling events during any engine run (counting included, warm-ups too),
-// and peak_mb the peak resident memory of this process. A tree left out by
-// --trees is left out of the line.
+// and peak_mb the peak resident memory of this process. A tree or measure
+// left out by --trees or --measures is left out of the line.
 #include "Application.h"
 #include "BenchTrees.h"
 #include "Controls.h"
@@ -83,38 +83,54 @@ const std::vector<TreeShape> kShapes = {
     {"big", 0, 4, std::uint64_t(128) << 20},
 };
 
+const std::vector<std::string> kMeasures = {"copy", "reinstall", "delete"};
+
+std::vector<std::string> shapeNames()
+{
+    std::vector<std::string> names;
+    for (const TreeShape& shape : kShapes)
+        names.push_back(shape.name);
+    return names;
+}
+
 struct Options {
     int pairs = 7;
     fs::path dir;
-    std::vector<std::string> trees;   // by name, in kShapes' order
+    std::vector<std::string> trees = shapeNames();
+    std::vector<std::string> measures = kMeasures;
     bool journal = false;
+
+    bool Runs(const std::string& measure) const
+    {
+        return std::find(measures.begin(), measures.end(), measure) != measures.end();
+    }
 };
 
 [[noreturn]] void usage(const std::string& why)
 {
     if (!why.empty())
         std::fprintf(stderr, "lumora-bench: %s\n", why.c_str());
-    std::fprintf(stderr, "usage: lumora-bench [--pairs N] [--trees flat,nested,big] [--dir D] [--journal]\n");
+    std::fprintf(stderr, "usage: lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--journal]\n");
     std::exit(2);
 }
 
-std::vector<std::string> treeNames(const std::string& list)
+// The names of a comma-separated list, each one of known, in known's order.
+std::vector<std::string> pickNames(const std::string& list, const std::vector<std::string>& known, const char* what)
 {
     std::vector<std::string> wanted;
     std::stringstream in(list);
     for (std::string name; std::getline(in, name, ',');) {
-        const bool known = std::any_of(kShapes.begin(), kShapes.end(), [&](const TreeShape& s) { return s.name == name; });
-        if (!known)
-            usage("there is no tree named \"" + name + "\"");
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            usage(std::string("there is no ") + what + " named \"" + name + "\"");
         wanted.push_back(name);
     }
-    std::vector<std::string> names;   // kShapes' order, each once
-    for (const TreeShape& shape : kShapes) {
-        if (std::find(wanted.begin(), wanted.end(), shape.name) != wanted.end())
-            names.push_back(shape.name);
+    std::vector<std::string> names;
+    for (const std::string& name : known) {
+        if (std::find(wanted.begin(), wanted.end(), name) != wanted.end())
+            names.push_back(name);
     }
     if (names.empty())
-        usage("--trees names no tree");
+        usage(std::string("no ") + what + " named");
     return names;
 }
 
@@ -123,8 +139,6 @@ Options parseOptions(int argc, char** argv)
     Options options;
     const char* tmp = std::getenv("TMPDIR");
     options.dir = tmp && *tmp ? tmp : "/tmp";
-    for (const TreeShape& shape : kShapes)
-        options.trees.push_back(shape.name);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -133,7 +147,9 @@ Options parseOptions(int argc, char** argv)
         } else if (arg == "--dir" && hasValue) {
             options.dir = argv[++i];
         } else if ((arg == "--trees" || arg == "--tree") && hasValue) {
-            options.trees = treeNames(argv[++i]);
+            options.trees = pickNames(argv[++i], shapeNames(), "tree");
+        } else if (arg == "--measures" && hasValue) {
+            options.measures = pickNames(argv[++i], kMeasures, "measure");
         } else if (arg == "--journal") {
             options.journal = true;
         } else {
@@ -490,8 +506,10 @@ void report(const std::vector<TreeResult>& results, const Options& options)
     std::string last = "copy/cp";
     char figure[64];
     for (const auto& r : results) {
-        std::snprintf(figure, sizeof figure, " %s=%.2f", r.shape.name.c_str(), r.copy.ratio.Median());
-        last += figure;
+        if (r.copy.Measured()) {
+            std::snprintf(figure, sizeof figure, " %s=%.2f", r.shape.name.c_str(), r.copy.ratio.Median());
+            last += figure;
+        }
     }
     for (const auto& r : results) {
         if (r.reinstall.Measured()) {
@@ -499,8 +517,11 @@ void report(const std::vector<TreeResult>& results, const Options& options)
             last += figure;
         }
     }
-    std::snprintf(figure, sizeof figure, " delete/rm=%.2f maxgap_ms=%ld peak_mb=%ld", allDeleteRatios.Median(),
-                  std::lround(std::ceil(maxGapMs)), peakMb);
+    if (!allDeleteRatios.samples.empty()) {
+        std::snprintf(figure, sizeof figure, " delete/rm=%.2f", allDeleteRatios.Median());
+        last += figure;
+    }
+    std::snprintf(figure, sizeof figure, " maxgap_ms=%ld peak_mb=%ld", std::lround(std::ceil(maxGapMs)), peakMb);
     std::printf("%s%s\n", last.c_str(), figure);
     std::fflush(stdout);
 }
@@ -544,16 +565,20 @@ int runBench(const Options& options)
     }
 
     for (TreeResult& tree : results) {
+        if (!options.Runs("copy"))
+            break;
         std::fprintf(stderr, "copying %s\n", tree.shape.name.c_str());
         benchCopy(bench, tree, options.pairs);
     }
     for (TreeResult& tree : results) {
-        if (tree.shape.name != "flat")
+        if (tree.shape.name != "flat" || !options.Runs("reinstall"))
             continue;
         std::fprintf(stderr, "reinstalling %s\n", tree.shape.name.c_str());
         benchReinstall(bench, tree, options.pairs);
     }
     for (TreeResult& tree : results) {
+        if (!options.Runs("delete"))
+            break;
         std::fprintf(stderr, "deleting %s\n", tree.shape.name.c_str());
         benchDelete(bench, tree, options.pairs);
     }

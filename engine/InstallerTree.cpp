@@ -14,12 +14,13 @@
 #include "Installer.h"
 #include "Controls.h"
 #include "CopyObserver.h"
-#include "CopyPool.h"
 #include "EngineFolders.h"
 #include "FileCopy.h"
+#include "FileFaults.h"
 #include "FileSupport.h"
 #include "OpenFolder.h"
 #include "PassPump.h"
+#include "WorkerPool.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -69,9 +70,28 @@ int countIn(const OpenFolder& folder, PassPump& pump)
     return files;
 }
 
+// A file of a copy, as the walk hands it to the workers.
+struct CopyJob {
+    const OpenFolder* from = nullptr;
+    const OpenFolder* to = nullptr;
+    std::string name;
+    bool existing = false;        // an item of that name stands in to
+    bool unchanged = false;       // it matches the source: left as it is
+    bool link = false;            // a link, copied when named
+    bool work = false;            // false: nothing for the workers to do
+    FileCopy::PreparedFile file;  // the workers' result, read once done
+    bool done = false;            // guarded by the pool
+
+    void Run()
+    {
+        if (work)
+            file = FileCopy::PreparedFile::Write(*from, name, *to, existing);
+    }
+};
+
 // Copies what is missing or differs (size or modification time) and leaves
 // every other item of the destination as it is. The files' data is copied on
-// the CopyPool's workers, two files in flight; this thread walks, steps the
+// a WorkerPool's workers, two files in flight; this thread walks, steps the
 // bar and runs the events, and names each file in order once its data is in.
 // Per file: the bar's step, events (also while its data is still being
 // copied), then the file appears under its name: the bar reaches its end with
@@ -90,13 +110,13 @@ private:
     static constexpr size_t kBatch = 64;
 
     bool copyFolder(const OpenFolder& source, const std::string& name, const OpenFolder& destination);
-    bool copyFiles(std::deque<CopyPool::Job>& jobs);
-    bool name(CopyPool::Job& job);
+    bool copyFiles(std::deque<CopyJob>& jobs);
+    bool name(CopyJob& job);
     bool fail(const fs::path& item, const QString& reason);
 
     ProgressBar& m_bar;
     PassPump m_pump;
-    CopyPool m_pool{2};
+    WorkerPool<CopyJob> m_pool{2};
 };
 
 bool TreeCopy::fail(const fs::path& item, const QString& reason)
@@ -125,7 +145,7 @@ bool TreeCopy::Copy(const OpenFolder& source, const OpenFolder& destination, boo
         return at != there.end() && at->name == name;
     };
 
-    std::deque<CopyPool::Job> jobs;
+    std::deque<CopyJob> jobs;
     for (const Entry& entry : *entries) {
         const Kind kind = kindOf(source, entry);
         if (kind == Kind::Folder || jobs.size() == kBatch) {
@@ -138,7 +158,7 @@ bool TreeCopy::Copy(const OpenFolder& source, const OpenFolder& destination, boo
                 return false;
             continue;
         }
-        CopyPool::Job& job = jobs.emplace_back();
+        CopyJob& job = jobs.emplace_back();
         job.from = &source;
         job.to = &destination;
         job.name = entry.name;
@@ -168,12 +188,12 @@ bool TreeCopy::copyFolder(const OpenFolder& source, const std::string& name, con
     return Copy(from, to, created);
 }
 
-bool TreeCopy::copyFiles(std::deque<CopyPool::Job>& jobs)
+bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
 {
     if (jobs.empty())
         return true;
     m_pool.Start(jobs);
-    for (CopyPool::Job& job : jobs) {
+    for (CopyJob& job : jobs) {
         m_bar.SetValue(m_bar.Value() + 1);
         m_pump.Due();
         m_pool.WaitFor(job, [this] { m_pump.Due(); });
@@ -186,7 +206,7 @@ bool TreeCopy::copyFiles(std::deque<CopyPool::Job>& jobs)
     return true;
 }
 
-bool TreeCopy::name(CopyPool::Job& job)
+bool TreeCopy::name(CopyJob& job)
 {
     const fs::path target = job.to->PathOf(job.name);
     if (job.unchanged) {
@@ -202,17 +222,38 @@ bool TreeCopy::name(CopyPool::Job& job)
     return true;
 }
 
+// A file of a deletion, as the walk hands it to the workers.
+struct DeleteJob {
+    const OpenFolder* folder = nullptr;
+    std::string name;
+    int error = 0;        // what the deletion said
+    bool done = false;    // guarded by the pool
+
+    void Run() { error = folder->Unlink(name, false); }
+};
+
+// Deletes a tree, the files of each folder on a WorkerPool's workers, two at
+// a time (a deletion mostly waits for the disk, which takes two as fast as
+// one), while this thread steps the bar back once per file, runs the events
+// and reports each file deleted, or not, in the order of the names. A fault
+// hook (the tests' FileFaults) is asked on this thread just after the file's
+// step, so while one is installed the files go one by one here.
 class TreeDelete {
 public:
     explicit TreeDelete(ProgressBar& bar) : m_bar(bar) {}
     void Finish() { m_pump.Now(); }
     void Empty(const OpenFolder& folder);
+    // Tells the observers how the deletion of item went.
+    static void report(const fs::path& item, const FileResult& deleted);
 
 private:
-    void remove(const OpenFolder& folder, const std::string& name, bool isFolder);
+    static constexpr size_t kBatch = 64;
+
+    void removeFiles(std::deque<DeleteJob>& jobs);
 
     ProgressBar& m_bar;
     PassPump m_pump;
+    WorkerPool<DeleteJob> m_pool{2};
 };
 
 // An item that cannot be deleted is passed over and the walk goes on with the
@@ -224,27 +265,52 @@ void TreeDelete::Empty(const OpenFolder& folder)
         CopyEvents::DeleteFailed(folder.Path(), unreadable(folder.Path(), errno));
         return;
     }
+    std::deque<DeleteJob> jobs;
     for (const Entry& entry : *entries) {
-        if (kindOf(folder, entry) == Kind::Folder) {
+        const bool isFolder = kindOf(folder, entry) == Kind::Folder;
+        if (isFolder || jobs.size() == kBatch) {
+            removeFiles(jobs);
+            jobs.clear();
+        }
+        if (isFolder) {
             // A link to a folder is not one: it goes as a link, what it leads to is not ours.
             Empty(folder.Child(entry.name));
-            remove(folder, entry.name, true);
-        } else {
-            m_bar.SetValue(m_bar.Value() - 1);
-            m_pump.Due();
-            remove(folder, entry.name, false);
+            report(folder.PathOf(entry.name), folder.Remove(entry.name, true));
+            continue;
         }
+        jobs.push_back(DeleteJob{&folder, entry.name});
     }
+    removeFiles(jobs);
 }
 
-void TreeDelete::remove(const OpenFolder& folder, const std::string& name, bool isFolder)
+void TreeDelete::removeFiles(std::deque<DeleteJob>& jobs)
 {
-    const FileResult deleted = folder.Remove(name, isFolder);
-    if (deleted) {
-        CopyEvents::Deleted(folder.PathOf(name));
+    if (jobs.empty())
         return;
+    const bool hooked = FileFaultHookInstalled();
+    if (!hooked)
+        m_pool.Start(jobs);
+    for (DeleteJob& job : jobs) {
+        m_bar.SetValue(m_bar.Value() - 1);
+        m_pump.Due();
+        const OpenFolder& folder = *job.folder;
+        if (hooked) {
+            report(folder.PathOf(job.name), folder.Remove(job.name, false));
+            continue;
+        }
+        m_pool.WaitFor(job, [this] { m_pump.Due(); });
+        report(folder.PathOf(job.name), job.error ? folder.RemoveFailure(job.name, job.error) : FileResult::success());
     }
-    CopyEvents::DeleteFailed(folder.PathOf(name), deleted.message);
+    if (!hooked)
+        m_pool.End();
+}
+
+void TreeDelete::report(const fs::path& item, const FileResult& deleted)
+{
+    if (deleted)
+        CopyEvents::Deleted(item);
+    else
+        CopyEvents::DeleteFailed(item, deleted.message);
 }
 
 } // namespace
@@ -306,12 +372,7 @@ void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
     TreeDelete deletion(bar);
     if (!folder.IsAlias() && folder.Directory())
         deletion.Empty(OpenFolder::Open(folder.NativePath()));
-    const FileResult deleted = folder.Delete();
-    if (!deleted) {
-        CopyEvents::DeleteFailed(folder.NativePath(), deleted.message);
-    } else {
-        CopyEvents::Deleted(folder.NativePath());
-    }
+    TreeDelete::report(folder.NativePath(), folder.Delete());
     deletion.Finish();
 }
 

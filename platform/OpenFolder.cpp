@@ -100,10 +100,20 @@ FileResult OpenFolder::Remove(const std::string& name, bool folder) const
     int error = 0;
     if (FileFaultHookInstalled())
         error = InjectedFileFault(FileOp::Delete, PathOf(name));
-    if (!error && ::unlinkat(m_fd, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
-        error = errno;
     if (!error)
-        return FileResult::success();
+        error = Unlink(name, folder);
+    return error ? RemoveFailure(name, error) : FileResult::success();
+}
+
+int OpenFolder::Unlink(const std::string& name, bool folder) const
+{
+    if (::unlinkat(m_fd, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+        return errno;
+    return 0;
+}
+
+FileResult OpenFolder::RemoveFailure(const std::string& name, int error) const
+{
     return FileResult::failure(QStringLiteral("Cannot delete %1: %2")
                                    .arg(FileSupport::Quoted(PathOf(name)), FileSupport::Reason(error)));
 }

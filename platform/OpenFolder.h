@@ -42,8 +42,14 @@ public:
     // it cannot be looked at.
     bool LeadsToFolder(const std::string& name) const;
     // Deletes the item of that name: a file or link, or an empty folder when
-    // folder is set. The message names the item and the system's reason.
+    // folder is set. The message names the item and the system's reason. An
+    // item already gone counts as deleted.
     FileResult Remove(const std::string& name, bool folder) const;
+    // Remove in two halves, for a walk that deletes on worker threads: the
+    // deletion alone, asking no fault hook (0 or errno), and the failure it
+    // reports for an errno.
+    int Unlink(const std::string& name, bool folder) const;
+    FileResult RemoveFailure(const std::string& name, int error) const;
     // 0, or errno (the item stays unfilled).
     int StatOf(const std::string& name, struct stat& st, bool followLinks = false) const;
 

@@ -3,9 +3,14 @@
 #include "CopyObserver.h"
 #include "EngineTestSupport.h"
 
+#include <QStringList>
 #include <QTimer>
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -433,6 +438,95 @@ TEST_F(DeleteFilesTest, UndeletableFolderIsEmptiedAndSkipped)
     });
     installer.DeleteFiles(At(box.root / "t"), bar);
     EXPECT_EQ(Sandbox::Tree(box.root / "t"), "sub/\n");
+}
+
+// A file the system really refuses to delete: immutable, which even root
+// cannot unlink. Not every file system has the flag (tmpfs has not).
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const fs::path& file) : m_fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        m_set = m_fd >= 0 && setFlag(true);
+    }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            setFlag(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool IsSet() const { return m_set; }
+
+private:
+    bool setFlag(bool on)
+    {
+        int flags = 0;
+        if (::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    int m_fd;
+    bool m_set = false;
+};
+
+class DeleteWatch : public CopyObserver {
+public:
+    explicit DeleteWatch(const ProgressBar& bar) : m_bar(bar) {}
+    void Deleted(const fs::path& item) override
+    {
+        deleted.push_back(item.filename().string());
+        barAtDeleted.push_back(m_bar.Value());
+    }
+    void DeleteFailed(const fs::path& item, const QString& reason) override
+    {
+        kept.push_back(item.filename().string());
+        reasons.push_back(reason);
+    }
+    std::vector<std::string> deleted, kept;
+    std::vector<int> barAtDeleted;
+    QStringList reasons;
+
+private:
+    const ProgressBar& m_bar;
+};
+
+// Files deleted on the workers (no fault hook, more than one batch): each is
+// told in the order of the names, after its own step back of the bar; the
+// one the system refuses is told with its reason and stays, the rest go.
+TEST_F(DeleteFilesTest, WorkersDeleteInOrderAndPassOverAFileTheSystemRefuses)
+{
+    constexpr int kFiles = 150;
+    constexpr int kStuck = 70;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d", i);
+        names.push_back(name);
+        Sandbox::WriteFile(box.root / "t" / name, name);
+    }
+    ImmutableFile stuck(box.root / "t" / names[kStuck]);
+    if (!stuck.IsSet())
+        GTEST_SKIP() << "this file system cannot make a file immutable here (needs root and ext4 or the like)";
+    DeleteWatch watch(bar);
+    CopyEvents::Listening listening(watch);
+    bar.SetMaximum(kFiles);
+    bar.SetValue(kFiles);
+
+    installer.DeleteFiles(At(box.root / "t"), bar);
+
+    std::vector<std::string> gone = names;
+    gone.erase(gone.begin() + kStuck);
+    std::vector<int> steps = Range(kFiles - 1, 0);
+    steps.erase(steps.begin() + kStuck);
+    EXPECT_EQ(watch.deleted, gone);
+    EXPECT_EQ(watch.barAtDeleted, steps);
+    EXPECT_EQ(watch.kept, std::vector<std::string>({names[kStuck], "t"}));
+    ASSERT_EQ(watch.reasons.size(), 2);
+    EXPECT_TRUE(watch.reasons[0].contains(QString::fromStdString(names[kStuck])));
+    EXPECT_TRUE(watch.reasons[0].contains("Operation not permitted")) << watch.reasons[0].toStdString();
+    EXPECT_EQ(bar.Value(), 0);
+    EXPECT_EQ(Sandbox::Tree(box.root / "t"), names[kStuck] + "\n");
 }
 
 TEST_F(DeleteFilesTest, LinkedFolderGoesAsALinkAndWhatItLeadsToStays)

@@ -1,0 +1,106 @@
+#pragma once
+// Two files in flight: worker threads do the disk work of the files a walk
+// hands over in batches (a file's data copied where nobody sees it, a file
+// deleted), while the walk's own thread steps the bar, runs the events and
+// takes each file's outcome in order. So every observer call still happens
+// on the walk's thread, in order, and a batch given up after a failure is
+// abandoned where it stands (a copy's unnamed files are discarded).
+// Batches, not single files: handing one file over costs about as much as
+// copying a small one.
+//
+// A Job has `void Run()`, called on a worker, and `bool done`, which the
+// pool sets (under its lock) once Run returned.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+template <typename Job>
+class WorkerPool {
+public:
+    explicit WorkerPool(int workers)
+    {
+        for (int i = 0; i < workers; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+            m_batch = nullptr;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Hands a batch to the workers; it stays in place until End or Cancel.
+    void Start(std::deque<Job>& jobs)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_batch = &jobs;
+            m_next = 0;
+        }
+        m_work.notify_all();
+    }
+    // Waits until the job is done, calling idle every few milliseconds.
+    void WaitFor(const Job& job, const std::function<void()>& idle)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_done.wait_for(lock, std::chrono::milliseconds(4), [&job] { return job.done; })) {
+            lock.unlock();
+            idle();
+            lock.lock();
+        }
+    }
+    // The batch is through: the workers wait for the next one.
+    void End()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_batch = nullptr;
+    }
+    // Hands out no more of the batch and waits for the jobs already taken.
+    void Cancel()
+    {
+        std::unique_lock lock(m_mutex);
+        m_next = m_batch ? m_batch->size() : 0;
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_batch = nullptr;
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return m_quit || (m_batch && m_next < m_batch->size()); });
+            if (m_quit)
+                return;
+            Job& job = (*m_batch)[m_next++];
+            ++m_busy;
+            lock.unlock();
+            job.Run();
+            lock.lock();
+            --m_busy;
+            job.done = true;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<Job>* m_batch = nullptr;
+    size_t m_next = 0;
+    int m_busy = 0;
+    bool m_quit = false;
+    std::vector<std::thread> m_threads;
+};
