@@ -14,6 +14,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace FileSupport;
@@ -77,27 +78,6 @@ const mode_t kUmask = [] {
     ::umask(old);
     return old;
 }();
-
-class ClosedOnExit {
-public:
-    explicit ClosedOnExit(int fd) : m_fd(fd) {}
-    ~ClosedOnExit()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    ClosedOnExit(const ClosedOnExit&) = delete;
-    ClosedOnExit& operator=(const ClosedOnExit&) = delete;
-
-private:
-    int m_fd;
-};
 
 // ---- the data ---------------------------------------------------------------
 
@@ -307,14 +287,6 @@ Match Compare(const OpenFolder& from, const std::string& name, const OpenFolder&
     return same ? Match::Same : Match::Differs;
 }
 
-PreparedFile::PreparedFile(PreparedFile&& other) noexcept
-    : m_from(other.m_from), m_to(other.m_to), m_name(std::move(other.m_name)), m_temp(std::move(other.m_temp)),
-      m_fd(other.m_fd), m_error(std::move(other.m_error))
-{
-    other.m_fd = -1;
-    other.m_temp.clear();
-}
-
 PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept
 {
     if (this != &other) {
@@ -322,25 +294,16 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept
         m_from = other.m_from;
         m_to = other.m_to;
         m_name = std::move(other.m_name);
-        m_temp = std::move(other.m_temp);
-        m_fd = other.m_fd;
+        m_temp = std::exchange(other.m_temp, {});
+        m_fd = std::move(other.m_fd);
         m_error = std::move(other.m_error);
-        other.m_fd = -1;
-        other.m_temp.clear();
     }
     return *this;
 }
 
-PreparedFile::~PreparedFile()
-{
-    Discard();
-}
-
 void PreparedFile::Discard()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd.Close();
     if (!m_temp.empty() && m_to)
         ::unlinkat(m_to->Descriptor(), m_temp.c_str(), 0);
     m_temp.clear();
@@ -360,10 +323,10 @@ PreparedFile PreparedFile::Write(const OpenFolder& from, const std::string& name
 void PreparedFile::write(bool existing, const BetweenChunks& between)
 {
     const auto fail = [&](int error) { m_error = failure(m_from->PathOf(m_name), m_to->Path(), error); };
-    const int inFd = ::openat(m_from->Descriptor(), m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (inFd < 0)
+    const OwnedDescriptor in(::openat(m_from->Descriptor(), m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in.IsOpen())
         return fail(errno);
-    ClosedOnExit in(inFd);
+    const int inFd = in.Get();
     struct stat st;
     if (::fstat(inFd, &st) != 0)
         return fail(errno);
@@ -378,7 +341,7 @@ void PreparedFile::write(bool existing, const BetweenChunks& between)
     const Output out = create(*m_to, st.st_mode & 07777, mayBeUnnamed, folder.st_dev);
     if (out.fd < 0)
         return fail(errno);
-    m_fd = out.fd;
+    m_fd = OwnedDescriptor(out.fd);
     m_temp = out.temp;
     if (const int error = writeFile(inFd, out.fd, st, between)) {
         Discard();
@@ -401,7 +364,7 @@ FileResult PreparedFile::Publish()
         return failure(m_from->PathOf(m_name), m_to->Path(), error);
     };
     if (m_temp.empty()) {
-        const int linked = linkUnnamed(m_fd, *m_to, m_name);
+        const int linked = linkUnnamed(m_fd.Get(), *m_to, m_name);
         if (linked < 0) {
             // This system links no unnamed file: written again under a temporary name.
             Discard();
@@ -410,19 +373,14 @@ FileResult PreparedFile::Publish()
         }
         if (linked)
             return fail(linked);
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0) {
-            const int error = errno;
+        if (const int error = m_fd.Close()) {
             ::unlinkat(m_to->Descriptor(), m_name.c_str(), 0);
             return fail(error);
         }
         return FileResult::success();
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        return fail(errno);
+    if (const int error = m_fd.Close())
+        return fail(error);
     if (::renameat(m_to->Descriptor(), m_temp.c_str(), m_to->Descriptor(), m_name.c_str()) != 0)
         return fail(errno);
     m_temp.clear();

@@ -20,6 +20,7 @@
 // between chunks of at most 1 MiB; the caller decides what it does.
 #include "FolderItem.h"
 #include "OpenFolder.h"
+#include "OwnedDescriptor.h"
 
 #include <filesystem>
 #include <functional>
@@ -59,11 +60,10 @@ FileResult CopyFile(const OpenFolder& from, const std::string& name, const OpenF
 class PreparedFile {
 public:
     PreparedFile() = default;
-    ~PreparedFile();
-    PreparedFile(PreparedFile&& other) noexcept;
+    ~PreparedFile() { Discard(); }
+    // A file moved from has nothing left to discard.
+    PreparedFile(PreparedFile&& other) noexcept { *this = std::move(other); }
     PreparedFile& operator=(PreparedFile&& other) noexcept;
-    PreparedFile(const PreparedFile&) = delete;
-    PreparedFile& operator=(const PreparedFile&) = delete;
 
     static PreparedFile Write(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
                               const BetweenChunks& between = {});
@@ -77,7 +77,7 @@ private:
     const OpenFolder* m_to = nullptr;
     std::string m_name;
     std::string m_temp;   // empty: no name yet (or none needed)
-    int m_fd = -1;
+    OwnedDescriptor m_fd;
     FileResult m_error;   // a failure of Write, reported by Publish
 };
 

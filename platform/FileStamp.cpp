@@ -1,6 +1,7 @@
 #include "FileStamp.h"
 
 #include "FileSupport.h"
+#include "OwnedDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -52,16 +53,15 @@ bool FileStamp::Matches(const FileStamp& other) const
 
 namespace {
 
-// A regular file opened for reading without following a link; -1 otherwise.
-int OpenRegular(const FolderItem& item, struct stat& st)
+// A regular file opened for reading without following a link; nothing open
+// otherwise.
+OwnedDescriptor OpenRegular(const FolderItem& item, struct stat& st)
 {
     if (item.IsNil())
-        return -1;
-    const int fd = ::open(item.NativePath().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
+        return {};
+    OwnedDescriptor fd(::open(item.NativePath().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.IsOpen() && (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        return {};
     return fd;
 }
 
@@ -85,21 +85,17 @@ ssize_t ReadFull(int fd, char* buffer, size_t size)
 bool FileStamp::SameBytes(const FolderItem& a, const FolderItem& b)
 {
     struct stat stA, stB;
-    const int fdA = OpenRegular(a, stA);
-    const int fdB = fdA < 0 ? -1 : OpenRegular(b, stB);
-    bool same = fdA >= 0 && fdB >= 0 && stA.st_size == stB.st_size;
+    const OwnedDescriptor fdA = OpenRegular(a, stA);
+    const OwnedDescriptor fdB = fdA.IsOpen() ? OpenRegular(b, stB) : OwnedDescriptor();
+    bool same = fdA.IsOpen() && fdB.IsOpen() && stA.st_size == stB.st_size;
     static constexpr size_t kChunk = 64 * 1024;
     std::unique_ptr<char[]> bufferA(new char[kChunk]), bufferB(new char[kChunk]);
     while (same) {
-        const ssize_t gotA = ReadFull(fdA, bufferA.get(), kChunk);
-        const ssize_t gotB = ReadFull(fdB, bufferB.get(), kChunk);
+        const ssize_t gotA = ReadFull(fdA.Get(), bufferA.get(), kChunk);
+        const ssize_t gotB = ReadFull(fdB.Get(), bufferB.get(), kChunk);
         same = gotA >= 0 && gotA == gotB && std::memcmp(bufferA.get(), bufferB.get(), size_t(gotA)) == 0;
         if (gotA <= 0)
             break;
     }
-    if (fdA >= 0)
-        ::close(fdA);
-    if (fdB >= 0)
-        ::close(fdB);
     return same;
 }

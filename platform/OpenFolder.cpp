@@ -26,31 +26,6 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 } // namespace
 
-OpenFolder::~OpenFolder()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : m_fd(other.m_fd), m_error(other.m_error), m_path(std::move(other.m_path))
-{
-    other.m_fd = -1;
-}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = other.m_fd;
-        m_error = other.m_error;
-        m_path = std::move(other.m_path);
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
 OpenFolder OpenFolder::Open(const fs::path& path)
 {
     const int fd = ::open(path.c_str(), kFolderFlags);
@@ -62,7 +37,7 @@ OpenFolder OpenFolder::Open(const fs::path& path)
 
 OpenFolder OpenFolder::Child(const std::string& name) const
 {
-    const int fd = ::openat(m_fd, name.c_str(), kFolderFlags);
+    const int fd = ::openat(m_fd.Get(), name.c_str(), kFolderFlags);
     OpenFolder folder(fd, m_path / name);
     if (fd < 0)
         folder.m_error = errno;
@@ -71,16 +46,16 @@ OpenFolder OpenFolder::Child(const std::string& name) const
 
 std::optional<std::vector<FolderListing::Entry>> OpenFolder::Entries() const
 {
-    if (m_fd < 0) {
+    if (!IsOpen()) {
         errno = m_error ? m_error : EBADF;
         return std::nullopt;
     }
-    return FolderListing::ReadAt(m_fd);
+    return FolderListing::ReadAt(m_fd.Get());
 }
 
 int OpenFolder::StatOf(const std::string& name, struct stat& st, bool followLinks) const
 {
-    return ::fstatat(m_fd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    return ::fstatat(m_fd.Get(), name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 FolderListing::Kind OpenFolder::KindOf(const std::string& name) const
@@ -107,7 +82,7 @@ FileResult OpenFolder::Remove(const std::string& name, bool folder) const
 
 int OpenFolder::Unlink(const std::string& name, bool folder) const
 {
-    if (::unlinkat(m_fd, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+    if (::unlinkat(m_fd.Get(), name.c_str(), folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
         return errno;
     return 0;
 }

@@ -5,6 +5,7 @@
 // asks, and belongs to the walk: what the walk changes itself it knows.
 #include "FolderItem.h"
 #include "FolderListing.h"
+#include "OwnedDescriptor.h"
 
 #include <filesystem>
 #include <optional>
@@ -15,11 +16,6 @@
 class OpenFolder {
 public:
     OpenFolder() = default;
-    ~OpenFolder();
-    OpenFolder(OpenFolder&& other) noexcept;
-    OpenFolder& operator=(OpenFolder&& other) noexcept;
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
 
     // The folder at path (a link to a folder leads to it). Not open, with
     // error() set, when it cannot be opened or is no folder.
@@ -27,9 +23,9 @@ public:
     // The folder of that name inside this one; a link leads where it points.
     OpenFolder Child(const std::string& name) const;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd.IsOpen(); }
     int Error() const { return m_error; }                // errno of a failed open
-    int Descriptor() const { return m_fd; }
+    int Descriptor() const { return m_fd.Get(); }
     const std::filesystem::path& Path() const { return m_path; }
     std::filesystem::path PathOf(const std::string& name) const { return m_path / name; }
 
@@ -55,7 +51,7 @@ public:
 
 private:
     OpenFolder(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
-    int m_fd = -1;
+    OwnedDescriptor m_fd;
     int m_error = 0;
     std::filesystem::path m_path;
 };
