@@ -2,6 +2,7 @@
 #include "Unattended.h"
 #include "Warnings.h"
 #include "Application.h"
+#include "Interruption.h"
 #include "InstallRecord.h"
 #include "Window.h"
 #include "mainWindow.h"
@@ -76,6 +77,14 @@ int Unattended::Run(Application& app)
     // the run ends with status 1 after the press that raised it.
     Application::SetUnhandledExceptionHook([this](const QString&) { m_failed = true; });
 
+    // A signal stops a running pass, which rolls back; the press that ran
+    // it then ends the run. Between presses the run ends at once.
+    Interruption::CatchSignals([this](int) {
+        if (m_ended || (m_wizard && m_wizard->passRunning))
+            return;
+        StopBySignal();
+    });
+
     // Building the wizard runs its Open event, as in the window mode.
     RunHandler([this] { m_wizard = &mainWindow::instance(); });
     if (m_failed || !m_wizard)
@@ -98,6 +107,10 @@ void Unattended::Step()
 {
     if (m_ended)
         return;
+    if (Interruption::Signal()) {
+        StopBySignal();
+        return;
+    }
     m_report.Update();
     mainWindow& wizard = *m_wizard;
     if (IsEndCaption(wizard.continueButton->Caption())) {
@@ -137,6 +150,10 @@ void Unattended::AfterPress()
 {
     if (m_ended)
         return;
+    if (Interruption::Signal()) {
+        StopBySignal();
+        return;
+    }
     if (m_failed) {
         End(1);
         return;
@@ -278,6 +295,17 @@ void Unattended::MsgBox(const QString& text)
 {
     PrintError(text);
     m_failed = true;
+}
+
+// One line: what stopped the run; whatever the installation had begun is
+// rolled back with the wizard's journal.
+void Unattended::StopBySignal()
+{
+    if (mainWindow::IsOpen())
+        mainWindow::instance().journal.reset();
+    m_report.Detach();
+    PrintError(Interruption::Reason() + QStringLiteral(" Nothing was changed."));
+    End(1);
 }
 
 void Unattended::Fail(const QString& reason)

@@ -9,6 +9,9 @@
 // the window keeps hidden, with every part the install log records. Nothing here calls
 // the engine: the wizard's own handlers do all the work.
 //
+// SIGTERM, SIGINT, SIGHUP or SIGPIPE stops the run: a pass under way rolls
+// back, and the run ends with status 1 and one line on stderr.
+//
 // Exit status: 0 when the wizard ended in success (it offered "Finish"),
 // 1 when it ended in error (it offered "Close", or stopped without either)
 // with the error texts on stderr. Anything that would wait for a person (a
@@ -55,6 +58,7 @@ private:
     bool Click(RadioButton& radio, bool hidden = false);
     bool ChooseUninstall();
     void Fail(const QString& reason);
+    void StopBySignal();
     void End(int status);
     QString Heading() const;
 

@@ -5,16 +5,32 @@
 #include "App.h"
 #include "CommandLine.h"
 #include "Dialogs.h"
+#include "Interruption.h"
 #include "Folders.h"
 #include "InstallRecord.h"
 #include "MenuBar1.h"
 #include "NoDisplayGuard.h"
 #include "StaleTemporaries.h"
 #include "Unattended.h"
+#include "VolumeCheck.h"
 #include "mainWindow.h"
+#include "messageWindow.h"
 
 #include <cstdio>
 #include <optional>
+
+namespace {
+
+// An installation the wizard began and did not finish (the PowerPoint add-in
+// copied, and the run ended before its pass) is undone before the process
+// ends: the window, closed with the loop ended, may never be deleted.
+void RollBackUnfinished()
+{
+    if (mainWindow::IsOpen())
+        mainWindow::instance().journal.reset();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,21 +74,60 @@ int main(int argc, char** argv)
         MsgBox(noHomeText);
         return 1;
     }
-    // A run killed while copying left its temporaries beside their targets.
-    StaleTemporaries::Remove();
     app.SetMenuBar(&MenuBar1::instance());
+    const bool unattended = command.mode == CommandLine::Mode::Unattended;
+
+    // One installation at a time on the volume; an interrupted one is undone
+    // before anything else.
+    const VolumeCheck::Start start = VolumeCheck::TakeVolume();
+    if (start.busy) {
+        if (unattended)
+            std::fprintf(stderr, "lumora-installer: %s\n", VolumeCheck::kBusy.toUtf8().constData());
+        else
+            MsgBox(VolumeCheck::kBusy);
+        return 1;
+    }
+    // A run killed while copying left its temporaries beside their targets;
+    // only the holder of the lock may take them away.
+    StaleTemporaries::Remove();
+
     InstallRecord record(command.logFile);
     int status = 0;
-    if (command.mode == CommandLine::Mode::Unattended) {
+    if (unattended) {
+        if (!start.note.isEmpty())
+            std::fprintf(stderr, "lumora-installer: %s\n", start.note.toUtf8().constData());
         status = Unattended(command, &record).Run(app);
     } else {
+        // A signal stops a running pass, which rolls back and then quits;
+        // with no pass running the program ends at once, undoing what the
+        // wizard had begun (the PowerPoint add-in).
+        Interruption::CatchSignals([](int) {
+            if (!mainWindow::IsOpen()) {
+                Application::Quit(1);
+                return;
+            }
+            mainWindow& wizard = mainWindow::instance();
+            if (wizard.passRunning) {
+                wizard.quitAfterStop = true;
+                return;
+            }
+            wizard.journal.reset();
+            Application::Quit(1);
+        });
         // Building the wizard runs its Open event; an exception there is
         // reported like one from any other handler.
-        RunHandler([] { mainWindow::instance(); });
+        RunHandler([&start] {
+            mainWindow& wizard = mainWindow::instance();
+            if (!start.note.isEmpty()) {
+                messageWindow::instance().lblMessage->SetText(start.note);
+                messageWindow::instance().ShowModalWithin(wizard);
+            }
+        });
         if (mainWindow::IsOpen())
             record.Attach(mainWindow::instance());
         status = app.Run();
     }
+    RollBackUnfinished();
     record.Close(status);
     return status;
 }

@@ -1,4 +1,4 @@
-// lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D]
+// lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--journal]
 //
 // Times the engine's tree copy and deletion, as the installer's content
 // operations run them (CountFiles, then CopyFiles or DeleteFiles with a real
@@ -18,6 +18,10 @@
 // pages of an earlier run.
 // The tools are child processes timed from spawn to exit.
 //
+// --journal runs each engine copy as the wizard runs a pass: inside a pass
+// journal that plans the copy in its record first and, at the end, puts the
+// data on disk (syncfs) and commits, all of it timed.
+//
 // Nothing is removed until every figure is in: on this machine's file system
 // a deletion waits for the disk to discard what it frees (some 0.3 ms a file
 // once written out), so clearing the copies of a run takes minutes, and a
@@ -34,8 +38,10 @@
 #include "Application.h"
 #include "BenchTrees.h"
 #include "Controls.h"
+#include "CopyObserver.h"
 #include "FolderItem.h"
 #include "Installer.h"
+#include "PassJournal.h"
 #include "Window.h"
 
 #include <QTimer>
@@ -47,7 +53,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -90,6 +98,7 @@ struct Options {
     fs::path dir;
     std::vector<std::string> trees = shapeNames();
     std::vector<std::string> measures = kMeasures;
+    bool journal = false;
 
     bool Runs(const std::string& measure) const
     {
@@ -101,7 +110,7 @@ struct Options {
 {
     if (!why.empty())
         std::fprintf(stderr, "lumora-bench: %s\n", why.c_str());
-    std::fprintf(stderr, "usage: lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D]\n");
+    std::fprintf(stderr, "usage: lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--journal]\n");
     std::exit(2);
 }
 
@@ -141,6 +150,8 @@ Options parseOptions(int argc, char** argv)
             options.trees = pickNames(argv[++i], shapeNames(), "tree");
         } else if (arg == "--measures" && hasValue) {
             options.measures = pickNames(argv[++i], kMeasures, "measure");
+        } else if (arg == "--journal") {
+            options.journal = true;
         } else {
             usage("");
         }
@@ -254,6 +265,7 @@ struct Bench {
     ProgressBar* bar = nullptr;
     GapMeter gaps;
     int serial = 0;
+    bool journal = false;   // engine copies run inside a pass journal
 
     fs::path Fresh(const std::string& what) { return work / (what + "-" + std::to_string(++serial)); }
 
@@ -269,7 +281,20 @@ struct Bench {
         bar->SetValue(0);
         bar->SetMaximum(installer.CountFiles(from, true));
         bool created = to.CreateAsFolder();
+        std::unique_ptr<PassJournal> pass;
+        if (journal) {
+            QString failure;
+            pass = PassJournal::Begin(FolderItem(work / "commit"), work / "Library" / "Lumora Installer", failure);
+            if (!pass || !CopyEvents::CopyStarting(source, destination))
+                die("the pass journal could not begin: " + failure.toStdString());
+        }
         bool copied = installer.CopyFiles(from, to, *bar, 1);
+        if (pass) {
+            if (!pass->SyncData())
+                die("the pass journal could not sync");
+            std::ofstream(work / "commit") << serial;
+            pass->Commit();
+        }
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0};
         timing.gapMs = gaps.Stop();
         if (!created || !copied)
@@ -507,7 +532,10 @@ int runBench(const Options& options)
     if (!mkdtemp(pattern.data()))
         die("cannot make a temporary folder in " + options.dir.string() + ": " + std::strerror(errno));
     Bench bench;
+    bench.journal = options.journal;
     bench.work = pattern;
+    if (bench.journal)
+        fs::create_directories(bench.work / "Library");
     struct Cleanup {
         fs::path dir;
         ~Cleanup()

@@ -35,6 +35,16 @@ void Remove(CopyObserver* observer)
     observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
 }
 
+FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    for (CopyObserver* observer : std::vector<CopyObserver*>(Observers())) {
+        FileResult result = observer->CopyStarting(source, target);
+        if (!result)
+            return result;
+    }
+    return FileResult::success();
+}
+
 void FolderCreated(const std::filesystem::path& folder)
 {
     Tell([&](CopyObserver& o) { o.FolderCreated(folder); });

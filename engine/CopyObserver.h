@@ -8,6 +8,9 @@
 // they become):
 // - Every call is made on the thread that runs the pass, in the order the
 //   events happen on disk, and before the walk goes on to the next item.
+// - CopyStarting comes before a copy makes anything: source (a file or a
+//   folder) is about to be copied to target, folders merged. A failure it
+//   returns ends the copy with that reason, nothing made.
 // - BeforeWrite comes before a file is written under its final name, new or
 //   replacing; a failure it returns ends the copy with that reason (the
 //   journal could not keep the previous version, say), nothing written.
@@ -26,6 +29,12 @@ class CopyObserver {
 public:
     virtual ~CopyObserver() = default;
 
+    virtual FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target)
+    {
+        (void)source;
+        (void)target;
+        return FileResult::success();
+    }
     // A folder the copy made; it did not exist before.
     virtual void FolderCreated(const std::filesystem::path& folder) { (void)folder; }
     // A file is about to be written; existed says whether one stands there now.
@@ -59,6 +68,7 @@ namespace CopyEvents {
 void Add(CopyObserver* observer);
 void Remove(CopyObserver* observer);
 
+FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target);
 void FolderCreated(const std::filesystem::path& folder);
 FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
 void FileWritten(const std::filesystem::path& target);

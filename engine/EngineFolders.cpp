@@ -32,10 +32,7 @@ FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, F
         item = item.Child(name);
         if (!result)
             continue;   // a level that could not be made holds nothing to make
-        const bool existed = IsPresent(item);
         result = MakeFolder(item);
-        if (result && !existed)
-            CopyEvents::FolderCreated(item.NativePath());
     }
     if (made)
         *made = result;
@@ -46,7 +43,11 @@ FileResult MakeFolder(const FolderItem& folder)
 {
     if (folder.IsNil())
         return FileResult::failure(MissingFolderMessage(folder));
-    return folder.MakeFolder();
+    const bool existed = IsPresent(folder);
+    const FileResult made = folder.MakeFolder();
+    if (made && !existed)
+        CopyEvents::FolderCreated(folder.NativePath());
+    return made;
 }
 
 // The first level from the top that is not a folder is the one to explain:

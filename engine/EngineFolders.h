@@ -20,7 +20,8 @@ FolderItem FolderChain(const FolderItem& base, const QStringList& names);
 FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, FileResult* made = nullptr);
 
 // Creates the folder when it is not there (its parent must exist); the
-// failure names the folder and the system's reason.
+// failure names the folder and the system's reason. A folder made is told to
+// the observers of the pass (CopyEvents::FolderCreated).
 FileResult MakeFolder(const FolderItem& folder);
 
 // For a folder that should be there and is not: a message naming it and what

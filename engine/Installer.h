@@ -44,9 +44,11 @@ public:
     bool CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level);
     void DeleteFiles(const FolderItem& folder, ProgressBar& bar);
 
-    // Install log and pref.txt.
+    // Install log and pref.txt. Where pref.txt is, whether it exists or not
+    // (nil while the system volume is not known); the log is InstallLog::File().
+    static FolderItem PrefFile();
     QStringList ParseLogFile(const FolderItem& file);   // element 0 is "", element k is line k
-    void CreateLog(bool themes, bool backgrounds);
+    bool CreateLog(bool themes, bool backgrounds);        // false when the log could not be written
     void CreateUninstallLog(bool themes, bool backgrounds);
     bool InstallPreftxt();                               // false when pref.txt could not be written
 

@@ -6,7 +6,9 @@
 // a failed write keeps the previous file.
 #include "Installer.h"
 #include "InstallLog.h"
+#include "CopyObserver.h"
 #include "EngineFolders.h"
+#include "FileSupport.h"
 #include "Folders.h"
 #include "Global.h"
 #include "TextStreams.h"
@@ -42,14 +44,24 @@ Section Previous(const QStringList& previous, int first, const QString& key, con
     return NotInstalled(key, pathKey);
 }
 
-FileResult WriteFile(const FolderItem& file, const QStringList& lines)
+// A file that cannot be written because of its folder says which file, then
+// what is wrong with the folder.
+FileResult CannotWrite(const FolderItem& file, const QString& folderProblem)
 {
-    std::unique_ptr<TextOutputStream> out = file.CreateTextFile();
+    return FileResult::failure(QStringLiteral("Cannot write %1: %2").arg(file.Name(), folderProblem));
+}
+
+// Writes lines into file, whose folder was made (or not: made says why).
+FileResult WriteFile(const FileResult& made, const FolderItem& file, const QStringList& lines)
+{
+    if (!made)
+        return CannotWrite(file, made.message);
+    FileResult created;
+    std::unique_ptr<TextOutputStream> out = file.CreateTextFile(created);
     if (!out) {
         if (!EngineFolders::IsFolder(file.Parent()))
-            return FileResult::failure(EngineFolders::MissingFolderMessage(file.Parent()));
-        return FileResult::failure(
-            QStringLiteral("Cannot create the file “%1”: the system did not allow it").arg(file.AbsolutePath()));
+            return CannotWrite(file, EngineFolders::MissingFolderMessage(file.Parent()));
+        return created;
     }
     for (const QString& line : lines)
         out->WriteLine(line);
@@ -70,6 +82,13 @@ QString PrefLine(const FolderItem& folder)
 
 }
 
+FolderItem Installer::PrefFile()
+{
+    if (Global::osVolume.IsNil())
+        return {};
+    return Global::osVolume.Child("Library").Child("Preferences").Child("Brenwick").Child("pref.txt");
+}
+
 QStringList Installer::ParseLogFile(const FolderItem& file)
 {
     QStringList lines{QString()};
@@ -87,11 +106,11 @@ QStringList Installer::ParseLogFile(const FolderItem& file)
     return lines;
 }
 
-void Installer::CreateLog(bool themes, bool backgrounds)
+bool Installer::CreateLog(bool themes, bool backgrounds)
 {
     if (InstallLog::Folder().IsNil()) {
         qWarning("Cannot write the install log: %s", qUtf8Printable(HomeFolderProblem()));
-        return;
+        return false;
     }
     const FileResult made = EngineFolders::MakeFolder(InstallLog::Folder());
     const FolderItem log = InstallLog::File();
@@ -119,8 +138,12 @@ void Installer::CreateLog(bool themes, bool backgrounds)
         m_receipts.Commit(Content::Backgrounds, Global::bgInstallFolder);
     m_receipts.Commit(Content::KeynoteTemplates,
                       EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"}));
-    if (const FileResult written = made ? WriteFile(log, LogLines(themeLines, bgLines)) : made; !written)
+    const FileResult written = WriteFile(made, log, LogLines(themeLines, bgLines));
+    if (!written) {
         Fail(written, log);
+        CopyEvents::Failed(log.NativePath(), written.message);   // the pass it commits fails with it
+    }
+    return written.ok;
 }
 
 void Installer::CreateUninstallLog(bool themes, bool backgrounds)
@@ -138,7 +161,7 @@ void Installer::CreateUninstallLog(bool themes, bool backgrounds)
     // The path line of an uninstalled section is left empty.
     const Section themeLines = themes ? Section{kThemesKey + "=no", ""} : Previous(previous, 2, kThemesKey, kThemesPathKey);
     const Section bgLines = backgrounds ? Section{kBackgroundsKey + "=no", ""} : Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
-    if (const FileResult written = WriteFile(log, LogLines(themeLines, bgLines)); !written)
+    if (const FileResult written = WriteFile(FileResult::success(), log, LogLines(themeLines, bgLines)); !written)
         Fail(written, log);
 }
 
@@ -158,7 +181,7 @@ bool Installer::InstallPreftxt()
     const QStringList lines{PrefLine(Global::LmBackgroundPath), PrefLine(Global::LMTemplatePath)};
     FileResult made;
     const FolderItem file = EngineFolders::CreateFolderChain(preferences, {kFolderName}, &made).Child("pref.txt");
-    if (const FileResult written = made ? WriteFile(file, lines) : made; !written)
+    if (const FileResult written = WriteFile(made, file, lines); !written)
         return Fail(written, file);
     return true;
 }

@@ -325,6 +325,22 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
     return countIn(OpenFolder::Open(folder.NativePath()), pump);
 }
 
+namespace {
+
+// Tells the observers what a copy is about to make; a refusal (the record of
+// the pass cannot be written) ends the copy before anything is made.
+bool AnnounceCopy(const FolderItem& source, const FolderItem& target)
+{
+    const FileResult announced = CopyEvents::CopyStarting(source.NativePath(), target.NativePath());
+    if (!announced) {
+        CopyEvents::Failed(target.NativePath(), announced.message);
+        qWarning("%s", qUtf8Printable(announced.message));
+    }
+    return announced.ok;
+}
+
+}
+
 // Stops at the first file or folder that cannot be made in the destination:
 // an install that went on would report success with content missing.
 bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level)
@@ -364,5 +380,7 @@ bool Installer::CopyContent(const FolderItem& source, const FolderItem& destinat
 {
     FailureWatch watch(*this);
     bar.SetMaximum(CountFiles(source, true));
+    if (EngineFolders::IsPresent(source) && EngineFolders::IsFolder(destination) && !AnnounceCopy(source, destination))
+        return false;
     return CopyFiles(source, destination, bar, 1);
 }

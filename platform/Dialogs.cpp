@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 
 namespace {
@@ -44,7 +45,26 @@ void showMessage(const QString& text)
     box.exec();
 }
 
+bool askQuestion(const QString& text, const QString& yes, const QString& no)
+{
+    if (!canShowDialogs())
+        return false;
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(text);
+    QPushButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
+    QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
 } // namespace
+
+bool Ask(const QString& text, const QString& yes, const QString& no)
+{
+    return installedDriver ? installedDriver->Ask(text, yes, no) : askQuestion(text, yes, no);
+}
 
 FolderItem SelectFolder(const FolderRequest& request)
 {
@@ -88,6 +108,18 @@ FolderItem ScriptedDialogs::ChooseFolder(const FolderRequest& request)
 void ScriptedDialogs::MsgBox(const QString& text)
 {
     messages.push_back(text);
+}
+
+bool ScriptedDialogs::Ask(const QString& text, const QString& yes, const QString& no)
+{
+    (void)yes;
+    (void)no;
+    questions.push_back(text);
+    if (answers.empty())
+        return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
 ScopedDialogDriver::ScopedDialogDriver(DialogDriver& driver) : m_previous(CurrentDialogDriver())

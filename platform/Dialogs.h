@@ -16,6 +16,9 @@ struct FolderRequest {
 
 FolderItem SelectFolder(const FolderRequest& request = {});   // the chosen folder, or nil on cancel
 void MsgBox(const QString& text); // returns when dismissed
+// A question with two answers; true for the first (yes), false for the
+// second or when the box is closed.
+bool Ask(const QString& text, const QString& yes, const QString& no);
 
 class DialogDriver {
 public:
@@ -28,6 +31,14 @@ public:
         return SelectFolder();
     }
     virtual void MsgBox(const QString& text) = 0;
+    // Nobody to answer: the safe answer, no.
+    virtual bool Ask(const QString& text, const QString& yes, const QString& no)
+    {
+        (void)text;
+        (void)yes;
+        (void)no;
+        return false;
+    }
 };
 
 // nullptr restores the real dialogs. The driver is not owned.
@@ -42,10 +53,14 @@ public:
     std::vector<QString> messages;
     std::vector<FolderRequest> requests;
     int folderRequests = 0;
+    // Answers to questions (no once it is empty) and the questions asked.
+    std::deque<bool> answers;
+    std::vector<QString> questions;
 
     FolderItem SelectFolder() override;
     FolderItem ChooseFolder(const FolderRequest& request) override;
     void MsgBox(const QString& text) override;
+    bool Ask(const QString& text, const QString& yes, const QString& no) override;
 };
 
 // Installs a driver for the lifetime of the object and restores the previous one.

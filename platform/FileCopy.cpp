@@ -2,6 +2,7 @@
 
 #include "FileFaults.h"
 #include "FileSupport.h"
+#include "Interruption.h"
 
 #include <algorithm>
 #include <atomic>
@@ -175,6 +176,8 @@ int DataCopy::copyRange(off_t length, bool toEnd)
         left -= n;
         if (left > 0 && m_between)
             m_between();
+        if (left > 0 && Interruption::CheckPoint())
+            return ECANCELED;
     }
     return 0;
 }

@@ -83,6 +83,9 @@ public:
     // that then replaces the old one, so a failed write leaves the old file
     // whole. nullptr when the file cannot be created.
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
+    // The same; when the file cannot be created, why names it and gives the
+    // system's reason.
+    std::unique_ptr<TextOutputStream> CreateTextFile(FileResult& why) const;
 
     // A symbolic link (an alias); such an item is never walked into.
     bool IsAlias() const;

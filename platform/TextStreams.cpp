@@ -182,18 +182,30 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile(QString* why) const
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
 {
+    FileResult why;
+    return CreateTextFile(why);
+}
+
+std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile(FileResult& why) const
+{
     requireNotNil("CreateTextFile");
     const fs::path& target = *m_path;
+    const auto refused = [&](int error) {
+        why = FileResult::failure(
+            QStringLiteral("Cannot create the file %1: %2").arg(FileSupport::Quoted(target), FileSupport::Reason(error)));
+        return nullptr;
+    };
     struct stat existing;
     const bool replacing = ::lstat(target.c_str(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode))
-        return nullptr;
+        return refused(EISDIR);
     fs::path temp;
     const int fd = CreateTempBeside(target, 0666, temp);
     if (fd < 0)
-        return nullptr;
+        return refused(errno);
     // A replaced file keeps its permission bits.
     if (replacing && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777);
+    why = FileResult::success();
     return std::make_unique<FileTextOutput>(target, temp, fd);
 }

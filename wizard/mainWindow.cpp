@@ -57,8 +57,16 @@ void mainWindow::Open()
     Show();
 }
 
-// A progress page's pass must finish before the window may go.
-bool mainWindow::CancelClose() { return passRunning; }
+// A progress page's pass must finish before the window may go: the close
+// box and Quit ask whether to stop it, and the window goes once it has
+// rolled back (mainWindowPass.cpp).
+bool mainWindow::CancelClose()
+{
+    if (!passRunning)
+        return false;
+    AskToStop(true);
+    return true;
+}
 
 // Marks currentStep as the current step from firstStep on: its marker green
 // and its label enabled, every later step grey and dimmed. Earlier steps keep

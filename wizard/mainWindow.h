@@ -16,6 +16,7 @@
 // (destination choosers).
 #include "Controls.h"
 #include "Installer.h"
+#include "PassJournal.h"
 #include "Window.h"
 #include "WizardPages.h"
 #include <QString>
@@ -203,6 +204,24 @@ public:
     // shown on its error ending.
     Failure passFailure;
 
+    // The installation as a transaction (mainWindowPass.cpp). The journal
+    // opens when the wizard first changes the disk for an installation (the
+    // Keynote backgrounds folder, the PowerPoint add-in) and closes when its
+    // pass ends: committed with the install log or pref.txt, or rolled back.
+    // The window closing with it still open rolls it back.
+    std::unique_ptr<PassJournal> journal;
+    bool quitAfterStop = false;   // the pass was stopped to quit (close box, Quit, a signal)
+    // Opens the journal for an installation committed by commitFile; one
+    // already open for it is kept, one for another is rolled back first.
+    // False, with the reason, when no record can be kept.
+    bool OpenJournal(const FolderItem& commitFile, QString& failure);
+    // The stop question during a pass; a yes asks the pass to stop.
+    void AskToStop(bool thenQuit);
+    // Ends the pass: commits when ok and writeCommit (the log or pref.txt)
+    // succeeds after the data is on disk, otherwise rolls back. Returns
+    // whether it committed; failure then holds the reason and what the
+    // rollback left, for the error ending.
+    bool EndPass(bool ok, const std::function<bool()>& writeCommit, QString& failure);
     // Told the first line of the progress line as it reads when each copying
     // step ends, with that step's exact counts (the unattended report).
     std::function<void(const QString&)> progressStepEnded;

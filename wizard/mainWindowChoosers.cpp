@@ -47,18 +47,24 @@ FolderItem ChooseLocation(const QString& title, StaticText* pathLabel, const QSt
 }
 
 // Copies every item of the CD's add-in folder into the start-up folder, the
-// count read again before each item; an item already there is replaced.
-// Returns the reasons of the items that could not be copied, each on a line
-// of its own; empty when all were copied.
-QString CopyAddIn(const FolderItem& addIn, const FolderItem& startUp)
+// count read again before each item; an item already there is replaced. The
+// copy is the first step of the PowerPoint installation and goes into its
+// journal; the first item that cannot be copied ends it, and the copy is
+// rolled back. Returns the reason; empty when all were copied.
+QString CopyAddIn(mainWindow& w, const FolderItem& addIn, const FolderItem& startUp)
 {
-    QString failures;
+    QString failure;
+    if (!w.OpenJournal(Installer::PrefFile(), failure))
+        return kLineFeed + failure;
     for (int i = 1; i <= addIn.Count(); ++i) {
-        FileResult copied = ReportedCopy::Into(addIn.Item(i), startUp);
-        if (!copied)
-            failures += kLineFeed + copied.message;
+        const FileResult copied = ReportedCopy::Into(addIn.Item(i), startUp);
+        if (!copied) {
+            failure = copied.message;
+            w.journal.reset();   // rolled back
+            return kLineFeed + failure;
+        }
     }
-    return failures;
+    return {};
 }
 
 } // namespace
@@ -134,7 +140,7 @@ void mainWindow::LMBrowse_Action()
     QString failures;
     {
         PassGuard copying(passRunning);
-        failures = CopyAddIn(Global::cdPPA, Global::ppaFolder);
+        failures = CopyAddIn(*this, Global::cdPPA, Global::ppaFolder);
     }
     if (!failures.isEmpty()) {
         // Going on would end the installation promising a toolbar that is

@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Global.h"
+#include "InstallLog.h"
 #include "messageWindow.h"
 #include "PassPreflight.h"
 #include "mainWindowSupport.h"
@@ -161,4 +162,5 @@ bool mainWindow::EscapePressed()
 
 void mainWindow::StopRequested()
 {
+    AskToStop(false);
 }

@@ -7,7 +7,10 @@
 // window refuses to close (CancelClose) and Continue and Go Back ignore
 // presses, and a close or quit cannot destroy the window under the copy.
 #include "mainWindow.h"
+#include "Application.h"
 #include "Global.h"
+#include "InstallLog.h"
+#include "Interruption.h"
 #include "DiskSpace.h"
 #include "PassPreflight.h"
 #include "ProgressLine.h"
@@ -57,6 +60,8 @@ public:
         if (!succeeded)
             Report(false);
     }
+    // Once a step has failed the pass is rolled back: no later step runs.
+    bool Failed() const { return m_failed; }
 
 private:
     mainWindow& m_window;
@@ -164,17 +169,17 @@ void RunKeynoteInstall(mainWindow& w)
         w.lblInstallStatus->SetText(QString());
         outcome.Report(line.Step([&] { return installer.InstallThemes(bar); }));
     }
-    if (w.instBg) {
+    if (w.instBg && !outcome.Failed()) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Brenwick Backgrounds..."));
         outcome.Report(line.Step([&] { return installer.InstallBackgrounds(bar); }));
     }
-    if (w.instKeyTemplates) {
+    if (w.instKeyTemplates && !outcome.Failed()) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Keynote Templates"));
         outcome.ReportIfFailed(line.Step([&] { return volume && installer.InstallKeynoteTemplates(bar); }));
     }
-    if (w.instLMFonts) {
+    if (w.instLMFonts && !outcome.Failed()) {
         bar.SetValue(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Lumora Fonts"));
         outcome.ReportIfFailed(line.Step([&] { return volume && installer.InstallLMFonts(bar); }));
@@ -217,17 +222,24 @@ void EnterKeynoteProgress(mainWindow& w)
     w.passFailure = {};
     {
         PassGuard running(w.passRunning);
-        if (SameText(w.instType, QStringLiteral("install")))
-            RunKeynoteInstall(w);
-        else
+        if (!SameText(w.instType, QStringLiteral("install"))) {
             RunKeynoteUninstall(w);
+        } else if (QString failure; !w.OpenJournal(InstallLog::File(), failure)) {
+            w.instStatus = QStringLiteral("Error");
+            w.ShowMessage(kCloseToExit);
+            w.passFailure.message = failure;
+        } else {
+            RunKeynoteInstall(w);
+        }
     }
     w.Pages->SetValue(Finish);
+    if (w.quitAfterStop)
+        Application::Quit(Interruption::Signal() ? 1 : 0);
 }
 
 void EnterFinish(mainWindow& w)
 {
-    const bool failed = SameText(w.instStatus, QStringLiteral("Error"));
+    bool failed = SameText(w.instStatus, QStringLiteral("Error"));
     const bool install = SameText(w.instType, QStringLiteral("Install"));
     // After an uninstall that removed only part, the log still records what
     // is left, so the next uninstall finishes the work.
@@ -235,7 +247,19 @@ void EnterFinish(mainWindow& w)
     const bool bgGone = w.uninstBg && w.bgRemoved;
     if (!w.oInstaller)
         w.oInstaller = std::make_unique<Installer>();
-    if (!failed && install)
+    if (install && w.journal) {
+        // The log is the commit of the pass: written once the data is on
+        // disk, and a log that cannot be written undoes the pass.
+        QString failure;
+        if (!w.EndPass(!failed, [&w] { return w.oInstaller->CreateLog(w.instTheme, w.instBg); }, failure)) {
+            failed = true;
+            w.instStatus = QStringLiteral("Error");
+            w.ShowMessage(kCloseToExit);
+            // The pass's own account: its first failure (or the stop) and
+            // what the rollback did.
+            w.passFailure.message = failure;
+        }
+    } else if (!failed && install)
         w.oInstaller->CreateLog(w.instTheme, w.instBg);
     else if (!install && (!failed || themesGone || bgGone))
         w.oInstaller->CreateUninstallLog(failed ? themesGone : w.uninstTheme, failed ? bgGone : w.uninstBg);
@@ -301,12 +325,12 @@ void EnterPowerPointLocations(mainWindow& w)
     w.continueButton->SetCaption(QStringLiteral("Install"));
 }
 
-// The PowerPoint steps in their order: a failed background step skips the
-// templates and fonts, a failed templates step skips the fonts, a failed
-// fonts step ends the pass. Returns whether every step that ran succeeded;
-// a pref.txt that could not be written counts as a failed step, since the
-// toolbar finds the content through it.
-bool RunPowerPointSteps(mainWindow& w)
+// The PowerPoint steps in their order, as one transaction: the first step
+// that fails (the fonts, the web updater and pref.txt included) ends the
+// pass, which is then rolled back. pref.txt is its commit, written once the
+// data is on disk. Returns whether the pass committed; failure holds the
+// reason otherwise.
+bool RunPowerPointSteps(mainWindow& w, QString& failure)
 {
     ProgressBar& bar = *w.installLMProgress;
     const bool volume = IsPresent(Global::osVolume);
@@ -320,32 +344,22 @@ bool RunPowerPointSteps(mainWindow& w)
     ProgressLine line(*w.lblLMProgressLine, PowerPointPlan(w));
     line.stepEnded = w.progressStepEnded;
 
-    bool failed = false;
-    bool flag = step(line.Step([&] { return fresh().InstallLMBackground(bar); }));
-    failed = failed || !flag;
-    if (flag) {
-        flag = step(line.Step([&] { return fresh().InstallLMTemplates(bar); }));
-        failed = failed || !flag;
-    }
-    if (flag) {
-        flag = step(line.Step([&] { return volume && fresh().InstallLMFonts(bar); }));
-        if (!flag)
-            return false;
-    }
-    // Web updater and pref.txt follow also after a skipped step. An updater
-    // the CD has and that could not be installed fails the pass: the
-    // content would never be updated.
-    if (volume && !step(fresh().InstallLMWebUpdater()))
-        failed = true;
+    const bool copied = step(line.Step([&] { return fresh().InstallLMBackground(bar); }))
+        && step(line.Step([&] { return fresh().InstallLMTemplates(bar); }))
+        && step(line.Step([&] { return volume && fresh().InstallLMFonts(bar); }))
+        && (!volume || step(fresh().InstallLMWebUpdater()));
     w.installLMProgress->SetVisible(false);
-    if (volume && !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil())
-        failed = !step(fresh().InstallPreftxt()) || failed;
-    return !failed;
+    const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();
+    return w.EndPass(copied && destinations, [&] { return step(fresh().InstallPreftxt()); }, failure);
 }
 
 void EnterPowerPointProgress(mainWindow& w)
 {
     w.ToggleIndicators(3, 3);
+    // The journal is open from the add-in's copy; the default folders made
+    // here are the pass's own.
+    QString failure;
+    const bool recorded = w.OpenJournal(Installer::PrefFile(), failure);
     if (w.rbdDefault->Value()) {
         if (IsPresent(Global::osVolume)) {
             Global::LmBackgroundPath = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
@@ -364,10 +378,10 @@ void EnterPowerPointProgress(mainWindow& w)
     w.Refresh();
     w.passFailure = {};
 
-    bool succeeded;
-    {
+    bool succeeded = false;
+    if (recorded) {
         PassGuard running(w.passRunning);
-        succeeded = RunPowerPointSteps(w);
+        succeeded = RunPowerPointSteps(w, failure);
     }
 
     w.ToggleIndicators(4, 4);
@@ -378,9 +392,11 @@ void EnterPowerPointProgress(mainWindow& w)
     } else {
         w.instStatus = QStringLiteral("Error");
         w.mainHeading->SetText(kErrorHeading);
-        w.lblFinishstmt->SetText(w.passFailure.message);
+        w.lblFinishstmt->SetText(failure.isEmpty() ? w.passFailure.message : failure);
         w.continueButton->SetCaption(QStringLiteral("Close"));
     }
+    if (w.quitAfterStop)
+        Application::Quit(Interruption::Signal() ? 1 : 0);
 }
 
 } // namespace

@@ -153,7 +153,7 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
           "lumora-installer: Error occured during Installation\n",
           "lumora-installer: Click Close button to exit installation. \n"},
          true},
-        {"the volume refuses writes: the reason comes before the error lines",
+        {"the volume refuses writes: the first refusal (the installation's record) and its reason come before the error lines",
          [&](Machine& t) {
              t.mounts.push_back(std::make_unique<SmallVolume>(t.sandbox.volume, "8m"));
              fs::create_directories(t.sandbox.volume / "Library" / "Preferences");
@@ -161,7 +161,7 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
              t.mounts.back()->MakeReadOnly();
              return keynote(t);
          },
-         {"lumora-installer: Cannot copy “", "Lumora Grey.kth", ": Read-only file system\n",
+         {"lumora-installer: Cannot create the folder “", "Lumora Installer", ": Read-only file system\n",
           "lumora-installer: Error occured during Installation\n"},
          true},
         {"PowerPoint: the CD has no backgrounds",
@@ -209,6 +209,8 @@ TEST_F(UnattendedRun, AVolumeTooSmallEndsWithStatus1BeforeAnyWrite)
     if (!small.Mounted())
         GTEST_SKIP() << small.Why();
     fs::create_directories(sandbox.volume / "Library" / "Preferences");
+    // The installer's own folder, which holds the volume's lock.
+    fs::create_directories(sandbox.volume / "Library" / "Application Support" / "Lumora Installer");
     sandbox.MakeCD();
     ASSERT_TRUE(small.LeaveFree(256 * 1024));
     const std::string before = Sandbox::Tree(sandbox.volume);
@@ -220,6 +222,7 @@ TEST_F(UnattendedRun, AVolumeTooSmallEndsWithStatus1BeforeAnyWrite)
         "^lumora-installer: Not enough space on MacHD: the chosen content needs \\d+ MB and 0 MB is free\\.$"));
     EXPECT_TRUE(message.match(run.err.trimmed()).hasMatch()) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains("Installation in Progress")) << run.out.toStdString();
+    fs::remove(sandbox.volume / "Library" / "Application Support" / "Lumora Installer" / "lock");
     EXPECT_EQ(Sandbox::Tree(sandbox.volume), before);
 }
 

@@ -1,6 +1,7 @@
 // The shared menu bar: its exact menus and items, and File > Quit ending
 // the program, or not while the wizard is busy.
 #include "App.h"
+#include "Dialogs.h"
 #include "MenuBar1.h"
 #include "Sandbox.h"
 #include "Window.h"
@@ -141,6 +142,9 @@ TEST_F(ShellTest, FileQuitIsRefusedWhileTheWizardRunsAPass)
     app.SetMenuBar(&MenuBar1::instance());
     mainWindow& wizard = mainWindow::instance();
     wizard.passRunning = true;
+    // The quit asks whether to stop the pass; the answer is to go on.
+    ScriptedDialogs dialogs;
+    ScopedDialogDriver answering(dialogs);
     QAction* quit = wizard.Widget()->findChild<QAction*>(QStringLiteral("FileQuit"));
     ASSERT_NE(quit, nullptr);
     bool stillOpen = false;
@@ -152,6 +156,7 @@ TEST_F(ShellTest, FileQuitIsRefusedWhileTheWizardRunsAPass)
     });
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(dialogs.questions.size(), 1u);
 }
 
 TEST_F(ShellTest, TheWizardOpensCentredOnTheMainScreen)

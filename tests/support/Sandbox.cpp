@@ -90,6 +90,22 @@ std::string Sandbox::Tree(const fs::path& dir)
     return out;
 }
 
+std::map<std::string, std::string> Sandbox::Contents(const fs::path& dir, const std::string& leaveOut)
+{
+    std::map<std::string, std::string> contents;
+    if (!fs::exists(dir))
+        return contents;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = fs::relative(it->path(), dir).string();
+        if (rel == leaveOut) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        contents[rel] = it->is_directory() ? "<folder>" : ReadFile(it->path());
+    }
+    return contents;
+}
+
 void Sandbox::MakeCD()
 {
     const fs::path cd = media / "Lumora";

@@ -5,6 +5,7 @@
 // LUMORA_MEDIA point at them while the Sandbox lives, and are restored after.
 #include <QString>
 #include <filesystem>
+#include <map>
 #include <string>
 
 class Sandbox {
@@ -25,6 +26,10 @@ public:
     // Relative paths of every file and folder below dir ("a/", "a/b.txt"), sorted;
     // a link is listed as itself ("l@") and never entered.
     static std::string Tree(const std::filesystem::path& dir);
+    // Every file and folder below dir by relative path, with the bytes of
+    // each file ("<folder>" for a folder); leaveOut, a relative path, and
+    // what it holds are passed over. Empty when dir does not exist.
+    static std::map<std::string, std::string> Contents(const std::filesystem::path& dir, const std::string& leaveOut = {});
 
     // A small CD in media/Lumora with the seven content folders:
     // Themes (2 files + a folder with 1), Backgrounds (3), PPA (a folder

@@ -10,7 +10,9 @@
 #include "mainWindow.h"
 #include "messageWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QCoreApplication>
 #include <QTest>
 #include <filesystem>
@@ -85,6 +87,14 @@ public:
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
     }
     static void Continue() { Click(Wizard().continueButton); }
+    // File > Quit in the window's menu bar.
+    static QAction* QuitAction(mainWindow& w)
+    {
+        for (QAction* action : w.Widget()->findChildren<QAction*>())
+            if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Quit"))
+                return action;
+        return nullptr;
+    }
     static void Back() { Click(Wizard().backButton); }
 
     // ---- the roads --------------------------------------------------------

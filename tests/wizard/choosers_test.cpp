@@ -117,7 +117,8 @@ TEST_F(ChooserTest, SecondInstallationReplacesTheAddInAlreadyInPlace)
 }
 
 // An add-in that cannot be copied must not lead on to an installation that
-// ends by promising the toolbar.
+// ends by promising the toolbar. The copy ends at the first item that fails
+// (the first in the folder's order) and what it had copied is removed.
 TEST_F(ChooserTest, AddInThatCannotBeCopiedIsReportedAndThePageStays)
 {
     const fs::path startUp = MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint";
@@ -134,9 +135,10 @@ TEST_F(ChooserTest, AddInThatCannotBeCopiedIsReportedAndThePageStays)
     EXPECT_TRUE(message.startsWith(QStringLiteral("The Lumora Toolbar could not be copied to "
                                                   "MacHD:Applications:Microsoft Office 2004:Office:StartUp:Powerpoint:\n")))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("Lumora Toolbar.ppa"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Lumora Toolbar Resources"))) << message.toStdString();
     EXPECT_FALSE(w->MSOfficePath);
     EXPECT_EQ(w->Pages->Value(), 7);
+    EXPECT_EQ(Sandbox::Tree(startUp), "");
 }
 
 // ---------------------------------------------------------------------------

@@ -156,8 +156,9 @@ TEST_F(KeynoteRoad, BackgroundsMissingOnTheCDSayWhy)
     EXPECT_FALSE(fs::exists(LogFile()));
 }
 
-// Once a chosen step has failed, the run is an error whatever later steps
-// report; an unchosen step whose content is missing changes nothing.
+// Once a chosen step has failed, the run is an error and the pass is rolled
+// back: nothing of it stays, and the note says why and that nothing was
+// changed. An unchosen step whose content is missing changes nothing.
 struct StepFailure {
     const char* name;
     const char* removedFromCD;
@@ -188,14 +189,13 @@ TEST_P(KeynoteStepFailure, EndsAsTheStepsSay)
         EXPECT_EQ(w.lblFinishMessage->Text(), kCloseToExit);
         EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
         EXPECT_FALSE(fs::exists(LogFile())) << "a failed run must not be logged";
+        EXPECT_TRUE(w.lblFinishNote->Text().contains(QStringLiteral("Nothing was changed"))) << w.lblFinishNote->Text();
+        EXPECT_FALSE(fs::exists(ThemesDir()));
+        EXPECT_FALSE(fs::exists(LumoraApp()));
     } else {
         EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Installation Successful"));
         EXPECT_EQ(w.lblFinishMessage->Text(), kFinishInstall);
         EXPECT_EQ(Sandbox::ReadFile(LogFile()), kFullLog);
-    }
-    // The later steps still ran.
-    if (std::string(c.removedFromCD) != "LumoraFonts") {
-        EXPECT_TRUE(SameTree(sb.cd() / "LumoraFonts", LumoraApp() / "LumoraFonts"));
     }
 }
 
@@ -247,7 +247,9 @@ TEST_F(KeynoteUninstall, BothRemoveTheContentAndTheLog)
     EXPECT_FALSE(fs::exists(LumoraApp() / "Backgrounds"));
     EXPECT_FALSE(fs::exists(LumoraApp() / "KeynoteTemplates"));
     // The folders the install made go with it when empty; the fonts stay.
-    EXPECT_FALSE(fs::exists(sb.volume / "Library" / "Application Support"));
+    // Application Support stays: it holds the installer's own folder (the
+    // lock and the record of a pass) from the first pass on.
+    EXPECT_FALSE(fs::exists(sb.volume / "Library" / "Application Support" / "Keynote"));
     EXPECT_TRUE(fs::is_directory(sb.volume / "Library"));
     EXPECT_TRUE(SameTree(sb.cd() / "LumoraFonts", LumoraApp() / "LumoraFonts"));
     EXPECT_FALSE(fs::exists(LogFile()));

@@ -2,6 +2,7 @@
 // on the Welcome page with step 0 marked and its state at the start values;
 // the step markers, the Finish message and the close guard.
 #include "MenuBar1.h"
+#include "Dialogs.h"
 #include "OpenWizard.h"
 #include <QMainWindow>
 #include <array>
@@ -153,13 +154,17 @@ TEST_F(Opened, ShowMessageSetsAndEmptiesTheFinishMessage)
     EXPECT_EQ(w->lblFinishMessage->Text(), "");
 }
 
+// A close during a pass asks whether to stop; going on keeps the window.
 TEST_F(Opened, StaysOpenWhileAPassRuns)
 {
+    ScriptedDialogs dialogs;
+    ScopedDialogDriver answering(dialogs);
     w->passRunning = true;
     w->Close();
     FlushDeletes();
     ASSERT_TRUE(mainWindow::IsOpen());
     EXPECT_TRUE(w->Widget()->isVisible());
+    EXPECT_EQ(dialogs.questions.size(), 1u);
 
     w->passRunning = false;
     w->Close();

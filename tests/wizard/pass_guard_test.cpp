@@ -1,6 +1,7 @@
 // While a progress page copies, the engine lets events through between
 // files. A close or quit that arrives then must not cut the copy off or
-// destroy the window under it: it is refused, and the pass runs to its end.
+// destroy the window under it: it is refused, and the pass runs to its end
+// (a close or quit asks whether to stop, and here the answer is to go on).
 #include "FileFaults.h"
 #include "WizardFixture.h"
 #include <QAction>
@@ -20,14 +21,6 @@ struct GuardCase {
 void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
 
 
-QAction* QuitAction(mainWindow& w)
-{
-    for (QAction* action : w.Widget()->findChildren<QAction*>())
-        if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Quit"))
-            return action;
-    return nullptr;
-}
-
 void Make(Request request, mainWindow& w)
 {
     switch (request) {
@@ -35,8 +28,8 @@ void Make(Request request, mainWindow& w)
     case Request::CloseBox: w.Widget()->close(); break;
     case Request::Quit: Application::Quit(0); break;
     case Request::QuitMenuItem:
-        ASSERT_NE(QuitAction(w), nullptr);
-        QuitAction(w)->trigger();
+        ASSERT_NE(WizardFixture::QuitAction(w), nullptr);
+        WizardFixture::QuitAction(w)->trigger();
         break;
     case Request::ContinuePress: WizardFixture::Continue(); break;
     }
@@ -71,6 +64,9 @@ TEST_P(PassGuard, RequestDuringThePassIsRefusedAndThePassCompletes)
     timer.stop();
 
     ASSERT_TRUE(made) << "the pass let no events through";
+    // The Keynote page takes its close box away while it copies: nothing asks.
+    const bool asks = c.request != Request::ContinuePress && (c.powerPoint || c.request != Request::CloseBox);
+    EXPECT_EQ(dialogs.questions.size(), asks ? 1u : 0u);
     Flush();
     ASSERT_TRUE(mainWindow::IsOpen());
     EXPECT_TRUE(w.Widget()->isVisible());

@@ -41,18 +41,16 @@ TEST_F(PowerPointProgress, DefaultLocationsInstallEverythingAndFinish)
     EXPECT_FALSE(mainWindow::IsOpen());
 }
 
-// A failed background, templates or fonts step, or a web updater the CD has
-// that cannot be installed, ends the page as an error that Continue does not
-// paper over, and Continue then closes the window. The steps keep their
-// order: a failed background step skips templates and fonts but not the web
-// updater and pref.txt; a failed fonts step ends the pass.
+// A failed background, templates or fonts step, or a web updater the CD
+// has that cannot be installed, ends the page as an error that
+// Continue does not paper over, and Continue then closes the window. The
+// pass is rolled back whichever step failed: none of its content, no web
+// updater and no pref.txt stay, and the statement says why and that nothing
+// was changed.
 struct PowerPointFailure {
     const char* name;
     const char* removedFromCD;
     const char* fileInTheWay;   // below Applications:Lumora, "" for none
-    bool templatesInstalled;
-    bool updaterAndPrefWritten;
-    const char* reason;         // the start of the closing statement
 };
 void PrintTo(const PowerPointFailure& c, std::ostream* os) { *os << c.name; }
 
@@ -71,16 +69,17 @@ TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
     Continue();
     ASSERT_EQ(Page(), 9);
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_TRUE(w.lblFinishstmt->Text().startsWith(QString::fromUtf8(c.reason))) << w.lblFinishstmt->Text();
+    EXPECT_TRUE(w.lblFinishstmt->Text().contains(QStringLiteral("Nothing was changed"))) << w.lblFinishstmt->Text();
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     EXPECT_FALSE(w.backButton->Enabled());
 
-    EXPECT_EQ(!Empty(LumoraApp() / "Templates"), c.templatesInstalled);
-    EXPECT_EQ(fs::exists(LumoraApp() / "LumoraWebUpdater"), c.updaterAndPrefWritten);
-    EXPECT_EQ(fs::exists(PrefFile()), c.updaterAndPrefWritten);
     if (*c.fileInTheWay) {
         EXPECT_EQ(Sandbox::ReadFile(LumoraApp() / c.fileInTheWay), "the user's");
+        EXPECT_EQ(Sandbox::Tree(LumoraApp()), std::string(c.fileInTheWay) + "\n");
+    } else {
+        EXPECT_FALSE(fs::exists(LumoraApp()));
     }
+    EXPECT_FALSE(fs::exists(PrefFile()));
 
     Continue();   // "Close"
     Flush();
@@ -88,10 +87,10 @@ TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
 }
 
 INSTANTIATE_TEST_SUITE_P(, PowerPointStepFailure, ::testing::Values(
-    PowerPointFailure{"BackgroundsFail", "Backgrounds", "", false, true, "Cannot copy the content: it is not on the installation CD"},
-    PowerPointFailure{"TemplatesFail", "Templates", "", false, true, "Cannot copy the content: it is not on the installation CD"},
-    PowerPointFailure{"FontsFail", "LumoraFonts", "", true, false, "Cannot copy the content: it is not on the installation CD"},
-    PowerPointFailure{"WebUpdaterBlockedByAFile", "", "LumoraWebUpdater", true, true, "Cannot copy the folder “"}),
+    PowerPointFailure{"BackgroundsFail", "Backgrounds", ""},
+    PowerPointFailure{"TemplatesFail", "Templates", ""},
+    PowerPointFailure{"FontsFail", "LumoraFonts", ""},
+    PowerPointFailure{"WebUpdaterBlockedByAFile", "", "LumoraWebUpdater"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A folder holding something is no proof of an installation: what the CD
@@ -117,10 +116,14 @@ TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
     mainWindow& w = Wizard();
     Continue();
     ASSERT_EQ(Page(), 9);
-    EXPECT_TRUE(SameTree(sb.cd() / "Templates", LumoraApp() / "Templates"));
+    // pref.txt is the commit of the pass: without it the pass is rolled back.
+    EXPECT_FALSE(fs::exists(LumoraApp()));
     EXPECT_FALSE(fs::exists(PrefFile()));
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
-    EXPECT_EQ(w.lblFinishstmt->Text(), QStringLiteral("Cannot create the folder “MacHD:Library:Preferences:Brenwick”: a file of that name is in its place"));
+    EXPECT_TRUE(w.lblFinishstmt->Text().startsWith(QStringLiteral(
+        "Cannot write pref.txt: Cannot create the folder “MacHD:Library:Preferences:Brenwick”: a file of that name is in its place")))
+        << w.lblFinishstmt->Text();
+    EXPECT_TRUE(w.lblFinishstmt->Text().contains(QStringLiteral("Nothing was changed"))) << w.lblFinishstmt->Text();
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     Continue();
     Flush();

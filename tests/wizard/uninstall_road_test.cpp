@@ -138,9 +138,12 @@ INSTANTIATE_TEST_SUITE_P(Machines, UninstallCases, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 // An install then an uninstall leaves the machine as it was: no file, no
-// folder the install made, no log, no receipt.
+// folder the install made, no log, no receipt. Application Support is the
+// home of the installer's own folder (its lock and pass record) from the
+// first pass on, and stays.
 TEST_F(UninstallRoad, InstallThenUninstallLeavesNothing)
 {
+    fs::create_directories(sb.volume / "Library" / "Application Support");
     const std::string volumeBefore = Sandbox::Tree(sb.volume);
     InstallForKeynote();
     NewRun();

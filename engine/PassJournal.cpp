@@ -1,0 +1,112 @@
+#include "PassJournal.h"
+
+#include "Interruption.h"
+
+#include <QtGlobal>
+
+std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, QString& failure)
+{
+    return Begin(commitFile, PassRecord::InstallerFolder(), failure);
+}
+
+std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
+                                                QString& failure)
+{
+    std::unique_ptr<PassRecord> record;
+    const FileResult begun = PassRecord::Begin(recordFolder, commitFile.NativePath(), record);
+    if (!begun) {
+        failure = begun.message;
+        qWarning("%s", qUtf8Printable(failure));
+        return nullptr;
+    }
+    return std::unique_ptr<PassJournal>(new PassJournal(commitFile, std::move(record)));
+}
+
+PassJournal::PassJournal(FolderItem commitFile, std::unique_ptr<PassRecord> record)
+    : m_commitFile(std::move(commitFile)), m_record(std::move(record))
+{
+    m_listening.emplace(*this);
+}
+
+PassJournal::~PassJournal()
+{
+    if (IsOpen())
+        Rollback();
+}
+
+void PassJournal::Fail(const QString& reason)
+{
+    if (m_failure.isEmpty())
+        m_failure = reason;
+}
+
+FileResult PassJournal::Refused(FileResult result)
+{
+    if (!result)
+        Fail(result.message);
+    return result;
+}
+
+FileResult PassJournal::CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    if (Interruption::Requested())
+        return Refused(FileResult::failure(Interruption::Reason()));
+    return Refused(m_record->PlanCopy(source, target));
+}
+
+void PassJournal::FolderCreated(const std::filesystem::path& folder)
+{
+    m_record->FolderMade(folder);
+}
+
+FileResult PassJournal::BeforeWrite(const std::filesystem::path& target, bool existed)
+{
+    if (Interruption::Requested())
+        return Refused(FileResult::failure(Interruption::Reason()));
+    return Refused(m_record->BeforeWrite(target, existed));
+}
+
+void PassJournal::Failed(const std::filesystem::path& item, const QString& reason)
+{
+    (void)item;
+    // A copy cut short by a stop reports ECANCELED; the stop is the reason.
+    Fail(Interruption::Requested() ? Interruption::Reason() : reason);
+}
+
+FileResult PassJournal::SyncData()
+{
+    if (!m_record)
+        return FileResult::success();
+    return Refused(m_record->SyncData());
+}
+
+void PassJournal::Commit()
+{
+    m_listening.reset();
+    if (!m_record)
+        return;
+    m_record->Commit();
+    m_record.reset();
+}
+
+QStringList PassJournal::Rollback()
+{
+    m_listening.reset();
+    if (!m_record)
+        return {};
+    QStringList problems = m_record->Rollback();
+    m_record.reset();
+    for (const QString& problem : problems)
+        qWarning("%s", qUtf8Printable(problem));
+    return problems;
+}
+
+PassRecord::Recovery PassJournal::Recover()
+{
+    return Recover(PassRecord::InstallerFolder());
+}
+
+PassRecord::Recovery PassJournal::Recover(const std::filesystem::path& recordFolder)
+{
+    return PassRecord::Recover(recordFolder);
+}

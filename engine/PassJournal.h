@@ -1,0 +1,65 @@
+#pragma once
+// An installation pass as a transaction. While the journal listens (from
+// Begin to Commit or Rollback), every copy the engine makes is planned in
+// the pass's record before it starts, and each file it replaces is kept
+// beside it until the pass ends (PassRecord). The pass ends in one of two
+// ways:
+// - Commit, once the data is on disk (SyncData) and the commit file (the
+//   install log, or pref.txt) has been written: the previous versions go.
+// - Rollback, when a step failed or the pass was stopped: what the pass made
+//   is removed, what it replaced is put back, and the commit file was never
+//   touched, so the disk is as the pass found it.
+// A journal destroyed while open rolls back. A process killed meanwhile
+// leaves the record, which Recover completes at the next start.
+//
+// A stop asked (Interruption) makes the next file refuse to start, so the
+// copy ends at once; Reason tells what ended the pass.
+#include "CopyObserver.h"
+#include "PassRecord.h"
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class PassJournal : public CopyObserver {
+public:
+    // Begins a pass whose commit is writing commitFile, its record kept in
+    // the installer's folder (PassRecord::InstallerFolder by default).
+    static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, QString& failure);
+    static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
+                                              QString& failure);
+    ~PassJournal() override;
+
+    const FolderItem& CommitFile() const { return m_commitFile; }
+    bool IsOpen() const { return bool(m_record); }
+
+    // The first failure of the pass (a copy's, the record's, or the stop),
+    // empty while all went well.
+    const QString& Failure() const { return m_failure; }
+    void Fail(const QString& reason);
+
+    FileResult SyncData();
+    void Commit();
+    // Undoes the pass; the items that could not be undone, if any.
+    QStringList Rollback();
+
+    // At start-up, in the installer's folder: a record left by a killed pass
+    // is completed (rolled back, or its commit finished).
+    static PassRecord::Recovery Recover();
+    static PassRecord::Recovery Recover(const std::filesystem::path& recordFolder);
+
+    // CopyObserver
+    FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target) override;
+    void FolderCreated(const std::filesystem::path& folder) override;
+    FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
+    void Failed(const std::filesystem::path& item, const QString& reason) override;
+
+private:
+    PassJournal(FolderItem commitFile, std::unique_ptr<PassRecord> record);
+    FileResult Refused(FileResult result);
+
+    FolderItem m_commitFile;
+    std::unique_ptr<PassRecord> m_record;
+    std::optional<CopyEvents::Listening> m_listening;
+    QString m_failure;
+};

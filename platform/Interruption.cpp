@@ -1,0 +1,107 @@
+#include "Interruption.h"
+
+#include <QSocketNotifier>
+#include <QCoreApplication>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Interruption {
+
+namespace {
+
+volatile std::sig_atomic_t s_signal = 0;
+std::atomic<bool> s_requested{false};
+QString s_reason;
+int s_wakeUp[2] = {-1, -1};
+std::function<void(int)> s_onSignal;
+
+void Handle(int signal)
+{
+    const int saved = errno;
+    s_signal = signal;
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t ignored = ::write(s_wakeUp[1], &byte, 1);
+    errno = saved;
+}
+
+int TestDelayMs()
+{
+    static const int delay = [] {
+        const char* value = std::getenv("LUMORA_TEST_CHECKPOINT_DELAY_MS");
+        return value ? std::atoi(value) : 0;
+    }();
+    return delay;
+}
+
+} // namespace
+
+void CatchSignals(std::function<void(int)> onSignal)
+{
+    s_onSignal = std::move(onSignal);
+    if (s_wakeUp[0] < 0) {
+        if (::pipe2(s_wakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        auto* notifier = new QSocketNotifier(s_wakeUp[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+            char bytes[16];
+            while (::read(s_wakeUp[0], bytes, sizeof bytes) > 0) {
+            }
+            if (s_onSignal && s_signal)
+                s_onSignal(s_signal);
+        });
+    }
+    struct sigaction action {};
+    action.sa_handler = Handle;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void Request(const QString& reason)
+{
+    s_reason = reason;
+    s_requested = true;
+}
+
+bool Requested()
+{
+    return s_requested || s_signal != 0;
+}
+
+int Signal()
+{
+    return s_signal;
+}
+
+QString Reason()
+{
+    if (s_signal)
+        return QStringLiteral("The installation was stopped by the signal %1 (%2).")
+            .arg(QString::fromLatin1(sigabbrev_np(s_signal)).prepend(QStringLiteral("SIG")),
+                 QString::fromLocal8Bit(strsignal(s_signal)));
+    return s_reason;
+}
+
+void Clear()
+{
+    s_signal = 0;
+    s_requested = false;
+    s_reason.clear();
+}
+
+bool CheckPoint()
+{
+    if (const int delay = TestDelayMs())
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return Requested();
+}
+
+}

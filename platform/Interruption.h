@@ -1,0 +1,29 @@
+#pragma once
+// A stop asked of the running pass: by the person (the stop question) or by
+// a signal (SIGTERM, SIGINT, SIGHUP, SIGPIPE). The long operations look at
+// it at their check points (between files, between chunks of a big file)
+// and end there with ECANCELED; the pass is then undone by its owner.
+//
+// Signals are caught only after CatchSignals: the handler records the
+// signal (async-signal-safe) and wakes the event loop, where onSignal runs
+// once per signal for whoever owns the process (to end a run that has no
+// pass going on).
+#include <QString>
+#include <functional>
+
+namespace Interruption {
+
+void CatchSignals(std::function<void(int signal)> onSignal);
+
+void Request(const QString& reason);   // the person's stop, from the event thread
+bool Requested();
+int Signal();                          // the signal that asked, 0 for none
+QString Reason();                      // why the pass was stopped
+void Clear();
+
+// A point where a long operation may stop: true when a stop was asked.
+// LUMORA_TEST_CHECKPOINT_DELAY_MS makes every check point wait that long,
+// so a test can catch a child process in the middle of a big file.
+bool CheckPoint();
+
+}

@@ -1,0 +1,371 @@
+// An installation pass as a transaction, on real faults, with the built
+// program run unattended in a process of its own: a pass that fails, is
+// signalled or is killed while a big file is half copied leaves the disk as
+// it found it (the earlier log and pref.txt byte for byte), a killed one is
+// undone at the next start, a re-run then installs exactly the CD, and a
+// second installation on the same volume is refused.
+#include "Sandbox.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kBig = size_t(32) << 20;   // many chunks of the copy
+const char kInstallerFolder[] = "Library/Application Support/Lumora Installer";
+
+enum class Pass { Keynote, PowerPoint };
+
+struct Outcome {
+    int status = -1;   // exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+// Every file and folder below dir with its bytes, the installer's own folder
+// (its lock) left out.
+std::map<std::string, std::string> Contents(const fs::path& dir)
+{
+    return Sandbox::Contents(dir, kInstallerFolder);
+}
+
+::testing::AssertionResult SameContents(const std::map<std::string, std::string>& expected,
+                                        const std::map<std::string, std::string>& actual)
+{
+    if (expected == actual)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    for (const auto& [path, bytes] : actual) {
+        const auto it = expected.find(path);
+        if (it == expected.end())
+            failure << "new: " << path << "\n";
+        else if (it->second != bytes)
+            failure << "changed: " << path << "\n";
+    }
+    for (const auto& [path, bytes] : expected)
+        if (!actual.count(path))
+            failure << "gone: " << path << "\n";
+    return failure;
+}
+
+// The program in a child process, its output in files.
+class Child {
+public:
+    Child(const Sandbox& box, const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
+          const fs::path& media)
+        : m_out(box.root / ("out-" + std::to_string(++s_count))), m_err(box.root / ("err-" + std::to_string(s_count)))
+    {
+        const char* bin = std::getenv("LUMORA_BUILD_BIN");
+        const std::string program = std::string(bin ? bin : ".") + "/lumora-installer";
+        std::vector<std::string> args{program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::setenv("LUMORA_VOLUME", box.volume.c_str(), 1);
+            ::setenv("HOME", box.home.c_str(), 1);
+            ::setenv("LUMORA_MEDIA", media.c_str(), 1);
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LUMORA_TEST_CHECKPOINT_DELAY_MS"})
+                ::unsetenv(name);
+            for (const auto& [name, value] : env)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            const int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            if (::chdir(box.root.c_str()) == 0)
+                ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+
+    ~Child()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    // Waits until the child holds a file under folder (its own folder left
+    // out) of at least 1 MiB and short of the big file: a big file half
+    // copied. False when the run ended first or a minute went by.
+    bool WaitForHalfCopiedBigFile(const fs::path& folder)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const std::string fds = "/proc/" + std::to_string(m_pid) + "/fd";
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code ec;
+            for (const auto& fd : fs::directory_iterator(fds, ec)) {
+                std::error_code linkError;
+                const std::string target = fs::read_symlink(fd.path(), linkError).string();
+                struct stat st;
+                if (linkError || target.rfind(folder.string(), 0) != 0
+                    || target.find(kInstallerFolder) != std::string::npos || ::stat(fd.path().c_str(), &st) != 0)
+                    continue;
+                if (S_ISREG(st.st_mode) && size_t(st.st_size) >= (size_t(1) << 20) && size_t(st.st_size) < kBig)
+                    return true;
+            }
+            int status;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_reaped = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    void Signal(int signal) { ::kill(m_pid, signal); }
+
+    Outcome Wait()
+    {
+        Outcome outcome;
+        int status = 0;
+        if (!m_reaped)
+            ::waitpid(m_pid, &status, 0);
+        m_reaped = true;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = Sandbox::ReadFile(m_out);
+        outcome.err = Sandbox::ReadFile(m_err);
+        return outcome;
+    }
+
+private:
+    static inline int s_count = 0;
+    fs::path m_out, m_err;
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+};
+
+// A machine that has seen an earlier installation: a log and a pref.txt, a
+// theme, a template and the add-in that the pass replaces; and a CD whose
+// backgrounds include a big file.
+class Machine {
+public:
+    Sandbox box;
+    fs::path office = box.root / "Microsoft Office 2004";
+
+    Machine()
+    {
+        fs::create_directories(box.volume / "Library" / "Preferences");
+        fs::create_directories(box.volume / "Library" / "Application Support");
+        box.MakeCD();
+        std::string big(kBig, '\0');
+        for (size_t i = 0; i < big.size(); i += 4096)
+            big[i] = char(i / 4096);
+        Sandbox::WriteFile(box.cd() / "Backgrounds" / "Panorama.jpg", big);
+        Sandbox::WriteFile(LogFile(), "Brenwick Keynote Installer\nThemes=yes\nthmpath=Elsewhere:\nBackgrounds=no\nbgpath=\n");
+        Sandbox::WriteFile(PrefFile(), "Elsewhere:Backgrounds\nElsewhere:Templates\n");
+        Sandbox::WriteFile(Themes() / "Lumora Blue.kth", "an earlier blue theme\n");
+        Sandbox::WriteFile(Lumora() / "Templates" / "Lumora Report.pot", "an earlier report template");
+        Sandbox::WriteFile(StartUp() / "Lumora Toolbar.ppa", "an earlier add-in");
+    }
+
+    fs::path Themes() const { return box.volume / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora"; }
+    fs::path Lumora() const { return box.volume / "Applications" / "Lumora"; }
+    fs::path StartUp() const { return office / "Office" / "StartUp" / "Powerpoint"; }
+    fs::path LogFile() const { return box.home / "Library" / "Preferences" / "Brenwick" / "ThemeInstallLog.log"; }
+    fs::path PrefFile() const { return box.volume / "Library" / "Preferences" / "Brenwick" / "pref.txt"; }
+    fs::path Record() const { return box.volume / kInstallerFolder / "pass-record"; }
+
+    std::map<std::string, std::string> Disk() const
+    {
+        auto disk = Contents(box.volume);
+        // The home's Library/Logs holds the record of each run, not content.
+        for (const auto& [path, bytes] : Sandbox::Contents(box.home, "Library/Logs"))
+            disk["~/" + path] = bytes;
+        for (const auto& [path, bytes] : Contents(office))
+            disk["office/" + path] = bytes;
+        return disk;
+    }
+
+    std::vector<std::string> Arguments(Pass pass) const
+    {
+        if (pass == Pass::Keynote)
+            return {"--unattended", "keynote"};
+        return {"--unattended", "powerpoint", "--office", office.string()};
+    }
+
+    std::unique_ptr<Child> Start(Pass pass, const std::map<std::string, std::string>& env = {})
+    {
+        return std::make_unique<Child>(box, Arguments(pass), env, box.media);
+    }
+    Outcome Run(Pass pass) { return Start(pass)->Wait(); }
+
+    // Every destination identical to the CD, and the exact log or pref.txt.
+    void ExpectInstalled(Pass pass) const
+    {
+        const auto same = [](const fs::path& cd, const fs::path& installed) {
+            return SameContents(Contents(cd), Contents(installed));
+        };
+        EXPECT_TRUE(same(box.cd() / "Backgrounds", Lumora() / "Backgrounds"));
+        EXPECT_TRUE(same(box.cd() / "LumoraFonts", Lumora() / "LumoraFonts"));
+        if (pass == Pass::Keynote) {
+            EXPECT_TRUE(same(box.cd() / "Themes", Themes()));
+            EXPECT_TRUE(same(box.cd() / "KeynoteTemplates", Lumora() / "KeynoteTemplates"));
+            EXPECT_EQ(Sandbox::ReadFile(LogFile()),
+                      "Brenwick Keynote Installer\nThemes=yes\nthmpath=MacHD:Library:Application Support:Keynote:Themes:Lumora:\n"
+                      "Backgrounds=yes\nbgpath=MacHD:Applications:Lumora:Backgrounds:\n");
+        } else {
+            EXPECT_TRUE(same(box.cd() / "Templates", Lumora() / "Templates"));
+            EXPECT_TRUE(same(box.cd() / "PPA", StartUp()));
+            EXPECT_TRUE(same(box.cd() / "LumoraWebUpdater", Lumora() / "LumoraWebUpdater"));
+            EXPECT_EQ(Sandbox::ReadFile(PrefFile()), "MacHD:Applications:Lumora:Backgrounds\nMacHD:Applications:Lumora:Templates\n");
+        }
+        EXPECT_FALSE(fs::exists(Record()));
+    }
+};
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+// A fault made on the machine before the run, undone before the re-run.
+struct Fault {
+    const char* name;
+    int signal;                                             // sent with the big file half copied; 0 for none
+    bool needsRoot;
+    std::function<void(Machine&, Pass)> make;               // before the run
+    std::function<void(Machine&, Pass)> undo;               // before the re-run
+    const char* reason;                                     // in the one line or the error texts; nullptr: any
+};
+
+// A tmpfs too small for the big file, over the volume's Applications.
+void MountSmallVolume(Machine& m, Pass)
+{
+    fs::create_directories(m.box.volume / "Applications");
+    const fs::path templates = m.Lumora() / "Templates" / "Lumora Report.pot";
+    const std::string earlier = Sandbox::ReadFile(templates);
+    ASSERT_EQ(::mount("tmpfs", (m.box.volume / "Applications").c_str(), "tmpfs", 0, "size=8m"), 0);
+    Sandbox::WriteFile(templates, earlier);   // the earlier template, now on the small volume
+}
+
+void Unmount(const fs::path& folder)
+{
+    ::umount2(folder.c_str(), MNT_DETACH);
+}
+
+// The folder of the commit file made read-only (a bind mount onto itself).
+fs::path CommitFolder(Machine& m, Pass pass)
+{
+    return (pass == Pass::Keynote ? m.LogFile() : m.PrefFile()).parent_path();
+}
+
+void FreezeCommitFolder(Machine& m, Pass pass)
+{
+    const fs::path folder = CommitFolder(m, pass);
+    ASSERT_EQ(::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+}
+
+std::vector<Fault> Faults()
+{
+    const auto nothing = [](Machine&, Pass) {};
+    std::vector<Fault> faults;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGKILL})
+        faults.push_back({sigabbrev_np(signal), signal, false, nothing, nothing, sigabbrev_np(signal)});
+    faults.push_back({"a full volume", 0, true, MountSmallVolume,
+                      [](Machine& m, Pass) {
+                          Unmount(m.box.volume / "Applications");
+                          Sandbox::WriteFile(m.Lumora() / "Templates" / "Lumora Report.pot", "an earlier report template");
+                      },
+                      nullptr});   // refused before it starts, or ended by ENOSPC: either way in its own words
+    faults.push_back({"an item on the CD that cannot be copied", 0, false,
+                      [](Machine& m, Pass) { ASSERT_EQ(::mkfifo((m.box.cd() / "Backgrounds" / "Zenith.jpg").c_str(), 0644), 0); },
+                      [](Machine& m, Pass) { fs::remove(m.box.cd() / "Backgrounds" / "Zenith.jpg"); },
+                      "Zenith.jpg"});
+    faults.push_back({"a log or pref.txt that cannot be written", 0, true, FreezeCommitFolder,
+                      [](Machine& m, Pass pass) { Unmount(CommitFolder(m, pass)); }, "Read-only file system"});
+    return faults;
+}
+
+TEST(PassTransaction, AFailedStoppedOrKilledPassChangesNothingAndARerunInstallsTheCD)
+{
+    for (const Pass pass : {Pass::Keynote, Pass::PowerPoint}) {
+        for (const Fault& fault : Faults()) {
+            SCOPED_TRACE(std::string(pass == Pass::Keynote ? "Keynote, " : "PowerPoint, ") + fault.name);
+            if (fault.needsRoot && !IsRoot()) {
+                std::cout << "[  SKIPPED ] " << fault.name << ": needs root for its mounts\n";
+                continue;
+            }
+            Machine m;
+            const auto before = m.Disk();
+            fault.make(m, pass);
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            Outcome run;
+            if (fault.signal) {
+                auto child = m.Start(pass, {{"LUMORA_TEST_CHECKPOINT_DELAY_MS", "100"}});
+                ASSERT_TRUE(child->WaitForHalfCopiedBigFile(m.box.volume)) << "the big file was never half copied";
+                child->Signal(fault.signal);
+                run = child->Wait();
+            } else {
+                run = m.Run(pass);
+            }
+
+            if (fault.signal == SIGKILL) {
+                EXPECT_EQ(run.status, 128 + SIGKILL);
+                ASSERT_TRUE(fs::exists(m.Record()));
+                // The next start undoes it before anything else: a run that
+                // finds no CD and so changes nothing itself.
+                Child next(m.box, m.Arguments(pass), {}, m.box.root / "no CD here");
+                const Outcome recovery = next.Wait();
+                EXPECT_EQ(recovery.status, 1);
+                EXPECT_EQ(recovery.err.rfind("lumora-installer: The installation that was interrupted last time has been undone", 0), 0u)
+                    << recovery.err;
+            } else {
+                EXPECT_EQ(run.status, 1) << run.err;
+                if (fault.reason) {
+                    EXPECT_NE(run.err.find(fault.reason), std::string::npos) << run.err;
+                    EXPECT_NE(run.err.find("Nothing was changed"), std::string::npos) << run.err;
+                }
+                if (fault.signal) {
+                    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+                }
+            }
+            fault.undo(m, pass);
+            EXPECT_TRUE(SameContents(before, m.Disk()));
+            EXPECT_FALSE(fs::exists(m.Record()));
+
+            const Outcome rerun = m.Run(pass);
+            EXPECT_EQ(rerun.status, 0) << rerun.err;
+            m.ExpectInstalled(pass);
+        }
+    }
+}
+
+TEST(PassTransaction, ASecondInstallationOnTheVolumeIsRefusedAndTheFirstCompletes)
+{
+    for (const auto& [first, second] : {std::pair{Pass::Keynote, Pass::PowerPoint}, std::pair{Pass::PowerPoint, Pass::Keynote}}) {
+        SCOPED_TRACE(first == Pass::Keynote ? "Keynote first" : "PowerPoint first");
+        Machine m;
+        auto running = m.Start(first, {{"LUMORA_TEST_CHECKPOINT_DELAY_MS", "20"}});
+        ASSERT_TRUE(running->WaitForHalfCopiedBigFile(m.box.volume));
+        const Outcome refused = m.Run(second);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "lumora-installer: Another Lumora installation is running on this volume.\n");
+        EXPECT_EQ(refused.out, "");
+        const Outcome completed = running->Wait();
+        EXPECT_EQ(completed.status, 0) << completed.err;
+        m.ExpectInstalled(first);
+    }
+}
+
+} // namespace
