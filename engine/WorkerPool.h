@@ -62,6 +62,17 @@ public:
         }
         m_awaited = nullptr;
     }
+    // Waits until every job of the batch is done, calling idle every few
+    // milliseconds.
+    void WaitForAll(const std::function<void()>& idle)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_done.wait_for(lock, std::chrono::milliseconds(4), [this] { return allDone(); })) {
+            lock.unlock();
+            idle();
+            lock.lock();
+        }
+    }
     // The batch is through: the workers wait for the next one.
     void End()
     {
@@ -93,12 +104,15 @@ private:
             lock.lock();
             --m_busy;
             job.done = true;
-            // Woken for its own job only, or when the last one taken is
-            // through (End and Cancel wait for that).
-            if (m_awaited == &job || m_busy == 0)
+            // Woken for its own job only, or when the last one is through
+            // (WaitForAll, End and Cancel wait for that).
+            if (m_awaited == &job || allDone())
                 m_done.notify_all();
         }
     }
+
+    // Every job handed out and none running; under the lock.
+    bool allDone() const { return m_busy == 0 && (!m_batch || m_next >= m_batch->size()); }
 
     std::mutex m_mutex;
     std::condition_variable m_work;
