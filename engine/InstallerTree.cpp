@@ -10,7 +10,8 @@
 //
 // Events run only through the walk's PassPump: after a file's progress step
 // and before it is named or deleted, while its data is being copied, as the
-// count enters each folder, and once when a copy or deletion ends.
+// count or the deletion enters each folder (before the listing it reads), and
+// once when a copy or deletion ends.
 #include "Installer.h"
 #include "Controls.h"
 #include "CopyObserver.h"
@@ -261,6 +262,7 @@ private:
 // next one, so the deletion always ends; the caller sees what is left.
 void TreeDelete::Empty(const OpenFolder& folder)
 {
+    m_pump.Due();   // reading a listing of 20,000 names takes over 10 ms
     const auto entries = folder.Entries();
     if (!entries) {
         CopyEvents::DeleteFailed(folder.Path(), unreadable(folder.Path(), errno));
