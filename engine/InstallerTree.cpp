@@ -193,17 +193,24 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
 {
     if (jobs.empty())
         return true;
-    m_pool.Start(jobs);
+    // A batch with no data to copy (a re-run over a complete copy leaves
+    // every file as it is) is named here without waking the workers.
+    const bool toWorkers = std::any_of(jobs.begin(), jobs.end(), [](const CopyJob& job) { return job.work; });
+    if (toWorkers)
+        m_pool.Start(jobs);
     for (CopyJob& job : jobs) {
         m_bar.SetValue(m_bar.Value() + 1);
         m_pump.Due();
-        m_pool.WaitFor(job, [this] { m_pump.Due(); });
+        if (toWorkers)
+            m_pool.WaitFor(job, [this] { m_pump.Due(); });
         if (!name(job)) {
-            m_pool.Cancel();
+            if (toWorkers)
+                m_pool.Cancel();
             return false;
         }
     }
-    m_pool.End();
+    if (toWorkers)
+        m_pool.End();
     return true;
 }
 
