@@ -10,7 +10,8 @@
 //
 // Events run only through the walk's PassPump: after a file's progress step
 // and before it is named or deleted, while its data is being copied, as the
-// count enters each folder, and once when a copy or deletion ends.
+// count or the deletion enters each folder (before the listing it reads), and
+// once when a copy or deletion ends.
 #include "Installer.h"
 #include "Controls.h"
 #include "CopyObserver.h"
@@ -234,9 +235,10 @@ struct DeleteJob {
 
 // Deletes a tree, the files of each folder on a WorkerPool's workers, two at
 // a time (a deletion mostly waits for the disk, which takes two as fast as
-// one), while this thread steps the bar back once per file, runs the events
-// and reports each file deleted, or not, in the order of the names. A fault
-// hook (the tests' FileFaults) is asked on this thread just after the file's
+// one), in batches: this thread runs the events while a batch goes, then
+// steps the bar back once per file and reports each file deleted, or not, in
+// the order of the names (woken once a batch, not once a file). A fault hook
+// (the tests' FileFaults) is asked on this thread just after the file's
 // step, so while one is installed the files go one by one here.
 class TreeDelete {
 public:
@@ -260,6 +262,7 @@ private:
 // next one, so the deletion always ends; the caller sees what is left.
 void TreeDelete::Empty(const OpenFolder& folder)
 {
+    m_pump.Due();   // reading a listing of 20,000 names takes over 10 ms
     const auto entries = folder.Entries();
     if (!entries) {
         CopyEvents::DeleteFailed(folder.Path(), unreadable(folder.Path(), errno));
@@ -288,21 +291,20 @@ void TreeDelete::removeFiles(std::deque<DeleteJob>& jobs)
     if (jobs.empty())
         return;
     const bool hooked = FileFaultHookInstalled();
-    if (!hooked)
+    if (!hooked) {
         m_pool.Start(jobs);
+        m_pool.WaitForAll([this] { m_pump.Due(); });
+        m_pool.End();
+    }
     for (DeleteJob& job : jobs) {
         m_bar.SetValue(m_bar.Value() - 1);
         m_pump.Due();
         const OpenFolder& folder = *job.folder;
-        if (hooked) {
+        if (hooked)
             report(folder.PathOf(job.name), folder.Remove(job.name, false));
-            continue;
-        }
-        m_pool.WaitFor(job, [this] { m_pump.Due(); });
-        report(folder.PathOf(job.name), job.error ? folder.RemoveFailure(job.name, job.error) : FileResult::success());
+        else
+            report(folder.PathOf(job.name), job.error ? folder.RemoveFailure(job.name, job.error) : FileResult::success());
     }
-    if (!hooked)
-        m_pool.End();
 }
 
 void TreeDelete::report(const fs::path& item, const FileResult& deleted)

@@ -2,8 +2,8 @@
 // The one place a pass lets the window's events through: the tree walks call
 // Due() where an event may be handled (after a file's progress step and
 // before its copy or deletion, while a file's data is being copied, while
-// counting), and nowhere else does the engine or the platform run events
-// during a pass.
+// counting, as a deletion enters a folder), and nowhere else does the
+// engine or the platform run events during a pass.
 // A full pass of the event loop (Application::DoEvents) runs when at least
 // kInterval has passed since the last one, and always at the first call: the
 // window costs the same however small the files are, and a click or a repaint

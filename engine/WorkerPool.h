@@ -54,7 +54,20 @@ public:
     void WaitFor(const Job& job, const std::function<void()>& idle)
     {
         std::unique_lock lock(m_mutex);
+        m_awaited = &job;
         while (!m_done.wait_for(lock, std::chrono::milliseconds(4), [&job] { return job.done; })) {
+            lock.unlock();
+            idle();
+            lock.lock();
+        }
+        m_awaited = nullptr;
+    }
+    // Waits until every job of the batch is done, calling idle every few
+    // milliseconds.
+    void WaitForAll(const std::function<void()>& idle)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_done.wait_for(lock, std::chrono::milliseconds(4), [this] { return allDone(); })) {
             lock.unlock();
             idle();
             lock.lock();
@@ -91,14 +104,21 @@ private:
             lock.lock();
             --m_busy;
             job.done = true;
-            m_done.notify_all();
+            // Woken for its own job only, or when the last one is through
+            // (WaitForAll, End and Cancel wait for that).
+            if (m_awaited == &job || allDone())
+                m_done.notify_all();
         }
     }
+
+    // Every job handed out and none running; under the lock.
+    bool allDone() const { return m_busy == 0 && (!m_batch || m_next >= m_batch->size()); }
 
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::deque<Job>* m_batch = nullptr;
+    const Job* m_awaited = nullptr;   // the job WaitFor waits for
     size_t m_next = 0;
     int m_busy = 0;
     bool m_quit = false;

@@ -240,22 +240,30 @@ Output create(const OpenFolder& to, mode_t mode, bool mayBeUnnamed, dev_t device
     return out;
 }
 
+// Whether this system refused to link an unnamed file by its descriptor
+// alone (AT_EMPTY_PATH): before Linux 6.10 only privileged users may.
+std::atomic<bool> emptyPathRefused{false};
+
 // Gives the unnamed file its name. 0, errno, or -1 when the system cannot
 // link such files at all (the caller writes it again the temporary way).
+// By the descriptor itself first: a name through /proc costs a lookup of
+// four more names, some 3 µs a file.
 int linkUnnamed(int fd, const OpenFolder& to, const std::string& name)
 {
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", to.Descriptor(), name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != EPERM && errno != ENOENT && errno != EINVAL)
+            return errno;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     if (::linkat(AT_FDCWD, self, to.Descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return 0;
     if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
         return errno;
-    // No /proc: the direct way needs a privilege most users lack.
-    if (::linkat(fd, "", to.Descriptor(), name.c_str(), AT_EMPTY_PATH) == 0)
-        return 0;
-    if (errno != EPERM && errno != ENOENT && errno != EINVAL)
-        return errno;
-    linkingUnnamedFails.store(true, std::memory_order_relaxed);
+    linkingUnnamedFails.store(true, std::memory_order_relaxed);   // neither way here
     return -1;
 }
 
