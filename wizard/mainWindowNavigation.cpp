@@ -1,6 +1,9 @@
 // Continue and Go Back. They only choose the next page; what entering a page
 // implies (checks, headings, the installations) runs inside the assignment
-// of Pages->SetValue, so every test of the current page below reads it anew.
+// of Pages->SetValue. Continue has one handler per page, chosen by the page
+// it is pressed on, as entering a page has (mainWindowPages.cpp); a handler
+// that looks at the page after selecting one reads it anew, since entering a
+// page may select another.
 #include "mainWindow.h"
 #include "Application.h"
 #include "Dialogs.h"
@@ -10,8 +13,127 @@
 #include "PassPreflight.h"
 #include "mainWindowSupport.h"
 
-
 using namespace wizard;
+
+namespace {
+
+// What Continue does on each page. Each handler starts from its own page
+// and ends once the page it selects has been entered (and, for a progress
+// page, its pass has run); checks that refuse to go on say why and stay.
+
+void ContinueFromWelcome(mainWindow& w)
+{
+    w.Pages->SetValue(ProgramChoice);
+}
+
+void ContinueFromProgramChoice(mainWindow& w)
+{
+    if (w.rbdKeyNote->Value()) {
+        w.Pages->SetValue(KeynoteOptions);
+        w.SetTitle(QStringLiteral("Install for Keynote"));
+        w.txtinform->SetText(QString());
+    } else if (w.rbdLumora->Value()) {
+        w.Pages->SetValue(PowerPointIntro);
+        w.SetTitle(QStringLiteral("Install for PowerPoint"));
+        w.txtinform->SetText(QString());
+    } else {
+        w.txtinform->SetText(QStringLiteral("Select an option to continue."));
+        w.Pages->SetValue(ProgramChoice);
+    }
+    w.backButton->SetCaption(QStringLiteral("Go Back"));
+}
+
+// Only background images use the Destination page, so an uninstall or an
+// install without them goes straight to the pass.
+void ContinueFromKeynoteOptions(mainWindow& w)
+{
+    QString missing;
+    if (w.rbInstall->Value() && !w.instTheme && !w.instBg)
+        missing = QStringLiteral("Select items to Install.");
+    else if (w.rbUninstall->Value() && !w.uninstTheme && !w.uninstBg)
+        missing = QStringLiteral("Select items to uninstall.");
+    if (!missing.isEmpty()) {
+        messageWindow::instance().lblMessage->SetText(missing);
+        messageWindow::instance().ShowModalWithin(w);
+        return;
+    }
+    // Without background images the pass starts from here.
+    if (SameText(w.instType, QStringLiteral("install")) && !w.instBg && !ReadyForKeynotePass(w))
+        return;
+    if (SameText(w.instType, QStringLiteral("uninstall")) || !w.instBg)
+        w.Pages->SetValue(KeynoteProgress);
+    else if (w.rbdKeyNote->Value())
+        w.Pages->SetValue(Destination);
+}
+
+void ContinueFromDestination(mainWindow& w)
+{
+    const bool alternate = SameText(w.instLocation, QStringLiteral("alternate"));
+    if (alternate && !IsPresent(Global::alternatLoc)) {
+        MsgBox(QStringLiteral("Select a location for Lumora Backgrounds"));
+        return;
+    }
+    // The system volume and the room for the content are checked first:
+    // nothing is written for a pass that cannot start.
+    if (!ReadyForKeynotePass(w))
+        return;
+    // The folder is made by the pass itself, which records the folders it
+    // creates.
+    if (alternate)
+        Global::bgInstallFolder = Global::alternatLoc.Child(QStringLiteral("BrenwickBackgrounds"));
+    else
+        Global::bgInstallFolder = EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
+    if (w.rbdKeyNote->Value())
+        w.Pages->SetValue(KeynoteProgress);
+}
+
+// The Keynote pass leaves its progress page by itself; a press that finds a
+// Keynote page after it (no Close on it) takes the next page.
+void ContinueOnTheKeynoteRoad(mainWindow& w)
+{
+    if (w.rbdKeyNote->Value())
+        w.Pages->SetValue(w.Pages->Value() + 1);
+}
+
+void ContinueFromPowerPointIntro(mainWindow& w)
+{
+    w.Pages->SetValue(OfficeLocation);
+}
+
+// The Office location page is left forward only by its Browse button: a
+// press here enters the page anew.
+void ContinueFromOfficeLocation(mainWindow& w)
+{
+    if (!w.MSOfficePath)
+        w.Pages->SetValue(OfficeLocation);
+}
+
+// The PowerPoint pass ran when its page was selected; a pass that failed has
+// put up its own error heading, which must stay.
+void ContinueFromPowerPointProgress(mainWindow& w)
+{
+    if (!SameText(w.instStatus, QStringLiteral("Error")))
+        w.mainHeading->SetText(QStringLiteral("Installation completed sucessfully"));
+    w.backButton->SetEnabled(false);
+}
+
+void ContinueFromPowerPointLocations(mainWindow& w)
+{
+    const bool chosen = w.LmTempPath && w.LMBckPath;
+    if ((chosen || w.rbdDefault->Value()) && !ReadyForPowerPointPass(w))
+        return;
+    if (!chosen && !w.rbdDefault->Value()) {
+        w.Pages->SetValue(PowerPointLocations);
+        return;
+    }
+    w.Pages->SetValue(PowerPointProgress);
+    if (chosen)
+        w.backButton->SetEnabled(false);
+    if (w.Pages->Value() == PowerPointProgress)
+        ContinueFromPowerPointProgress(w);
+}
+
+} // namespace
 
 void mainWindow::continueButton_Action()
 {
@@ -28,102 +150,18 @@ void mainWindow::continueButton_Action()
         return;
     }
 
-    if (Pages->Value() < PowerPointProgress) {
-        switch (Pages->Value()) {
-        case Welcome:
-            Pages->SetValue(ProgramChoice);
-            return;
-
-        case ProgramChoice:
-            if (rbdKeyNote->Value()) {
-                Pages->SetValue(KeynoteOptions);
-                SetTitle(QStringLiteral("Install for Keynote"));
-                txtinform->SetText(QString());
-            } else if (rbdLumora->Value()) {
-                Pages->SetValue(PowerPointIntro);
-                SetTitle(QStringLiteral("Install for PowerPoint"));
-                txtinform->SetText(QString());
-            } else {
-                txtinform->SetText(QStringLiteral("Select an option to continue."));
-                Pages->SetValue(ProgramChoice);
-            }
-            backButton->SetCaption(QStringLiteral("Go Back"));
-            return;
-
-        case KeynoteOptions: {
-            QString missing;
-            if (rbInstall->Value() && !instTheme && !instBg)
-                missing = QStringLiteral("Select items to Install.");
-            else if (rbUninstall->Value() && !uninstTheme && !uninstBg)
-                missing = QStringLiteral("Select items to uninstall.");
-            if (!missing.isEmpty()) {
-                messageWindow::instance().lblMessage->SetText(missing);
-                messageWindow::instance().ShowModalWithin(*this);
-                return;
-            }
-            // Without background images the pass starts from here.
-            if (SameText(instType, QStringLiteral("install")) && !instBg && !ReadyForKeynotePass(*this))
-                return;
-            break;
-        }
-
-        case Destination:
-            if (SameText(instLocation, QStringLiteral("alternate")) && !IsPresent(Global::alternatLoc)) {
-                MsgBox(QStringLiteral("Select a location for Lumora Backgrounds"));
-                return;
-            }
-            // The system volume and the room for the content are checked
-            // first: nothing is written for a pass that cannot start.
-            if (!ReadyForKeynotePass(*this))
-                return;
-            // The folder is made by the pass itself, which records the
-            // folders it creates.
-            if (SameText(instLocation, QStringLiteral("alternate")))
-                Global::bgInstallFolder = Global::alternatLoc.Child(QStringLiteral("BrenwickBackgrounds"));
-            else
-                Global::bgInstallFolder = EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
-            break;
-
-        default:
-            break;
-        }
-
-        // Advance. Only background images use the Destination page, so an
-        // uninstall or an install without them goes straight to the pass.
-        const int page = Pages->Value();
-        if (page == KeynoteOptions && (SameText(instType, QStringLiteral("uninstall")) || !instBg))
-            Pages->SetValue(page + 2);
-        else if (rbdKeyNote->Value())
-            Pages->SetValue(page + 1);
-    }
-
-    if (Pages->Value() == PowerPointIntro)
-        Pages->SetValue(OfficeLocation);
-
-    // The Office location page is left forward only by its Browse button.
-    if (Pages->Value() == OfficeLocation && !MSOfficePath)
-        Pages->SetValue(OfficeLocation);
-
-    if (Pages->Value() == PowerPointLocations) {
-        const bool starts = (LmTempPath && LMBckPath) || rbdDefault->Value();
-        if (starts && !ReadyForPowerPointPass(*this))
-            return;
-        if (LmTempPath && LMBckPath) {
-            Pages->SetValue(PowerPointProgress);
-            backButton->SetEnabled(false);
-        } else if (rbdDefault->Value()) {
-            Pages->SetValue(PowerPointProgress);
-        } else {
-            Pages->SetValue(PowerPointLocations);
-        }
-    }
-
-    // Selecting page 9 above ran the PowerPoint pass; a pass that failed has
-    // put up its own error heading, which must stay.
-    if (Pages->Value() == PowerPointProgress) {
-        if (!SameText(instStatus, QStringLiteral("Error")))
-            mainHeading->SetText(QStringLiteral("Installation completed sucessfully"));
-        backButton->SetEnabled(false);
+    switch (Pages->Value()) {
+    case Welcome: ContinueFromWelcome(*this); break;
+    case ProgramChoice: ContinueFromProgramChoice(*this); break;
+    case KeynoteOptions: ContinueFromKeynoteOptions(*this); break;
+    case Destination: ContinueFromDestination(*this); break;
+    case KeynoteProgress:
+    case Finish: ContinueOnTheKeynoteRoad(*this); break;
+    case PowerPointIntro: ContinueFromPowerPointIntro(*this); break;
+    case OfficeLocation: ContinueFromOfficeLocation(*this); break;
+    case PowerPointLocations: ContinueFromPowerPointLocations(*this); break;
+    case PowerPointProgress: ContinueFromPowerPointProgress(*this); break;
+    default: break;
     }
 }
 

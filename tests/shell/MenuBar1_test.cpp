@@ -111,30 +111,36 @@ TEST_F(ShellTest, TheWizardWindowShowsTheMenuBarAsQtMenus)
     }
 }
 
-TEST_F(ShellTest, FileQuitEndsTheProgramWithStatusZero)
+// The two ways to ask for Quit: the menu item and its shortcut, pressed once
+// the program runs.
+struct QuitRequest {
+    const char* name;
+    void (*press)(mainWindow& wizard, QAction* quit);
+};
+void PrintTo(const QuitRequest& r, std::ostream* os) { *os << r.name; }
+
+class QuitRequested : public ShellTest, public ::testing::WithParamInterface<QuitRequest> {};
+
+TEST_P(QuitRequested, EndsTheProgramWithStatusZero)
 {
     App app(g_argc, g_argv);
     app.SetMenuBar(&MenuBar1::instance());
     mainWindow& wizard = mainWindow::instance();
     QAction* quit = wizard.Widget()->findChild<QAction*>(QStringLiteral("FileQuit"));
     ASSERT_NE(quit, nullptr);
-    QTimer::singleShot(0, quit, &QAction::trigger);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.Widget()));
+    const auto press = GetParam().press;
+    QTimer::singleShot(0, wizard.Widget(), [&wizard, quit, press] { press(wizard, quit); });
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(Window::OpenWindows().empty());
 }
 
-TEST_F(ShellTest, TheQuitShortcutEndsTheProgramWithStatusZero)
-{
-    App app(g_argc, g_argv);
-    app.SetMenuBar(&MenuBar1::instance());
-    mainWindow& wizard = mainWindow::instance();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.Widget()));
-    QTimer::singleShot(0, wizard.Widget(), [&wizard] {
+INSTANTIATE_TEST_SUITE_P(Ways, QuitRequested, ::testing::Values(
+    QuitRequest{"FileQuit", [](mainWindow&, QAction* quit) { quit->trigger(); }},
+    QuitRequest{"Shortcut", [](mainWindow& wizard, QAction*) {
         QTest::keyClick(wizard.Widget(), Qt::Key_Q, Qt::ControlModifier);
-    });
-    EXPECT_EQ(app.Run(), 0);
-    EXPECT_TRUE(Window::OpenWindows().empty());
-}
+    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, FileQuitIsRefusedWhileTheWizardRunsAPass)
 {

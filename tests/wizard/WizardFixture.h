@@ -1,12 +1,17 @@
 #pragma once
-// Drives the real wizard window in-process: fresh Global state, a sandbox
-// machine with a small CD, scripted folder choosers and message boxes, and
-// clicks on the window's real controls. Each test gets a fresh wizard, closed
-// and destroyed at the end.
+// Drives the real wizard window in-process, the one fixture of the wizard's
+// tests: fresh Global state, a sandbox machine (its volume named "MacHD" in
+// colon paths) with a small CD, a 1024 x 768 main screen, scripted folder
+// choosers (a nil answer is a cancel) and message boxes read back from them,
+// and clicks on the window's real controls. The window opens at the first
+// Wizard(), so a test can lay out the disk it reads when it opens; each test
+// gets a fresh one, closed and destroyed at the end.
 #include "Application.h"
 #include "Dialogs.h"
+#include "FileFaults.h"
 #include "Global.h"
 #include "Sandbox.h"
+#include "WizardPages.h"
 #include "mainWindow.h"
 #include "messageWindow.h"
 
@@ -15,12 +20,26 @@
 #include <QMainWindow>
 #include <QCoreApplication>
 #include <QTest>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// The add-in folder of the small CD, as it must arrive in the start-up folder.
+inline const std::string kAddInTree =
+    "Lumora Toolbar Resources/\n"
+    "Lumora Toolbar Resources/icons.dat\n"
+    "Lumora Toolbar.ppa\n";
+
+// Where the tests lay out Microsoft Office, and its colon path.
+inline const char* const kOfficeName = "Microsoft Office 2004";
+inline const QString kOfficePath = QStringLiteral("MacHD:Applications:Microsoft Office 2004:");
 
 class WizardFixture : public ::testing::Test {
 public:
@@ -37,6 +56,7 @@ public:
         fs::create_directories(sb.volume / "Library" / "Preferences");
         driver = std::make_unique<ScopedDialogDriver>(dialogs);
         Application::SetUnhandledExceptionHook([this](const QString& m) { unhandled.push_back(m); });
+        Screen::OverrideSize(1024, 768);
     }
 
     void TearDown() override
@@ -44,6 +64,8 @@ public:
         for (const QString& m : unhandled)
             ADD_FAILURE() << "unhandled exception: " << m.toStdString();
         CloseEverything();
+        EXPECT_FALSE(mainWindow::IsOpen()) << "the wizard window was not deleted";
+        Screen::OverrideSize(0, 0);
         Application::SetUnhandledExceptionHook({});
         driver.reset();
         Global::Reset();
@@ -52,7 +74,7 @@ public:
     // ---- the window -----------------------------------------------------
 
     static mainWindow& Wizard() { return mainWindow::instance(); }
-    static int Page() { return Wizard().Pages->Value(); }
+    static wizard::Page Page() { return wizard::Page(Wizard().Pages->Value()); }
 
     // Lets the window's deferred deletion happen.
     static void Flush()
@@ -74,12 +96,24 @@ public:
         Flush();
     }
 
-    // A real mouse click: near the left edge for check boxes and radio
-    // buttons (their box), in the middle for push buttons.
+    // Puts the page in front the way the panel shows it, without running the
+    // page's entry actions (they belong to other tests).
+    static void ShowPageOnly(wizard::Page page)
+    {
+        auto change = std::exchange(Wizard().Pages->Change, nullptr);
+        Wizard().Pages->SetValue(page);
+        Wizard().Pages->Change = std::move(change);
+    }
+
+    // A real mouse click on a control the user can reach: one that is not on
+    // screen or is disabled fails the test instead of being clicked in vain.
+    // Near the left edge for check boxes and radio buttons (their box), in
+    // the middle for push buttons.
     static void Click(Control* control)
     {
         ASSERT_NE(control, nullptr);
         ASSERT_TRUE(control->IsShown()) << control->Name().toStdString() << " is not on screen";
+        ASSERT_TRUE(control->Enabled()) << control->Name().toStdString() << " is disabled";
         QWidget* widget = control->Widget();
         QPoint at = widget->rect().center();
         if (dynamic_cast<CheckBox*>(control) || dynamic_cast<RadioButton*>(control))
@@ -109,11 +143,16 @@ public:
     void ToPowerPointLocations()
     {
         ToOfficeLocation();
-        const fs::path startUp = sb.volume / "Applications" / "Microsoft Office 2004" / "Office" / "StartUp" / "Powerpoint";
-        fs::create_directories(startUp);
-        Global::ppaFolder = FolderItem(startUp);
+        Global::ppaFolder = FolderItem(MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint");
         Wizard().MSOfficePath = true;
-        Wizard().Pages->SetValue(8);
+        Wizard().Pages->SetValue(wizard::PowerPointLocations);
+    }
+    // The Office location page as the wizard enters it, with the CD's add-in
+    // folder known whatever the media discovery found.
+    void EnterOfficeLocationPage()
+    {
+        Wizard().Pages->SetValue(wizard::OfficeLocation);
+        Global::cdPPA = FolderItem(sb.cd() / "PPA");
     }
 
     // A whole Keynote installation with the default choices, ended with Finish.
@@ -163,6 +202,31 @@ public:
 
     void WriteLog(const std::string& text) const { Sandbox::WriteFile(LogFile(), text); }
 
+    fs::path Office() const { return sb.volume / "Applications" / kOfficeName; }
+    // Creates folders below the Office folder ("Office/StartUp/Powerpoint").
+    fs::path MakeOffice(std::initializer_list<const char*> layout) const
+    {
+        fs::create_directories(Office());
+        for (const char* sub : layout)
+            fs::create_directories(Office() / sub);
+        return Office();
+    }
+
+    // The next folder choosers' answers, in order.
+    void Answer(std::initializer_list<FolderItem> folders)
+    {
+        for (const FolderItem& f : folders)
+            dialogs.folderAnswers.push_back(f);
+    }
+    // The message boxes shown so far.
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const QString& m : dialogs.messages)
+            texts.push_back(m.toStdString());
+        return texts;
+    }
+
     // Same files and folders with the same bytes.
     static ::testing::AssertionResult SameTree(const fs::path& expected, const fs::path& actual)
     {
@@ -181,7 +245,20 @@ public:
     }
 
     static bool Empty(const fs::path& dir) { return !fs::exists(dir) || fs::is_empty(dir); }
+    // Whether any item of the add-in (or of a stand-in for it) lies below dir.
+    static bool HoldsAddIn(const fs::path& dir)
+    {
+        const std::string tree = Sandbox::Tree(dir);
+        return tree.find("Lumora Toolbar") != std::string::npos || tree.find("PPA") != std::string::npos;
+    }
 };
+
+// A table of cases on the wizard, one test per row.
+template <typename Row>
+class WizardCases : public WizardFixture, public ::testing::WithParamInterface<Row> {};
+
+// Names each row's test after the row's name field (INSTANTIATE_TEST_SUITE_P).
+inline constexpr auto RowName = [](const auto& info) { return std::string(info.param.name); };
 
 inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -28,12 +28,12 @@ using AccessTest = WizardFixture;
 struct EscapeCase {
     const char* name;
     void (*road)(WizardFixture&);
-    int from;
-    int reached;
+    wizard::Page from;
+    wizard::Page reached;
 };
 void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 
-class EscapeBeforeAPass : public WizardFixture, public ::testing::WithParamInterface<EscapeCase> {};
+using EscapeBeforeAPass = WizardCases<EscapeCase>;
 
 TEST_P(EscapeBeforeAPass, GoesBackAsTheButtonDoes)
 {
@@ -47,13 +47,13 @@ TEST_P(EscapeBeforeAPass, GoesBackAsTheButtonDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, EscapeBeforeAPass, ::testing::Values(
-    EscapeCase{"ProgramChoice", [](WizardFixture&) { WizardFixture::ToProgramChoice(); }, 5, 0},
-    EscapeCase{"KeynoteOptions", [](WizardFixture&) { WizardFixture::ToKeynoteOptions(); }, 1, 0},
-    EscapeCase{"Destination", [](WizardFixture&) { WizardFixture::ToDestination(); }, 2, 1},
-    EscapeCase{"PowerPointIntro", [](WizardFixture&) { WizardFixture::ToPowerPointIntro(); }, 6, 0},
-    EscapeCase{"OfficeLocation", [](WizardFixture&) { WizardFixture::ToOfficeLocation(); }, 7, 6},
-    EscapeCase{"PowerPointLocations", [](WizardFixture& f) { f.ToPowerPointLocations(); }, 8, 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    EscapeCase{"ProgramChoice", [](WizardFixture&) { WizardFixture::ToProgramChoice(); }, wizard::ProgramChoice, wizard::Welcome},
+    EscapeCase{"KeynoteOptions", [](WizardFixture&) { WizardFixture::ToKeynoteOptions(); }, wizard::KeynoteOptions, wizard::Welcome},
+    EscapeCase{"Destination", [](WizardFixture&) { WizardFixture::ToDestination(); }, wizard::Destination, wizard::KeynoteOptions},
+    EscapeCase{"PowerPointIntro", [](WizardFixture&) { WizardFixture::ToPowerPointIntro(); }, wizard::PowerPointIntro, wizard::Welcome},
+    EscapeCase{"OfficeLocation", [](WizardFixture&) { WizardFixture::ToOfficeLocation(); }, wizard::OfficeLocation, wizard::PowerPointIntro},
+    EscapeCase{"PowerPointLocations", [](WizardFixture& f) { f.ToPowerPointLocations(); }, wizard::PowerPointLocations, wizard::OfficeLocation}),
+    RowName);
 
 // On the Welcome page Go Back reads "Cancel" and quits: so does Escape.
 TEST_F(AccessTest, EscapeOnTheWelcomePageCancels)
@@ -69,9 +69,9 @@ TEST_F(AccessTest, EscapeOnTheFinishPageChangesNothing)
 {
     ToDestination();
     Continue();
-    ASSERT_EQ(Page(), 4);
+    ASSERT_EQ(Page(), wizard::Finish);
     PressEscape();
-    EXPECT_EQ(Page(), 4);
+    EXPECT_EQ(Page(), wizard::Finish);
     EXPECT_TRUE(mainWindow::IsOpen());
 }
 
@@ -133,7 +133,7 @@ public:
 
 struct DrawnCase { const char* name; bool powerPoint; };
 void PrintTo(const DrawnCase& c, std::ostream* os) { *os << c.name; }
-class ProgressPageOnScreen : public WizardFixture, public ::testing::WithParamInterface<DrawnCase> {};
+using ProgressPageOnScreen = WizardCases<DrawnCase>;
 
 // The bar's first step comes before the engine first lets events through:
 // whatever was painted by then was drawn by the page itself.
@@ -168,6 +168,6 @@ TEST_P(ProgressPageOnScreen, IsDrawnBeforeTheFirstFileAndTheWindowStaysMapped)
 
 INSTANTIATE_TEST_SUITE_P(Passes, ProgressPageOnScreen,
     ::testing::Values(DrawnCase{"Keynote", false}, DrawnCase{"PowerPoint", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName);
 
 } // namespace

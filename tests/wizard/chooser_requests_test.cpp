@@ -1,21 +1,21 @@
 // Every folder chooser of the wizard says what to choose and opens in the
 // volume's Applications folder (the volume itself when it has none).
-#include "ChooserFixture.h"
+#include "WizardFixture.h"
 
 namespace {
 
 struct RequestCase {
     const char* name;
     const char* title;
-    std::function<void(ChooserTest&)> press;   // opens the chooser (answered with a cancel)
+    std::function<void(WizardFixture&)> press;   // opens the chooser (answered with a cancel)
 };
 void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 
-class ChooserRequest : public ChooserTest, public ::testing::WithParamInterface<RequestCase> {
+class ChooserRequest : public WizardCases<RequestCase> {
 protected:
     void PressAndExpect(const fs::path& start)
     {
-        w->VerifyCDContents();
+        Wizard().VerifyCDContents();
         GetParam().press(*this);
         ASSERT_FALSE(dialogs.requests.empty());
         const FolderRequest& asked = dialogs.requests.back();
@@ -27,60 +27,60 @@ protected:
 
 TEST_P(ChooserRequest, OpensInTheApplicationsFolderWithItsTitle)
 {
-    fs::create_directories(sandbox.volume / "Applications");
-    PressAndExpect(sandbox.volume / "Applications");
+    fs::create_directories(sb.volume / "Applications");
+    PressAndExpect(sb.volume / "Applications");
 }
 
 TEST_P(ChooserRequest, OpensOnTheVolumeWhenItHasNoApplicationsFolder)
 {
     if (std::string(GetParam().name).find("Office") != std::string::npos)
         GTEST_SKIP() << "the Office folder lies in Applications";
-    PressAndExpect(sandbox.volume);
+    PressAndExpect(sb.volume);
 }
 
-void ShowAlternateLocations(ChooserTest& t)
+void ShowAlternateLocations(WizardFixture& t)
 {
-    t.w->Pages->SetValue(8);
-    t.w->rbdAlternateLocation->SetValue(true);
-    t.w->rbdAlternateLocation_Action();
-    t.w->RctPath->SetVisible(true);   // the layout never shows the folder controls' container
+    t.Wizard().Pages->SetValue(wizard::PowerPointLocations);
+    t.Wizard().rbdAlternateLocation->SetValue(true);
+    t.Wizard().rbdAlternateLocation_Action();
+    t.Wizard().RctPath->SetVisible(true);   // the layout never shows the folder controls' container
 }
 
 const RequestCase kRequests[] = {
-    {"KeynoteBackgrounds", "Choose a folder for the backgrounds", [](ChooserTest& t) {
-         t.w->Pages->SetValue(2);
-         t.w->rbAltLoc->SetVisible(true);
-         t.Click(t.w->rbAltLoc);
-         t.w->BrowseButton->SetVisible(true);
-         t.Click(t.w->BrowseButton);
+    {"KeynoteBackgrounds", "Choose a folder for the backgrounds", [](WizardFixture& t) {
+         t.Wizard().Pages->SetValue(wizard::Destination);
+         t.Wizard().rbAltLoc->SetVisible(true);
+         t.Click(t.Wizard().rbAltLoc);
+         t.Wizard().BrowseButton->SetVisible(true);
+         t.Click(t.Wizard().BrowseButton);
      }},
-    {"Office", "Choose the Microsoft Office folder", [](ChooserTest& t) {
+    {"Office", "Choose the Microsoft Office folder", [](WizardFixture& t) {
          t.EnterOfficeLocationPage();
-         t.Click(t.w->LMBrowse);
+         t.Click(t.Wizard().LMBrowse);
      }},
-    {"OfficeStartUp", "Choose the Office StartUp folder", [](ChooserTest& t) {
+    {"OfficeStartUp", "Choose the Office StartUp folder", [](WizardFixture& t) {
          t.MakeOffice({"Office"});
          t.Answer({FolderItem(t.Office())});
          t.EnterOfficeLocationPage();
-         t.Click(t.w->LMBrowse);
+         t.Click(t.Wizard().LMBrowse);
      }},
-    {"OfficePowerPointAddIn", "Choose the folder for the PowerPoint add-in", [](ChooserTest& t) {
+    {"OfficePowerPointAddIn", "Choose the folder for the PowerPoint add-in", [](WizardFixture& t) {
          t.MakeOffice({"Office/StartUp"});
          t.Answer({FolderItem(t.Office())});
          t.EnterOfficeLocationPage();
-         t.Click(t.w->LMBrowse);
+         t.Click(t.Wizard().LMBrowse);
      }},
-    {"PowerPointTemplates", "Choose a folder for the templates", [](ChooserTest& t) {
+    {"PowerPointTemplates", "Choose a folder for the templates", [](WizardFixture& t) {
          ShowAlternateLocations(t);
-         t.Click(t.w->TemplateBrowse);
+         t.Click(t.Wizard().TemplateBrowse);
      }},
-    {"PowerPointBackgrounds", "Choose a folder for the backgrounds", [](ChooserTest& t) {
+    {"PowerPointBackgrounds", "Choose a folder for the backgrounds", [](WizardFixture& t) {
          ShowAlternateLocations(t);
-         t.Click(t.w->BcgBrowse);
+         t.Click(t.Wizard().BcgBrowse);
      }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Choosers, ChooserRequest, ::testing::ValuesIn(kRequests),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName);
 
 } // namespace

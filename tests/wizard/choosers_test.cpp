@@ -1,48 +1,52 @@
 // The destination choosers operated directly: the Destination page's
 // location buttons, the Office location chooser that copies the add-in, the
 // PowerPoint locations page's Browse buttons, and every refusal among them.
-#include "ChooserFixture.h"
+#include "WizardFixture.h"
+
+using ChooserTest = WizardFixture;
 
 // ---------------------------------------------------------------------------
 // Destination page (Keynote backgrounds)
 
 TEST_F(ChooserTest, DestinationRadioButtonsEnableBrowseAndRecordTheChoice)
 {
-    w->Pages->SetValue(2);
-    EXPECT_FALSE(w->BrowseButton->Enabled());
+    mainWindow& w = Wizard();
+    w.Pages->SetValue(wizard::Destination);
+    EXPECT_FALSE(w.BrowseButton->Enabled());
 
-    w->rbAltLoc_Action();
-    EXPECT_TRUE(w->BrowseButton->Enabled());
-    EXPECT_EQ(w->instLocation, "alternate");
+    w.rbAltLoc_Action();
+    EXPECT_TRUE(w.BrowseButton->Enabled());
+    EXPECT_EQ(w.instLocation, "alternate");
 
-    w->rbDefaultLoc_Action();
-    EXPECT_FALSE(w->BrowseButton->Enabled());
-    EXPECT_EQ(w->instLocation, "default");
+    w.rbDefaultLoc_Action();
+    EXPECT_FALSE(w.BrowseButton->Enabled());
+    EXPECT_EQ(w.instLocation, "default");
 }
 
 TEST_F(ChooserTest, BrowseButtonShowsTheBackgroundsFolderAndKeepsEveryLaterAnswer)
 {
-    const fs::path chosen = sandbox.volume / "Alt Backgrounds";
+    mainWindow& w = Wizard();
+    const fs::path chosen = sb.volume / "Alt Backgrounds";
     fs::create_directories(chosen);
-    w->Pages->SetValue(2);
-    w->rbAltLoc_Action();
+    w.Pages->SetValue(wizard::Destination);
+    w.rbAltLoc_Action();
     const QString shown = QStringLiteral("Lumora Backgrounds will be installed to\nMacHD:Alt Backgrounds:BrenwickBackgrounds");
 
     Answer({FolderItem(chosen)});
-    w->BrowseButton_Action();
-    EXPECT_EQ(w->lblAltLocInfo->Text(), shown);
+    w.BrowseButton_Action();
+    EXPECT_EQ(w.lblAltLocInfo->Text(), shown);
     EXPECT_EQ(Global::alternatLoc, FolderItem(chosen));
 
     // A folder that does not exist is recorded, but shown nowhere.
-    Answer({FolderItem(sandbox.volume / "Gone")});
-    w->BrowseButton_Action();
-    EXPECT_EQ(Global::alternatLoc, FolderItem(sandbox.volume / "Gone"));
-    EXPECT_EQ(w->lblAltLocInfo->Text(), shown);
+    Answer({FolderItem(sb.volume / "Gone")});
+    w.BrowseButton_Action();
+    EXPECT_EQ(Global::alternatLoc, FolderItem(sb.volume / "Gone"));
+    EXPECT_EQ(w.lblAltLocInfo->Text(), shown);
 
     // A cancel clears the choice; the label still shows the first folder.
-    w->BrowseButton_Action();
+    w.BrowseButton_Action();
     EXPECT_TRUE(Global::alternatLoc.IsNil());
-    EXPECT_EQ(w->lblAltLocInfo->Text(), shown);
+    EXPECT_EQ(w.lblAltLocInfo->Text(), shown);
 
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(fs::exists(chosen / "BrenwickBackgrounds")) << "choosing must not create the folder";
@@ -58,29 +62,30 @@ struct Placement {
     const char* destination;               // where the add-in must arrive, below the Office folder
 };
 
-class AddInPlacement : public ChooserTest, public ::testing::WithParamInterface<Placement> {};
+using AddInPlacement = WizardCases<Placement>;
 
 TEST_P(AddInPlacement, CopiesTheAddInAndShowsThePowerPointLocationsPage)
 {
+    mainWindow& w = Wizard();
     const Placement& p = GetParam();
     for (const char* sub : p.layout)
         fs::create_directories(Office() / sub);
     for (const char* answer : p.answers)
         Answer({FolderItem(Office() / answer)});
     EnterOfficeLocationPage();
-    w->movingForward = false;
+    w.movingForward = false;
 
-    w->LMBrowse_Action();
+    w.LMBrowse_Action();
 
     const fs::path destination = Office() / p.destination;
     EXPECT_EQ(Sandbox::Tree(destination), kAddInTree);
     EXPECT_EQ(Global::ppaFolder, FolderItem(destination));
     EXPECT_EQ(dialogs.folderRequests, int(p.answers.size()));
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
-    EXPECT_EQ(w->lblMicrosoftOfficeLocation->Text(), kOfficePath);
-    EXPECT_TRUE(w->MSOfficePath);
-    EXPECT_EQ(w->Pages->Value(), 8);
-    EXPECT_FALSE(w->movingForward) << "the chooser is not a Continue";
+    EXPECT_EQ(w.lblMicrosoftOfficeLocation->Text(), kOfficePath);
+    EXPECT_TRUE(w.MSOfficePath);
+    EXPECT_EQ(Page(), wizard::PowerPointLocations);
+    EXPECT_FALSE(w.movingForward) << "the chooser is not a Continue";
     // Nothing was left anywhere else in the Office folder.
     const std::string tree = Sandbox::Tree(Office());
     EXPECT_EQ(tree.find("Lumora Toolbar.ppa"), tree.rfind("Lumora Toolbar.ppa"));
@@ -96,10 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"", "Elsewhere", "Chosen"}, "Chosen"},
         // The third chooser's folder is the destination itself.
         Placement{"PowerpointMissing", {"Office/StartUp", "Chosen"}, {"", "Chosen"}, "Chosen"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName);
 
 TEST_F(ChooserTest, SecondInstallationReplacesTheAddInAlreadyInPlace)
 {
+    mainWindow& w = Wizard();
     const fs::path startUp = MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint";
     Sandbox::WriteFile(startUp / "Lumora Toolbar.ppa", "old add-in, a longer text than the new one");
     Sandbox::WriteFile(startUp / "Lumora Toolbar Resources" / "icons.dat", "old icons");
@@ -107,13 +113,13 @@ TEST_F(ChooserTest, SecondInstallationReplacesTheAddInAlreadyInPlace)
     EnterOfficeLocationPage();
     Answer({FolderItem(Office())});
 
-    w->LMBrowse_Action();
+    w.LMBrowse_Action();
 
     EXPECT_EQ(Sandbox::ReadFile(startUp / "Lumora Toolbar.ppa"), "add-in");
     EXPECT_EQ(Sandbox::ReadFile(startUp / "Lumora Toolbar Resources" / "icons.dat"), "icons");
     EXPECT_EQ(Sandbox::ReadFile(startUp / "Other Add-in.ppa"), "not ours");
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(w->Pages->Value(), 8);
+    EXPECT_EQ(Page(), wizard::PowerPointLocations);
 }
 
 // An add-in that cannot be copied must not lead on to an installation that
@@ -121,6 +127,7 @@ TEST_F(ChooserTest, SecondInstallationReplacesTheAddInAlreadyInPlace)
 // (the first in the folder's order) and what it had copied is removed.
 TEST_F(ChooserTest, AddInThatCannotBeCopiedIsReportedAndThePageStays)
 {
+    mainWindow& w = Wizard();
     const fs::path startUp = MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint";
     ScopedFileFault full([&](FileOp, const fs::path& target) {
         return target.string().rfind(startUp.string(), 0) == 0 ? ENOSPC : 0;
@@ -128,7 +135,7 @@ TEST_F(ChooserTest, AddInThatCannotBeCopiedIsReportedAndThePageStays)
     EnterOfficeLocationPage();
     Answer({FolderItem(Office())});
 
-    w->LMBrowse_Action();
+    w.LMBrowse_Action();
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     const QString message = dialogs.messages.front();
@@ -136,8 +143,8 @@ TEST_F(ChooserTest, AddInThatCannotBeCopiedIsReportedAndThePageStays)
                                                   "MacHD:Applications:Microsoft Office 2004:Office:StartUp:Powerpoint:\n")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Lumora Toolbar Resources"))) << message.toStdString();
-    EXPECT_FALSE(w->MSOfficePath);
-    EXPECT_EQ(w->Pages->Value(), 7);
+    EXPECT_FALSE(w.MSOfficePath);
+    EXPECT_EQ(Page(), wizard::OfficeLocation);
     EXPECT_EQ(Sandbox::Tree(startUp), "");
 }
 
@@ -150,7 +157,7 @@ const QString kEarlierLabel = QStringLiteral("MacHD:Earlier:");
 
 struct Refusal {
     const char* name;
-    int page;
+    wizard::Page page;
     void (mainWindow::*handler)();
     std::function<void(ChooserTest&)> arrange;      // folders, chooser answers
     std::vector<std::string> messages;
@@ -161,11 +168,11 @@ struct Refusal {
 // The Office location page refused: nothing copied, the page stays.
 void OfficeStays(const ChooserTest& t, const QString& label)
 {
-    EXPECT_FALSE(t.w->MSOfficePath);
-    EXPECT_EQ(t.w->Pages->Value(), 7);
-    EXPECT_EQ(t.w->lblMicrosoftOfficeLocation->Text(), label);
+    EXPECT_FALSE(t.Wizard().MSOfficePath);
+    EXPECT_EQ(t.Page(), wizard::OfficeLocation);
+    EXPECT_EQ(t.Wizard().lblMicrosoftOfficeLocation->Text(), label);
     if (fs::exists(t.Office())) {
-        EXPECT_FALSE(HoldsAddIn(t.Office())) << Sandbox::Tree(t.Office());
+        EXPECT_FALSE(WizardFixture::HoldsAddIn(t.Office())) << Sandbox::Tree(t.Office());
     }
 }
 
@@ -173,14 +180,14 @@ void OfficeStays(const ChooserTest& t, const QString& label)
 // choice recorded, rbdDefault still selected, Default where it was.
 void LocationsUnchanged(const ChooserTest& t)
 {
-    const FolderItem earlier(t.sandbox.volume / "Earlier");
-    EXPECT_FALSE(t.w->LmTempPath);
-    EXPECT_FALSE(t.w->LMBckPath);
+    const FolderItem earlier(t.sb.volume / "Earlier");
+    EXPECT_FALSE(t.Wizard().LmTempPath);
+    EXPECT_FALSE(t.Wizard().LMBckPath);
     EXPECT_EQ(Global::LMTemplatePath, earlier);
     EXPECT_EQ(Global::LmBackgroundPath, earlier);
-    EXPECT_TRUE(t.w->rbdDefault->Value());
-    EXPECT_TRUE(t.w->TemplateBrowse->Default());
-    EXPECT_FALSE(t.w->BcgBrowse->Default());
+    EXPECT_TRUE(t.Wizard().rbdDefault->Value());
+    EXPECT_TRUE(t.Wizard().TemplateBrowse->Default());
+    EXPECT_FALSE(t.Wizard().BcgBrowse->Default());
 }
 
 const QString kTemplatesBefore = QStringLiteral("Templates are installed to :") + kEarlierLabel;
@@ -192,34 +199,34 @@ void ChooseOffice(ChooserTest& t, std::initializer_list<const char*> layout)
     t.Answer({FolderItem(t.Office())});
 }
 
-void ChooseMissing(ChooserTest& t) { t.Answer({FolderItem(t.sandbox.volume / "Gone")}); }
+void ChooseMissing(ChooserTest& t) { t.Answer({FolderItem(t.sb.volume / "Gone")}); }
 
 void Cancel(ChooserTest&) {}
 
 const Refusal kRefusals[] = {
-    {"OfficeChooserCancelled", 7, &mainWindow::LMBrowse_Action, Cancel, {}, 1,
+    {"OfficeChooserCancelled", wizard::OfficeLocation, &mainWindow::LMBrowse_Action, Cancel, {}, 1,
      [](const ChooserTest& t) { OfficeStays(t, QStringLiteral("Select a Valid Path")); }},
-    {"OfficeFolderMissing", 7, &mainWindow::LMBrowse_Action, ChooseMissing, {"Enter a Valid path"}, 1,
+    {"OfficeFolderMissing", wizard::OfficeLocation, &mainWindow::LMBrowse_Action, ChooseMissing, {"Enter a Valid path"}, 1,
      [](const ChooserTest& t) { OfficeStays(t, kEarlierLabel); }},
-    {"NoOfficeFolderInside", 7, &mainWindow::LMBrowse_Action,
+    {"NoOfficeFolderInside", wizard::OfficeLocation, &mainWindow::LMBrowse_Action,
      [](ChooserTest& t) { ChooseOffice(t, {"StartUp/Powerpoint"}); },
      {"Select Microsoft Office folder"}, 1,
      [](const ChooserTest& t) {
          OfficeStays(t, kOfficePath);
          EXPECT_EQ(Global::ppaFolder, FolderItem(t.Office() / "Office"));
      }},
-    {"AddInOnTheCdIsNotAFolder", 7, &mainWindow::LMBrowse_Action,
+    {"AddInOnTheCdIsNotAFolder", wizard::OfficeLocation, &mainWindow::LMBrowse_Action,
      [](ChooserTest& t) {
          ChooseOffice(t, {"Office/StartUp/Powerpoint"});
-         Sandbox::WriteFile(t.sandbox.cd() / "PPA.ppa", "a file");
-         Global::cdPPA = FolderItem(t.sandbox.cd() / "PPA.ppa");
+         Sandbox::WriteFile(t.sb.cd() / "PPA.ppa", "a file");
+         Global::cdPPA = FolderItem(t.sb.cd() / "PPA.ppa");
      },
      {"Enter a Valid path"}, 1,
      [](const ChooserTest& t) {
          OfficeStays(t, kOfficePath);
          EXPECT_EQ(Global::ppaFolder, FolderItem(t.Office() / "Office/StartUp/Powerpoint"));
      }},
-    {"NoAddInOnTheCd", 7, &mainWindow::LMBrowse_Action,
+    {"NoAddInOnTheCd", wizard::OfficeLocation, &mainWindow::LMBrowse_Action,
      [](ChooserTest& t) {
          ChooseOffice(t, {"Office/StartUp/Powerpoint"});
          Global::cdPPA = FolderItem();
@@ -227,155 +234,159 @@ const Refusal kRefusals[] = {
      {"Enter a Valid path"}, 1, [](const ChooserTest& t) { OfficeStays(t, kOfficePath); }},
     // A second chooser opens for the missing StartUp folder, a third for
     // the missing Powerpoint folder; cancelling either ends quietly.
-    {"StartUpChooserCancelled", 7, &mainWindow::LMBrowse_Action,
+    {"StartUpChooserCancelled", wizard::OfficeLocation, &mainWindow::LMBrowse_Action,
      [](ChooserTest& t) { ChooseOffice(t, {"Office"}); }, {}, 2,
      [](const ChooserTest& t) { OfficeStays(t, kOfficePath); }},
-    {"PowerpointChooserCancelled", 7, &mainWindow::LMBrowse_Action,
+    {"PowerpointChooserCancelled", wizard::OfficeLocation, &mainWindow::LMBrowse_Action,
      [](ChooserTest& t) { ChooseOffice(t, {"Office/StartUp"}); }, {}, 2,
      [](const ChooserTest& t) { OfficeStays(t, kOfficePath); }},
-    {"TemplatesFolderMissing", 8, &mainWindow::TemplateBrowse_Action, ChooseMissing,
+    {"TemplatesFolderMissing", wizard::PowerPointLocations, &mainWindow::TemplateBrowse_Action, ChooseMissing,
      {"Please select a valid path"}, 1,
      [](const ChooserTest& t) {
          LocationsUnchanged(t);
-         EXPECT_EQ(t.w->lblTemplatePath->Text(), "");
-         EXPECT_EQ(t.w->lblBcgPath->Text(), kBackgroundsBefore);
+         EXPECT_EQ(t.Wizard().lblTemplatePath->Text(), "");
+         EXPECT_EQ(t.Wizard().lblBcgPath->Text(), kBackgroundsBefore);
      }},
-    {"TemplatesChooserCancelled", 8, &mainWindow::TemplateBrowse_Action, Cancel, {}, 1,
+    {"TemplatesChooserCancelled", wizard::PowerPointLocations, &mainWindow::TemplateBrowse_Action, Cancel, {}, 1,
      [](const ChooserTest& t) {
          LocationsUnchanged(t);
-         EXPECT_EQ(t.w->lblTemplatePath->Text(), kTemplatesBefore);
+         EXPECT_EQ(t.Wizard().lblTemplatePath->Text(), kTemplatesBefore);
      }},
-    {"BackgroundsFolderMissing", 8, &mainWindow::BcgBrowse_Action, ChooseMissing, {"Enter a Valid Path"}, 1,
+    {"BackgroundsFolderMissing", wizard::PowerPointLocations, &mainWindow::BcgBrowse_Action, ChooseMissing, {"Enter a Valid Path"}, 1,
      [](const ChooserTest& t) {
          LocationsUnchanged(t);
-         EXPECT_EQ(t.w->lblBcgPath->Text(), "");
-         EXPECT_EQ(t.w->lblTemplatePath->Text(), kTemplatesBefore);
+         EXPECT_EQ(t.Wizard().lblBcgPath->Text(), "");
+         EXPECT_EQ(t.Wizard().lblTemplatePath->Text(), kTemplatesBefore);
      }},
-    {"BackgroundsChooserCancelled", 8, &mainWindow::BcgBrowse_Action, Cancel, {}, 1,
+    {"BackgroundsChooserCancelled", wizard::PowerPointLocations, &mainWindow::BcgBrowse_Action, Cancel, {}, 1,
      [](const ChooserTest& t) {
          LocationsUnchanged(t);
-         EXPECT_EQ(t.w->lblBcgPath->Text(), kBackgroundsBefore);
+         EXPECT_EQ(t.Wizard().lblBcgPath->Text(), kBackgroundsBefore);
      }},
 };
 
 } // namespace
 
-class ChooserRefusal : public ChooserTest, public ::testing::WithParamInterface<Refusal> {};
+using ChooserRefusal = WizardCases<Refusal>;
 
 TEST_P(ChooserRefusal, ShowsItsTextAndChangesNothingElse)
 {
+    mainWindow& w = Wizard();
     const Refusal& r = GetParam();
-    w->Pages->SetValue(r.page);
-    if (r.page == 7) {
-        Global::cdPPA = FolderItem(sandbox.cd() / "PPA");
-        w->MSOfficePath = true;   // every use of the chooser clears it
-        w->lblMicrosoftOfficeLocation->SetText(kEarlierLabel);
+    w.Pages->SetValue(r.page);
+    if (r.page == wizard::OfficeLocation) {
+        Global::cdPPA = FolderItem(sb.cd() / "PPA");
+        w.MSOfficePath = true;   // every use of the chooser clears it
+        w.lblMicrosoftOfficeLocation->SetText(kEarlierLabel);
     } else {
-        w->lblTemplatePath->SetText(kTemplatesBefore);
-        w->lblBcgPath->SetText(kBackgroundsBefore);
-        Global::LMTemplatePath = FolderItem(sandbox.volume / "Earlier");
-        Global::LmBackgroundPath = FolderItem(sandbox.volume / "Earlier");
+        w.lblTemplatePath->SetText(kTemplatesBefore);
+        w.lblBcgPath->SetText(kBackgroundsBefore);
+        Global::LMTemplatePath = FolderItem(sb.volume / "Earlier");
+        Global::LmBackgroundPath = FolderItem(sb.volume / "Earlier");
     }
     r.arrange(*this);
 
-    (w->*r.handler)();
+    (w.*r.handler)();
 
-    EXPECT_EQ(Messages(dialogs), r.messages);
+    EXPECT_EQ(Messages(), r.messages);
     EXPECT_EQ(dialogs.folderRequests, r.folderRequests);
     r.check(*this);
 }
 
 INSTANTIATE_TEST_SUITE_P(FailureTable, ChooserRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName);
 
 // ---------------------------------------------------------------------------
 // PowerPoint locations page
 
 TEST_F(ChooserTest, AlternateAndDefaultLocationShowAndHideTheFolderControls)
 {
-    w->Pages->SetValue(8);
-    w->lblTemplatePath->SetText(QStringLiteral("old templates"));
-    w->lblBcgPath->SetText(QStringLiteral("old backgrounds"));
-    w->LmTempPath = true;
-    w->LMBckPath = true;
-    const std::vector<Control*> folderControls = {w->chkTemplate, w->chkBackgrounds, w->TemplateBrowse, w->BcgBrowse};
+    mainWindow& w = Wizard();
+    w.Pages->SetValue(wizard::PowerPointLocations);
+    w.lblTemplatePath->SetText(QStringLiteral("old templates"));
+    w.lblBcgPath->SetText(QStringLiteral("old backgrounds"));
+    w.LmTempPath = true;
+    w.LMBckPath = true;
+    const std::vector<Control*> folderControls = {w.chkTemplate, w.chkBackgrounds, w.TemplateBrowse, w.BcgBrowse};
 
-    w->rbdAlternateLocation->SetValue(true);
-    w->rbdAlternateLocation_Action();
+    w.rbdAlternateLocation->SetValue(true);
+    w.rbdAlternateLocation_Action();
     for (Control* c : folderControls)
         EXPECT_TRUE(c->Visible()) << c->Name().toStdString();
-    EXPECT_EQ(w->lblTemplatePath->Text(), "");
-    EXPECT_EQ(w->lblBcgPath->Text(), "");
-    EXPECT_FALSE(w->RctPath->Visible()) << "the container is not shown by the radio button";
-    EXPECT_TRUE(w->rbdDefault->Value()) << "the two radio buttons are not one group";
+    EXPECT_EQ(w.lblTemplatePath->Text(), "");
+    EXPECT_EQ(w.lblBcgPath->Text(), "");
+    EXPECT_FALSE(w.RctPath->Visible()) << "the container is not shown by the radio button";
+    EXPECT_TRUE(w.rbdDefault->Value()) << "the two radio buttons are not one group";
 
-    w->lblTemplatePath->SetText(QStringLiteral("chosen templates"));
-    w->lblBcgPath->SetText(QStringLiteral("chosen backgrounds"));
-    w->RctPath->SetVisible(true);
-    w->rbdDefault_Action();
+    w.lblTemplatePath->SetText(QStringLiteral("chosen templates"));
+    w.lblBcgPath->SetText(QStringLiteral("chosen backgrounds"));
+    w.RctPath->SetVisible(true);
+    w.rbdDefault_Action();
     for (Control* c : folderControls)
         EXPECT_FALSE(c->Visible()) << c->Name().toStdString();
-    EXPECT_EQ(w->lblTemplatePath->Text(), "");
-    EXPECT_EQ(w->lblBcgPath->Text(), "");
-    EXPECT_FALSE(w->RctPath->Visible());
-    EXPECT_TRUE(w->LmTempPath);
-    EXPECT_TRUE(w->LMBckPath);
+    EXPECT_EQ(w.lblTemplatePath->Text(), "");
+    EXPECT_EQ(w.lblBcgPath->Text(), "");
+    EXPECT_FALSE(w.RctPath->Visible());
+    EXPECT_TRUE(w.LmTempPath);
+    EXPECT_TRUE(w.LMBckPath);
 
     // Deselected, the alternate button hides the controls and clears the
     // default location's text.
     for (Control* c : folderControls)
         c->SetVisible(true);
-    w->LMDefaultLocat->SetText(QStringLiteral("Installation path somewhere"));
-    w->rbdAlternateLocation->SetValue(false);
-    w->rbdAlternateLocation_Action();
+    w.LMDefaultLocat->SetText(QStringLiteral("Installation path somewhere"));
+    w.rbdAlternateLocation->SetValue(false);
+    w.rbdAlternateLocation_Action();
     for (Control* c : folderControls)
         EXPECT_FALSE(c->Visible()) << c->Name().toStdString();
-    EXPECT_EQ(w->LMDefaultLocat->Text(), "");
+    EXPECT_EQ(w.LMDefaultLocat->Text(), "");
 }
 
 TEST_F(ChooserTest, DefaultLocationButtonDoesNothingWhileNotSelected)
 {
-    w->Pages->SetValue(8);
-    w->rbdAlternateLocation->SetValue(true);
-    w->rbdAlternateLocation_Action();
-    w->lblTemplatePath->SetText(QStringLiteral("chosen templates"));
-    w->rbdDefault->SetValue(false);
+    mainWindow& w = Wizard();
+    w.Pages->SetValue(wizard::PowerPointLocations);
+    w.rbdAlternateLocation->SetValue(true);
+    w.rbdAlternateLocation_Action();
+    w.lblTemplatePath->SetText(QStringLiteral("chosen templates"));
+    w.rbdDefault->SetValue(false);
 
-    w->rbdDefault_Action();
+    w.rbdDefault_Action();
 
-    EXPECT_TRUE(w->TemplateBrowse->Visible());
-    EXPECT_EQ(w->lblTemplatePath->Text(), "chosen templates");
+    EXPECT_TRUE(w.TemplateBrowse->Visible());
+    EXPECT_EQ(w.lblTemplatePath->Text(), "chosen templates");
 }
 
 TEST_F(ChooserTest, AcceptedFoldersAreShownAndMoveTheDefaultButton)
 {
-    const fs::path templates = sandbox.volume / "My Templates";
-    const fs::path backgrounds = sandbox.volume / "My Backgrounds";
+    mainWindow& w = Wizard();
+    const fs::path templates = sb.volume / "My Templates";
+    const fs::path backgrounds = sb.volume / "My Backgrounds";
     fs::create_directories(templates);
     fs::create_directories(backgrounds);
-    w->Pages->SetValue(8);
-    ASSERT_TRUE(w->TemplateBrowse->Default());
-    ASSERT_FALSE(w->BcgBrowse->Default());
+    w.Pages->SetValue(wizard::PowerPointLocations);
+    ASSERT_TRUE(w.TemplateBrowse->Default());
+    ASSERT_FALSE(w.BcgBrowse->Default());
 
     Answer({FolderItem(templates)});
-    w->TemplateBrowse_Action();
-    EXPECT_EQ(w->lblTemplatePath->Text(), "Templates are installed to :MacHD:My Templates:");
+    w.TemplateBrowse_Action();
+    EXPECT_EQ(w.lblTemplatePath->Text(), "Templates are installed to :MacHD:My Templates:");
     EXPECT_EQ(Global::LMTemplatePath, FolderItem(templates));
-    EXPECT_TRUE(w->LmTempPath);
-    EXPECT_FALSE(w->LMBckPath);
-    EXPECT_FALSE(w->rbdDefault->Value());
-    EXPECT_FALSE(w->TemplateBrowse->Default());
-    EXPECT_TRUE(w->BcgBrowse->Default()) << "the backgrounds button is the next to use";
+    EXPECT_TRUE(w.LmTempPath);
+    EXPECT_FALSE(w.LMBckPath);
+    EXPECT_FALSE(w.rbdDefault->Value());
+    EXPECT_FALSE(w.TemplateBrowse->Default());
+    EXPECT_TRUE(w.BcgBrowse->Default()) << "the backgrounds button is the next to use";
 
-    w->rbdDefault->SetValue(true);
+    w.rbdDefault->SetValue(true);
     Answer({FolderItem(backgrounds)});
-    w->BcgBrowse_Action();
-    EXPECT_EQ(w->lblBcgPath->Text(), "Backgrounds are installed to : MacHD:My Backgrounds:");
+    w.BcgBrowse_Action();
+    EXPECT_EQ(w.lblBcgPath->Text(), "Backgrounds are installed to : MacHD:My Backgrounds:");
     EXPECT_EQ(Global::LmBackgroundPath, FolderItem(backgrounds));
-    EXPECT_TRUE(w->LMBckPath);
-    EXPECT_FALSE(w->rbdDefault->Value());
-    EXPECT_FALSE(w->TemplateBrowse->Default());
-    EXPECT_FALSE(w->BcgBrowse->Default());
+    EXPECT_TRUE(w.LMBckPath);
+    EXPECT_FALSE(w.rbdDefault->Value());
+    EXPECT_FALSE(w.TemplateBrowse->Default());
+    EXPECT_FALSE(w.BcgBrowse->Default());
 
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(fs::exists(templates / "Lumora")) << "the chosen folder is used as it is";
@@ -383,15 +394,16 @@ TEST_F(ChooserTest, AcceptedFoldersAreShownAndMoveTheDefaultButton)
 
 TEST_F(ChooserTest, BackgroundsFirstLeavesTheTemplatesButtonDefault)
 {
-    const fs::path backgrounds = sandbox.volume / "My Backgrounds";
+    mainWindow& w = Wizard();
+    const fs::path backgrounds = sb.volume / "My Backgrounds";
     fs::create_directories(backgrounds);
-    w->Pages->SetValue(8);
+    w.Pages->SetValue(wizard::PowerPointLocations);
 
     Answer({FolderItem(backgrounds)});
-    w->BcgBrowse_Action();
+    w.BcgBrowse_Action();
 
-    EXPECT_TRUE(w->TemplateBrowse->Default());
-    EXPECT_FALSE(w->BcgBrowse->Default());
-    EXPECT_TRUE(w->LMBckPath);
-    EXPECT_FALSE(w->LmTempPath);
+    EXPECT_TRUE(w.TemplateBrowse->Default());
+    EXPECT_FALSE(w.BcgBrowse->Default());
+    EXPECT_TRUE(w.LMBckPath);
+    EXPECT_FALSE(w.LmTempPath);
 }

@@ -45,7 +45,7 @@ TEST_F(ContentSizes, ASecondVisitMeasuresAgain)
     Continue();
     Click(Wizard().rbdKeyNote);
     Continue();
-    ASSERT_EQ(Page(), 1);
+    ASSERT_EQ(Page(), wizard::KeynoteOptions);
     EXPECT_EQ(Wizard().StaticText10->Text(), QStringLiteral("3 MB"));
 }
 

@@ -22,7 +22,7 @@ struct ReasonRow {
 };
 void PrintTo(const ReasonRow& row, std::ostream* os) { *os << row.name; }
 
-class FailureReason : public WizardFixture, public ::testing::WithParamInterface<ReasonRow> {};
+using FailureReason = WizardCases<ReasonRow>;
 
 // The volume has room when the pass starts and fills up (as another program
 // could fill it) just before the first theme is written.
@@ -76,6 +76,6 @@ TEST_P(FailureReason, TheErrorEndingShowsTheFileAndTheSystemsReason)
 INSTANTIATE_TEST_SUITE_P(, FailureReason, ::testing::Values(
     ReasonRow{"KeynoteOntoAVolumeThatFillsUp", FullVolume, false, "No space left on device", ".kth"},
     ReasonRow{"PowerPointRefusedWrite", RefusedWrite, true, "Permission denied", "Templates"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName);
 
 } // namespace

@@ -23,17 +23,17 @@ class KeynoteRoad : public WizardFixture {};
 TEST_F(KeynoteRoad, InstallsEverythingFromWelcomeToClosedWindow)
 {
     mainWindow& w = Wizard();
-    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(Page(), wizard::Welcome);
     EXPECT_EQ(w.backButton->Caption(), QStringLiteral("Cancel"));
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Welcome to the Lumora™ Installer"));
 
     Continue();
-    EXPECT_EQ(Page(), 5);
+    EXPECT_EQ(Page(), wizard::ProgramChoice);
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("What presentation software do you use?"));
 
     Click(w.rbdKeyNote);
     Continue();
-    ASSERT_EQ(Page(), 1);
+    ASSERT_EQ(Page(), wizard::KeynoteOptions);
     EXPECT_EQ(w.Title(), QStringLiteral("Install for Keynote"));
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Select Install/Uninstall Type"));
     EXPECT_EQ(w.indicators[1]->FillColor(), kCurrentStep);
@@ -45,13 +45,13 @@ TEST_F(KeynoteRoad, InstallsEverythingFromWelcomeToClosedWindow)
     EXPECT_TRUE(w.continueButton->Enabled());
 
     Continue();
-    ASSERT_EQ(Page(), 2);
+    ASSERT_EQ(Page(), wizard::Destination);
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Destination"));
     EXPECT_EQ(w.lblDefLocInfo->Text(), QStringLiteral("Lumora will be installed to MacHD:\\Applications\\Lumora."));
     EXPECT_TRUE(w.continueButton->Enabled());
 
     Continue();   // runs the Keynote pass and lands on the Finish page
-    ASSERT_EQ(Page(), 4);
+    ASSERT_EQ(Page(), wizard::Finish);
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Installation Successful"));
     EXPECT_EQ(w.lblFinishMessage->Text(), kFinishInstall);
     EXPECT_EQ(w.lblFinishNote->Text(),
@@ -81,7 +81,7 @@ TEST_F(KeynoteRoad, ThemesOnlySkipTheDestinationPageAndLogNoBackgrounds)
     Click(w.chkInstBg);
     EXPECT_FALSE(w.instBg);
     Continue();
-    ASSERT_EQ(Page(), 4);
+    ASSERT_EQ(Page(), wizard::Finish);
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Installation Successful"));
     EXPECT_EQ(w.lblFinishNote->Text(), QStringLiteral("Lumora KeyNote® Themes will be present next time you open Keynote.\n"));
     EXPECT_TRUE(Global::bgInstallFolder.IsNil());
@@ -107,11 +107,11 @@ TEST_F(KeynoteRoad, GoingBackToTheOptionsPageKeepsChoicesAndDoesNotRecheckTheCD)
     mainWindow& w = Wizard();
     Click(w.chkInstallKeyTemplates);
     Continue();
-    ASSERT_EQ(Page(), 2);
+    ASSERT_EQ(Page(), wizard::Destination);
     fs::remove_all(sb.cd() / "Themes");   // would disable the themes choice if looked at again
 
     Back();
-    ASSERT_EQ(Page(), 1);
+    ASSERT_EQ(Page(), wizard::KeynoteOptions);
     EXPECT_FALSE(w.movingForward);
     EXPECT_TRUE(w.instTheme);
     EXPECT_TRUE(w.chkInstTheme->Value());
@@ -130,7 +130,7 @@ TEST_F(KeynoteRoad, ThemesMissingOnTheCDEndOnTheFinishPageWithoutMessage)
     fs::remove_all(sb.cd() / "Themes");
     Continue();
     mainWindow& w = Wizard();
-    ASSERT_EQ(Page(), 4);
+    ASSERT_EQ(Page(), wizard::Finish);
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
     EXPECT_EQ(w.lblFinishMessage->Text(), QString());
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
@@ -148,7 +148,7 @@ TEST_F(KeynoteRoad, BackgroundsMissingOnTheCDSayWhy)
     fs::remove_all(sb.cd() / "Backgrounds");
     Continue();
     mainWindow& w = Wizard();
-    ASSERT_EQ(Page(), 4);
+    ASSERT_EQ(Page(), wizard::Finish);
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
     EXPECT_EQ(w.lblFinishMessage->Text(),
               QStringLiteral("There is no background images in the CD to install. Click Close button to exit installation. "));
@@ -168,7 +168,7 @@ struct StepFailure {
 void PrintTo(const StepFailure& c, std::ostream* os) { *os << c.name; }
 
 
-class KeynoteStepFailure : public WizardFixture, public ::testing::WithParamInterface<StepFailure> {};
+using KeynoteStepFailure = WizardCases<StepFailure>;
 
 TEST_P(KeynoteStepFailure, EndsAsTheStepsSay)
 {
@@ -178,10 +178,10 @@ TEST_P(KeynoteStepFailure, EndsAsTheStepsSay)
     if (c.untickTemplates)
         Click(w.chkInstallKeyTemplates);
     Continue();
-    ASSERT_EQ(Page(), 2);
+    ASSERT_EQ(Page(), wizard::Destination);
     fs::remove_all(sb.cd() / c.removedFromCD);   // the CD changed under the wizard
     Continue();
-    ASSERT_EQ(Page(), 4);
+    ASSERT_EQ(Page(), wizard::Finish);
 
     if (c.expectError) {
         EXPECT_EQ(w.instStatus, QStringLiteral("Error"));
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(, KeynoteStepFailure, ::testing::Values(
     StepFailure{"KeynoteTemplatesFail", "KeynoteTemplates", false, true},
     StepFailure{"FontsFail", "LumoraFonts", false, true},
     StepFailure{"UnchosenTemplatesMissing", "KeynoteTemplates", true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName);
 
 // ---- uninstall -------------------------------------------------------------
 
@@ -218,7 +218,7 @@ TEST_F(KeynoteUninstall, BackgroundsOnlyRemovesThemAndRewritesTheLog)
     ChooseUninstall(false, true);
     mainWindow& w = Wizard();
     Continue();   // the Destination page is skipped
-    ASSERT_EQ(Page(), 4);
+    ASSERT_EQ(Page(), wizard::Finish);
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Uninstallation Successful"));
     EXPECT_EQ(w.lblFinishMessage->Text(), kFinishUninstall);
     EXPECT_EQ(w.lblFinishNote->Text(), QStringLiteral("Run the Lumora installer again to install for Keynote®"));
@@ -241,7 +241,7 @@ TEST_F(KeynoteUninstall, BothRemoveTheContentAndTheLog)
     ChooseUninstall(true, true);
     Continue();
     mainWindow& w = Wizard();
-    ASSERT_EQ(Page(), 4);
+    ASSERT_EQ(Page(), wizard::Finish);
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Uninstallation Successful"));
     EXPECT_FALSE(fs::exists(ThemesDir()));
     EXPECT_FALSE(fs::exists(LumoraApp() / "Backgrounds"));
@@ -266,7 +266,7 @@ TEST_F(KeynoteUninstall, ThemesRemovedByHandCountAsRemoved)
     ChooseUninstall(true, false);
     Continue();
     mainWindow& w = Wizard();
-    ASSERT_EQ(Page(), 4);
+    ASSERT_EQ(Page(), wizard::Finish);
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Uninstallation Successful"));
     EXPECT_EQ(w.lblFinishMessage->Text(), kFinishUninstall);
     EXPECT_EQ(Sandbox::ReadFile(LogFile()),

@@ -1,7 +1,7 @@
 // The wizard's controls as the window lays them out: one table row per
 // control, checked for kind, container, geometry, text, look and initial
 // state; which controls each page shows; and the radio groups.
-#include "OpenWizard.h"
+#include "WizardFixture.h"
 #include <QRgb>
 #include <QTest>
 #include <QWidget>
@@ -318,17 +318,17 @@ bool HasHandler(Control& c)
     return false;
 }
 
-class Layout : public OpenWizard {
+class Layout : public WizardFixture {
 protected:
-    Control& Find(const Expected& e) { return w->FindControl(e.name, e.index); }
+    Control& Find(const Expected& e) { return Wizard().FindControl(e.name, e.index); }
 
     Container* ContainerNamed(const QString& in)
     {
         if (in == "window")
-            return w;
+            return &Wizard();
         if (in.startsWith("page "))
-            return w->Pages->Page(in.mid(5).toInt());
-        return dynamic_cast<Container*>(&w->FindControl(in));
+            return Wizard().Pages->Page(in.mid(5).toInt());
+        return dynamic_cast<Container*>(&Wizard().FindControl(in));
     }
 };
 
@@ -372,23 +372,25 @@ TEST_F(Layout, EveryControlIsLaidOutAsDesigned)
 
 TEST_F(Layout, HasNoControlBeyondTheDesign)
 {
+    mainWindow& w = Wizard();
     std::set<std::pair<QString, int>> designed;
     for (const Expected& e : kControls)
         designed.insert({e.name, e.index});
     EXPECT_EQ(designed.size(), kControls.size()) << "a row is listed twice";
-    for (const auto& c : w->Controls())
+    for (const auto& c : w.Controls())
         EXPECT_TRUE(designed.count({c->Name(), c->Index()})) << c->Name().toStdString() << " " << c->Index();
-    EXPECT_EQ(w->Controls().size(), kControls.size());
-    EXPECT_EQ(w->Pages->PageCount(), 10);
+    EXPECT_EQ(w.Controls().size(), kControls.size());
+    EXPECT_EQ(w.Pages->PageCount(), 10);
 }
 
 // The two controls that sit on a page beside its background rectangle
 // (not inside it) must be drawn above it, or the rectangle would cover them.
 TEST_F(Layout, ControlsBesideABackgroundLieAboveIt)
 {
+    mainWindow& w = Wizard();
     const std::pair<Control*, Control*> above[] = {
-        {w->StaticText3, w->Rectangle6},
-        {w->rbdAlternateLocation, w->Rectangle8},
+        {w.StaticText3, w.Rectangle6},
+        {w.rbdAlternateLocation, w.Rectangle8},
     };
     for (const auto& [control, background] : above) {
         SCOPED_TRACE(control->Name().toStdString());
@@ -402,8 +404,8 @@ TEST_F(Layout, ControlsBesideABackgroundLieAboveIt)
 TEST_F(Layout, EachPageShowsOnlyItsOwnControls)
 {
     for (int page = 0; page < 10; ++page) {
-        ShowPageOnly(page);
-        EXPECT_EQ(w->Pages->Value(), page);
+        ShowPageOnly(wizard::Page(page));
+        EXPECT_EQ(Page(), page);
         for (const Expected& e : kControls) {
             SCOPED_TRACE(("page " + QString::number(page) + ": " + Label(e)).toStdString());
             const int on = PageOf(e);
@@ -428,7 +430,7 @@ TEST_F(Layout, HiddenControlsStayHiddenWhenEnabled)
         Find(*e).SetEnabled(true);
     for (int round = 0; round < 2; ++round) {
         for (int page = 0; page < 10; ++page) {
-            ShowPageOnly(page);
+            ShowPageOnly(wizard::Page(page));
             for (const Expected* e : hidden) {
                 SCOPED_TRACE(("page " + QString::number(page) + ": " + Label(*e)).toStdString());
                 EXPECT_FALSE(Find(*e).IsShown());
@@ -456,7 +458,8 @@ const RadioCase kRadioCases[] = {
 
 TEST_F(Layout, RadioButtonsAreGroupedByTheirContainer)
 {
-    auto radio = [this](const char* name) { return dynamic_cast<RadioButton*>(&w->FindControl(name)); };
+    mainWindow& w = Wizard();
+    auto radio = [&w](const char* name) { return dynamic_cast<RadioButton*>(&w.FindControl(name)); };
     radio("rbdKeyNote")->SetValue(true);
     for (const RadioCase& c : kRadioCases) {
         SCOPED_TRACE(c.name);
@@ -475,52 +478,54 @@ TEST_F(Layout, RadioButtonsAreGroupedByTheirContainer)
 
 TEST_F(Layout, ClickingTheOtherProgramClearsTheFirst)
 {
-    ShowPageOnly(5);
-    QTest::mouseClick(w->rbdKeyNote->Widget(), Qt::LeftButton);
-    EXPECT_TRUE(w->rbdKeyNote->Value());
-    QTest::mouseClick(w->rbdLumora->Widget(), Qt::LeftButton);
-    EXPECT_TRUE(w->rbdLumora->Value());
-    EXPECT_FALSE(w->rbdKeyNote->Value());
-    EXPECT_TRUE(w->rbInstall->Value()) << "a button of another page is not in the group";
+    mainWindow& w = Wizard();
+    ShowPageOnly(wizard::ProgramChoice);
+    QTest::mouseClick(w.rbdKeyNote->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(w.rbdKeyNote->Value());
+    QTest::mouseClick(w.rbdLumora->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(w.rbdLumora->Value());
+    EXPECT_FALSE(w.rbdKeyNote->Value());
+    EXPECT_TRUE(w.rbInstall->Value()) << "a button of another page is not in the group";
 }
 
 TEST_F(Layout, MembersPointAtTheNamedControls)
 {
+    mainWindow& w = Wizard();
     const std::pair<const char*, Control*> members[] = {
-        {"mainHeading", w->mainHeading}, {"Pages", w->Pages}, {"continueButton", w->continueButton},
-        {"backButton", w->backButton}, {"Rectangle1", w->Rectangle1}, {"StaticText1", w->StaticText1},
-        {"Rectangle2", w->Rectangle2}, {"rbInstall", w->rbInstall}, {"chkInstTheme", w->chkInstTheme},
-        {"StaticText6", w->StaticText6}, {"StaticText11", w->StaticText11}, {"chkInstBg", w->chkInstBg},
-        {"StaticText4", w->StaticText4}, {"StaticText9", w->StaticText9},
-        {"chkInstallKeyTemplates", w->chkInstallKeyTemplates}, {"StaticText5", w->StaticText5},
-        {"StaticText10", w->StaticText10}, {"ChkInstallLMFonts", w->ChkInstallLMFonts},
-        {"StaticText8", w->StaticText8}, {"StaticText12", w->StaticText12}, {"rbUninstall", w->rbUninstall},
-        {"chkUnistTheme", w->chkUnistTheme}, {"chkUnistBg", w->chkUnistBg},
-        {"chkuninstallKeynoteTempl", w->chkuninstallKeynoteTempl}, {"Rectangle3", w->Rectangle3},
-        {"StaticText2", w->StaticText2}, {"rbDefaultLoc", w->rbDefaultLoc}, {"lblDefLocInfo", w->lblDefLocInfo},
-        {"rbAltLoc", w->rbAltLoc}, {"lblAltLocInfo", w->lblAltLocInfo}, {"BrowseButton", w->BrowseButton},
-        {"Rectangle4", w->Rectangle4}, {"lblInstallStatus", w->lblInstallStatus},
-        {"installProgress", w->installProgress}, {"Rectangle5", w->Rectangle5},
-        {"lblFinishMessage", w->lblFinishMessage}, {"lblFinishNote", w->lblFinishNote},
-        {"Rectangle6", w->Rectangle6}, {"staticSelect", w->staticSelect}, {"StaticText3", w->StaticText3},
-        {"rbdKeyNote", w->rbdKeyNote}, {"rbdLumora", w->rbdLumora}, {"txtinform", w->txtinform},
-        {"RectLMHome", w->RectLMHome}, {"staticLmDescription", w->staticLmDescription},
-        {"Rectangle7", w->Rectangle7}, {"StaticText7", w->StaticText7}, {"LMBrowse", w->LMBrowse},
-        {"chkSelectofficeLoc", w->chkSelectofficeLoc}, {"rbdInstallLM", w->rbdInstallLM},
-        {"lblMicrosoftOfficeLocation", w->lblMicrosoftOfficeLocation}, {"Rectangle8", w->Rectangle8},
-        {"rbdDefault", w->rbdDefault}, {"LMDefaultLocat", w->LMDefaultLocat},
-        {"rbdAlternateLocation", w->rbdAlternateLocation}, {"RctPath", w->RctPath},
-        {"chkTemplate", w->chkTemplate}, {"TemplateBrowse", w->TemplateBrowse},
-        {"lblTemplatePath", w->lblTemplatePath}, {"chkBackgrounds", w->chkBackgrounds},
-        {"BcgBrowse", w->BcgBrowse}, {"lblBcgPath", w->lblBcgPath}, {"Rectangle9", w->Rectangle9},
-        {"installLMProgress", w->installLMProgress}, {"lblFinishstmt", w->lblFinishstmt},
-        {"lblProgressLine", w->lblProgressLine}, {"lblLMProgressLine", w->lblLMProgressLine},
+        {"mainHeading", w.mainHeading}, {"Pages", w.Pages}, {"continueButton", w.continueButton},
+        {"backButton", w.backButton}, {"Rectangle1", w.Rectangle1}, {"StaticText1", w.StaticText1},
+        {"Rectangle2", w.Rectangle2}, {"rbInstall", w.rbInstall}, {"chkInstTheme", w.chkInstTheme},
+        {"StaticText6", w.StaticText6}, {"StaticText11", w.StaticText11}, {"chkInstBg", w.chkInstBg},
+        {"StaticText4", w.StaticText4}, {"StaticText9", w.StaticText9},
+        {"chkInstallKeyTemplates", w.chkInstallKeyTemplates}, {"StaticText5", w.StaticText5},
+        {"StaticText10", w.StaticText10}, {"ChkInstallLMFonts", w.ChkInstallLMFonts},
+        {"StaticText8", w.StaticText8}, {"StaticText12", w.StaticText12}, {"rbUninstall", w.rbUninstall},
+        {"chkUnistTheme", w.chkUnistTheme}, {"chkUnistBg", w.chkUnistBg},
+        {"chkuninstallKeynoteTempl", w.chkuninstallKeynoteTempl}, {"Rectangle3", w.Rectangle3},
+        {"StaticText2", w.StaticText2}, {"rbDefaultLoc", w.rbDefaultLoc}, {"lblDefLocInfo", w.lblDefLocInfo},
+        {"rbAltLoc", w.rbAltLoc}, {"lblAltLocInfo", w.lblAltLocInfo}, {"BrowseButton", w.BrowseButton},
+        {"Rectangle4", w.Rectangle4}, {"lblInstallStatus", w.lblInstallStatus},
+        {"installProgress", w.installProgress}, {"Rectangle5", w.Rectangle5},
+        {"lblFinishMessage", w.lblFinishMessage}, {"lblFinishNote", w.lblFinishNote},
+        {"Rectangle6", w.Rectangle6}, {"staticSelect", w.staticSelect}, {"StaticText3", w.StaticText3},
+        {"rbdKeyNote", w.rbdKeyNote}, {"rbdLumora", w.rbdLumora}, {"txtinform", w.txtinform},
+        {"RectLMHome", w.RectLMHome}, {"staticLmDescription", w.staticLmDescription},
+        {"Rectangle7", w.Rectangle7}, {"StaticText7", w.StaticText7}, {"LMBrowse", w.LMBrowse},
+        {"chkSelectofficeLoc", w.chkSelectofficeLoc}, {"rbdInstallLM", w.rbdInstallLM},
+        {"lblMicrosoftOfficeLocation", w.lblMicrosoftOfficeLocation}, {"Rectangle8", w.Rectangle8},
+        {"rbdDefault", w.rbdDefault}, {"LMDefaultLocat", w.LMDefaultLocat},
+        {"rbdAlternateLocation", w.rbdAlternateLocation}, {"RctPath", w.RctPath},
+        {"chkTemplate", w.chkTemplate}, {"TemplateBrowse", w.TemplateBrowse},
+        {"lblTemplatePath", w.lblTemplatePath}, {"chkBackgrounds", w.chkBackgrounds},
+        {"BcgBrowse", w.BcgBrowse}, {"lblBcgPath", w.lblBcgPath}, {"Rectangle9", w.Rectangle9},
+        {"installLMProgress", w.installLMProgress}, {"lblFinishstmt", w.lblFinishstmt},
+        {"lblProgressLine", w.lblProgressLine}, {"lblLMProgressLine", w.lblLMProgressLine},
     };
     for (const auto& [name, member] : members)
-        EXPECT_EQ(member, &w->FindControl(name)) << name;
+        EXPECT_EQ(member, &w.FindControl(name)) << name;
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(w->installSteps[k], &w->FindControl("installSteps", k)) << k;
-        EXPECT_EQ(w->indicators[k], &w->FindControl("indicators", k)) << k;
+        EXPECT_EQ(w.installSteps[k], &w.FindControl("installSteps", k)) << k;
+        EXPECT_EQ(w.indicators[k], &w.FindControl("indicators", k)) << k;
     }
 }
 

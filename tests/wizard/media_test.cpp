@@ -66,7 +66,7 @@ struct LogCase {
 void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
 
 
-class InstallLog : public WizardFixture, public ::testing::WithParamInterface<LogCase> {};
+using InstallLog = WizardCases<LogCase>;
 
 TEST_P(InstallLog, IsReadAsWritten)
 {
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(, InstallLog, ::testing::Values(
     LogCase{"UninstallLogWithEmptyLines",
             "Brenwick Keynote Installer\nThemes=no\n\nBackgrounds=no\n\n",
             false, std::nullopt, false, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName);
 
 TEST_F(Media, NoLogGivesFalseAndChangesNothing)
 {

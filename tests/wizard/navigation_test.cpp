@@ -12,12 +12,12 @@ struct NavCase {
     const char* name;
     std::function<void(WizardFixture&)> arrange;
     bool pressContinue;
-    int expectedPage;                                  // kClosed: the wizard window is gone
+    int expectedPage;                                  // a wizard::Page, or kClosed: the window is gone
     std::function<void(WizardFixture&)> check = {};
 };
 void PrintTo(const NavCase& c, std::ostream* os) { *os << c.name; }
 
-class Navigation : public WizardFixture, public ::testing::WithParamInterface<NavCase> {};
+using Navigation = WizardCases<NavCase>;
 
 mainWindow& W() { return WizardFixture::Wizard(); }
 
@@ -69,26 +69,26 @@ TEST_P(Navigation, PressGoesWhereItShould)
 
 const NavCase kCases[] = {
     // ---- Continue ----
-    {"Welcome_Continue", [](auto&) { W(); }, true, 5},
-    {"ProgramChoice_NothingSelected", [](auto& f) { f.ToProgramChoice(); }, true, 5,
+    {"Welcome_Continue", [](auto&) { W(); }, true, wizard::ProgramChoice},
+    {"ProgramChoice_NothingSelected", [](auto& f) { f.ToProgramChoice(); }, true, wizard::ProgramChoice,
      [](auto&) {
          EXPECT_EQ(W().txtinform->Text(), QStringLiteral("Select an option to continue."));
          EXPECT_EQ(W().backButton->Caption(), QStringLiteral("Go Back"));
      }},
     {"ProgramChoice_Keynote",
-     [](auto& f) { f.ToProgramChoice(); WizardFixture::Continue(); WizardFixture::Click(W().rbdKeyNote); }, true, 1,
+     [](auto& f) { f.ToProgramChoice(); WizardFixture::Continue(); WizardFixture::Click(W().rbdKeyNote); }, true, wizard::KeynoteOptions,
      [](auto&) {
          EXPECT_EQ(W().Title(), QStringLiteral("Install for Keynote"));
          EXPECT_EQ(W().txtinform->Text(), QString());
          EXPECT_EQ(W().backButton->Caption(), QStringLiteral("Go Back"));
      }},
-    {"ProgramChoice_PowerPoint", [](auto& f) { f.ToProgramChoice(); WizardFixture::Click(W().rbdLumora); }, true, 6,
+    {"ProgramChoice_PowerPoint", [](auto& f) { f.ToProgramChoice(); WizardFixture::Click(W().rbdLumora); }, true, wizard::PowerPointIntro,
      [](auto&) {
          EXPECT_EQ(W().Title(), QStringLiteral("Install for PowerPoint"));
          EXPECT_EQ(W().mainHeading->Text(), QStringLiteral("Lumora"));
          EXPECT_EQ(W().backButton->Caption(), QStringLiteral("Go Back"));
      }},
-    {"KeynoteOptions_NoThemesNoBackgrounds", UntickThemesAndBackgrounds, true, 1,
+    {"KeynoteOptions_NoThemesNoBackgrounds", UntickThemesAndBackgrounds, true, wizard::KeynoteOptions,
      [](auto&) { ExpectDialog(QStringLiteral("Select items to Install.")); }},
     {"KeynoteOptions_UninstallNothingChosen",
      [](auto& f) {
@@ -101,10 +101,10 @@ const NavCase kCases[] = {
          W().chkUnistBg->SetValue(false);
          W().chkUnistBg_Action();
      },
-     true, 1, [](auto&) { ExpectDialog(QStringLiteral("Select items to uninstall.")); }},
-    {"KeynoteOptions_WithBackgrounds", [](auto& f) { f.ToKeynoteOptions(); }, true, 2},
+     true, wizard::KeynoteOptions, [](auto&) { ExpectDialog(QStringLiteral("Select items to uninstall.")); }},
+    {"KeynoteOptions_WithBackgrounds", [](auto& f) { f.ToKeynoteOptions(); }, true, wizard::Destination},
     {"KeynoteOptions_WithoutBackgroundsSkipsDestination",
-     [](auto& f) { f.ToKeynoteOptions(); WizardFixture::Click(W().chkInstBg); }, true, 4,
+     [](auto& f) { f.ToKeynoteOptions(); WizardFixture::Click(W().chkInstBg); }, true, wizard::Finish,
      [](auto&) {
          EXPECT_TRUE(Global::bgInstallFolder.IsNil());
          EXPECT_EQ(W().mainHeading->Text(), QStringLiteral("Installation Successful"));
@@ -116,13 +116,13 @@ const NavCase kCases[] = {
          W().rbUninstall->SetValue(true);
          W().rbUninstall_Action();
      },
-     true, 4, [](auto&) { EXPECT_TRUE(Global::bgInstallFolder.IsNil()); }},
+     true, wizard::Finish, [](auto&) { EXPECT_TRUE(Global::bgInstallFolder.IsNil()); }},
     {"Destination_Default",
      [](auto& f) {
          Sandbox::WriteFile(f.sb.volume / "Applications" / "Other" / "keep.txt", "keep");
          f.ToDestination();
      },
-     true, 4,
+     true, wizard::Finish,
      [](auto& f) {
          EXPECT_EQ(Global::bgInstallFolder, FolderItem(f.LumoraApp() / "Backgrounds"));
          EXPECT_EQ(Sandbox::ReadFile(f.sb.volume / "Applications" / "Other" / "keep.txt"), "keep");
@@ -133,7 +133,7 @@ const NavCase kCases[] = {
          setenv("LUMORA_VOLUME", (f.sb.root / "no-such-volume").c_str(), 1);
          f.ToDestination();
      },
-     true, 2,
+     true, wizard::Destination,
      [](auto& f) {
          EXPECT_EQ(W().lblDefLocInfo->Text(), QStringLiteral("Cannot find OS Volume. Select alternate location."));
          ASSERT_EQ(f.dialogs.messages.size(), 1u);
@@ -141,7 +141,7 @@ const NavCase kCases[] = {
          EXPECT_TRUE(Global::bgInstallFolder.IsNil());
      }},
     {"Destination_AlternateNotChosen",
-     [](auto& f) { f.ToDestination(); W().instLocation = QStringLiteral("alternate"); }, true, 2,
+     [](auto& f) { f.ToDestination(); W().instLocation = QStringLiteral("alternate"); }, true, wizard::Destination,
      [](auto& f) {
          ASSERT_EQ(f.dialogs.messages.size(), 1u);
          EXPECT_EQ(f.dialogs.messages[0], QStringLiteral("Select a location for Lumora Backgrounds"));
@@ -154,7 +154,7 @@ const NavCase kCases[] = {
          W().instLocation = QStringLiteral("Alternate");
          Global::alternatLoc = FolderItem(f.sb.root / "alt");
      },
-     true, 4,
+     true, wizard::Finish,
      [](auto& f) {
          EXPECT_EQ(Global::bgInstallFolder, FolderItem(f.sb.root / "alt" / "BrenwickBackgrounds"));
          EXPECT_TRUE(WizardFixture::SameTree(f.sb.cd() / "Backgrounds", f.sb.root / "alt" / "BrenwickBackgrounds"));
@@ -163,15 +163,15 @@ const NavCase kCases[] = {
     {"Finish_Closes", [](auto& f) { f.ToDestination(); WizardFixture::Continue(); }, true, kClosed},
     {"CaptionCloseInAnyCase_Closes",
      [](auto& f) { f.ToProgramChoice(); W().continueButton->SetCaption(QStringLiteral("cLoSe")); }, true, kClosed},
-    {"PowerPointIntro_Continue", [](auto& f) { f.ToPowerPointIntro(); }, true, 7,
+    {"PowerPointIntro_Continue", [](auto& f) { f.ToPowerPointIntro(); }, true, wizard::OfficeLocation,
      [](auto&) {
          EXPECT_EQ(W().mainHeading->Text(), QStringLiteral("Choose your Microsoft Office location"));
          EXPECT_EQ(W().continueButton->Caption(), QStringLiteral("Install"));
          EXPECT_FALSE(Global::cdPPA.IsNil());
      }},
-    {"OfficeLocation_Stays", [](auto& f) { f.ToOfficeLocation(); }, true, 7,
+    {"OfficeLocation_Stays", [](auto& f) { f.ToOfficeLocation(); }, true, wizard::OfficeLocation,
      [](auto&) { EXPECT_FALSE(W().MSOfficePath); }},
-    {"PowerPointLocations_Default", [](auto& f) { f.ToPowerPointLocations(); }, true, 9,
+    {"PowerPointLocations_Default", [](auto& f) { f.ToPowerPointLocations(); }, true, wizard::PowerPointProgress,
      [](auto&) {
          EXPECT_EQ(W().mainHeading->Text(), QStringLiteral("Installation completed sucessfully"));
          EXPECT_FALSE(W().backButton->Enabled());
@@ -182,32 +182,32 @@ const NavCase kCases[] = {
          W().rbdDefault->SetValue(false);
          W().LmTempPath = true;
      },
-     true, 8, [](auto& f) { EXPECT_TRUE(f.dialogs.messages.empty()); EXPECT_FALSE(fs::exists(f.LumoraApp())); }},
+     true, wizard::PowerPointLocations, [](auto& f) { EXPECT_TRUE(f.dialogs.messages.empty()); EXPECT_FALSE(fs::exists(f.LumoraApp())); }},
     // ---- Go Back ----
     {"Welcome_Back_Quits", [](auto&) { W(); }, false, kClosed},
-    {"ProgramChoice_Back", [](auto& f) { f.ToProgramChoice(); }, false, 0,
+    {"ProgramChoice_Back", [](auto& f) { f.ToProgramChoice(); }, false, wizard::Welcome,
      [](auto&) { EXPECT_EQ(W().backButton->Caption(), QStringLiteral("Cancel")); }},
-    {"KeynoteOptions_Back", [](auto& f) { f.ToKeynoteOptions(); }, false, 0,
+    {"KeynoteOptions_Back", [](auto& f) { f.ToKeynoteOptions(); }, false, wizard::Welcome,
      [](auto&) { EXPECT_EQ(W().Title(), QStringLiteral("Install for Keynote")); }},
-    {"Destination_Back", [](auto& f) { f.ToDestination(); }, false, 1,
+    {"Destination_Back", [](auto& f) { f.ToDestination(); }, false, wizard::KeynoteOptions,
      [](auto&) {
          EXPECT_EQ(W().mainHeading->Text(), QStringLiteral("Select Install/Uninstall Type"));
          EXPECT_EQ(W().indicators[1]->FillColor(), kCurrentStep);
      }},
-    {"PowerPointIntro_Back", [](auto& f) { f.ToPowerPointIntro(); }, false, 0},
-    {"OfficeLocation_Back", [](auto& f) { f.ToOfficeLocation(); }, false, 6,
+    {"PowerPointIntro_Back", [](auto& f) { f.ToPowerPointIntro(); }, false, wizard::Welcome},
+    {"OfficeLocation_Back", [](auto& f) { f.ToOfficeLocation(); }, false, wizard::PowerPointIntro,
      [](auto&) { EXPECT_EQ(W().backButton->Caption(), QStringLiteral("Cancel")); }},
-    {"PowerPointLocations_Back", [](auto& f) { f.ToPowerPointLocations(); }, false, 7,
+    {"PowerPointLocations_Back", [](auto& f) { f.ToPowerPointLocations(); }, false, wizard::OfficeLocation,
      [](auto&) { EXPECT_FALSE(W().MSOfficePath); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(, Navigation, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName);
 
 TEST_F(WizardFixture, WindowOpensOnTheWelcomePageWithCancel)
 {
     mainWindow& w = Wizard();
-    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(Page(), wizard::Welcome);
     EXPECT_EQ(w.backButton->Caption(), QStringLiteral("Cancel"));
     EXPECT_EQ(w.indicators[0]->FillColor(), kCurrentStep);
 }

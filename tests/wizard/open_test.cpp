@@ -3,7 +3,7 @@
 // the step markers, the Finish message and the close guard.
 #include "MenuBar1.h"
 #include "Dialogs.h"
-#include "OpenWizard.h"
+#include "WizardFixture.h"
 #include <QMainWindow>
 #include <array>
 #include <vector>
@@ -14,7 +14,7 @@ constexpr QRgb kGreen = 0x079100, kGrey = 0xBFBFBF;
 
 QRgb Fill(const mainWindow& w, int step) { return w.indicators[step]->FillColor().rgb() & 0xFFFFFF; }
 
-class Opened : public OpenWizard {
+class Opened : public WizardFixture {
 protected:
     // Marker k green with its label enabled for the steps marked true, grey
     // with a dimmed label for the others; markers themselves stay disabled.
@@ -22,50 +22,50 @@ protected:
     {
         for (int k = 0; k < 5; ++k) {
             SCOPED_TRACE("step " + std::to_string(k));
-            EXPECT_EQ(Fill(*w, k), current[k] ? kGreen : kGrey);
-            EXPECT_EQ(w->installSteps[k]->Enabled(), current[k]);
-            EXPECT_FALSE(w->indicators[k]->Enabled());
+            EXPECT_EQ(Fill(Wizard(), k), current[k] ? kGreen : kGrey);
+            EXPECT_EQ(Wizard().installSteps[k]->Enabled(), current[k]);
+            EXPECT_FALSE(Wizard().indicators[k]->Enabled());
         }
     }
 };
 
 TEST_F(Opened, ShowsTheWelcomePageWithStepZeroMarked)
 {
-    EXPECT_TRUE(w->Widget()->isVisible());
-    EXPECT_EQ(w->Title(), "Install Lumora™");
-    EXPECT_EQ(w->Width(), 620);
-    EXPECT_EQ(w->Height(), 420);
-    EXPECT_EQ(w->GetMenuBar(), &MenuBar1::instance());
-    EXPECT_TRUE(w->CloseButton());
-    EXPECT_EQ(w->Pages->Value(), 0);
-    EXPECT_TRUE(w->StaticText1->IsShown());
-    EXPECT_EQ(w->mainHeading->Text(), "Welcome to the Lumora™ Installer");
+    EXPECT_TRUE(Wizard().Widget()->isVisible());
+    EXPECT_EQ(Wizard().Title(), "Install Lumora™");
+    EXPECT_EQ(Wizard().Width(), 620);
+    EXPECT_EQ(Wizard().Height(), 420);
+    EXPECT_EQ(Wizard().GetMenuBar(), &MenuBar1::instance());
+    EXPECT_TRUE(Wizard().CloseButton());
+    EXPECT_EQ(Page(), wizard::Welcome);
+    EXPECT_TRUE(Wizard().StaticText1->IsShown());
+    EXPECT_EQ(Wizard().mainHeading->Text(), "Welcome to the Lumora™ Installer");
     ExpectSteps({true, false, false, false, false});
 }
 
 TEST_F(Opened, CannotBeResized)
 {
-    EXPECT_EQ(w->Widget()->minimumSize(), w->Widget()->maximumSize());
+    EXPECT_EQ(Wizard().Widget()->minimumSize(), Wizard().Widget()->maximumSize());
 }
 
 TEST_F(Opened, StartsWithEveryStatePropertyAtItsInitialValue)
 {
-    EXPECT_TRUE(w->instTheme);
-    EXPECT_TRUE(w->uninstTheme);
-    EXPECT_EQ(w->instType, "install");
-    EXPECT_TRUE(w->instBg);
-    EXPECT_TRUE(w->uninstBg);
-    EXPECT_EQ(w->instLocation, "default");
-    EXPECT_EQ(w->instStatus, "success");
-    EXPECT_TRUE(w->movingForward);
-    EXPECT_EQ(w->oInstaller, nullptr);
-    EXPECT_FALSE(w->MSOfficePath);
-    EXPECT_FALSE(w->LmTempPath);
-    EXPECT_FALSE(w->LMBckPath);
-    EXPECT_TRUE(w->instKeyTemplates);
-    EXPECT_TRUE(w->uninstallKeynoteTempl);
-    EXPECT_TRUE(w->instLMFonts);
-    EXPECT_FALSE(w->passRunning);
+    EXPECT_TRUE(Wizard().instTheme);
+    EXPECT_TRUE(Wizard().uninstTheme);
+    EXPECT_EQ(Wizard().instType, "install");
+    EXPECT_TRUE(Wizard().instBg);
+    EXPECT_TRUE(Wizard().uninstBg);
+    EXPECT_EQ(Wizard().instLocation, "default");
+    EXPECT_EQ(Wizard().instStatus, "success");
+    EXPECT_TRUE(Wizard().movingForward);
+    EXPECT_EQ(Wizard().oInstaller, nullptr);
+    EXPECT_FALSE(Wizard().MSOfficePath);
+    EXPECT_FALSE(Wizard().LmTempPath);
+    EXPECT_FALSE(Wizard().LMBckPath);
+    EXPECT_TRUE(Wizard().instKeyTemplates);
+    EXPECT_TRUE(Wizard().uninstallKeynoteTempl);
+    EXPECT_TRUE(Wizard().instLMFonts);
+    EXPECT_FALSE(Wizard().passRunning);
 }
 
 struct CentringCase {
@@ -85,32 +85,31 @@ TEST_F(Opened, IsCentredOnTheMainScreen)
 {
     for (const CentringCase& c : kCentring) {
         SCOPED_TRACE(c.name);
-        CloseWizard();
+        CloseEverything();
         Screen::OverrideSize(c.screenWidth, c.screenHeight);
-        w = &mainWindow::instance();
-        EXPECT_EQ(w->Left(), c.left);
-        EXPECT_EQ(w->Top(), c.top);
+        EXPECT_EQ(Wizard().Left(), c.left);
+        EXPECT_EQ(Wizard().Top(), c.top);
     }
 }
 
 TEST_F(Opened, TheAccessorKeepsOneWizardAndMakesAFreshOneAfterClose)
 {
+    mainWindow* first = &Wizard();
     EXPECT_TRUE(mainWindow::IsOpen());
-    EXPECT_EQ(&mainWindow::instance(), w);
+    EXPECT_EQ(&mainWindow::instance(), first);
     EXPECT_EQ(Window::OpenWindows().size(), 1u);
 
-    w->instTheme = false;
-    w->instStatus = "Error";
-    w->ShowMessage("Click Close button to exit installation. ");
-    w->ToggleIndicators(4, 4);
-    CloseWizard();
+    Wizard().instTheme = false;
+    Wizard().instStatus = "Error";
+    Wizard().ShowMessage("Click Close button to exit installation. ");
+    Wizard().ToggleIndicators(4, 4);
+    CloseEverything();
     EXPECT_FALSE(mainWindow::IsOpen());
     EXPECT_TRUE(Window::OpenWindows().empty());
 
-    w = &mainWindow::instance();
-    EXPECT_TRUE(w->instTheme);
-    EXPECT_EQ(w->instStatus, "success");
-    EXPECT_EQ(w->lblFinishMessage->Text(), "");
+    EXPECT_TRUE(Wizard().instTheme);
+    EXPECT_EQ(Wizard().instStatus, "success");
+    EXPECT_EQ(Wizard().lblFinishMessage->Text(), "");
     ExpectSteps({true, false, false, false, false});
 }
 
@@ -136,39 +135,37 @@ TEST_F(Opened, ToggleIndicatorsMarksTheCurrentStepFromThereOn)
 {
     for (const ToggleCase& c : kToggles) {
         SCOPED_TRACE(c.name);
-        w->ToggleIndicators(0, 0);
+        Wizard().ToggleIndicators(0, 0);
         for (int step : c.before)
-            w->ToggleIndicators(step, step);
-        w->ToggleIndicators(c.step, c.step);
+            Wizard().ToggleIndicators(step, step);
+        Wizard().ToggleIndicators(c.step, c.step);
         ExpectSteps(c.current);
     }
 }
 
 TEST_F(Opened, ShowMessageSetsAndEmptiesTheFinishMessage)
 {
-    w->ShowMessage("Click Finish button to complete Installation. ");
-    EXPECT_EQ(w->lblFinishMessage->Text(), "Click Finish button to complete Installation. ");
-    w->ShowMessage("Click Close button to exit installation. ");
-    EXPECT_EQ(w->lblFinishMessage->Text(), "Click Close button to exit installation. ");
-    w->ShowMessage("");
-    EXPECT_EQ(w->lblFinishMessage->Text(), "");
+    Wizard().ShowMessage("Click Finish button to complete Installation. ");
+    EXPECT_EQ(Wizard().lblFinishMessage->Text(), "Click Finish button to complete Installation. ");
+    Wizard().ShowMessage("Click Close button to exit installation. ");
+    EXPECT_EQ(Wizard().lblFinishMessage->Text(), "Click Close button to exit installation. ");
+    Wizard().ShowMessage("");
+    EXPECT_EQ(Wizard().lblFinishMessage->Text(), "");
 }
 
 // A close during a pass asks whether to stop; going on keeps the window.
 TEST_F(Opened, StaysOpenWhileAPassRuns)
 {
-    ScriptedDialogs dialogs;
-    ScopedDialogDriver answering(dialogs);
-    w->passRunning = true;
-    w->Close();
-    FlushDeletes();
+    Wizard().passRunning = true;
+    Wizard().Close();
+    Flush();
     ASSERT_TRUE(mainWindow::IsOpen());
-    EXPECT_TRUE(w->Widget()->isVisible());
+    EXPECT_TRUE(Wizard().Widget()->isVisible());
     EXPECT_EQ(dialogs.questions.size(), 1u);
 
-    w->passRunning = false;
-    w->Close();
-    FlushDeletes();
+    Wizard().passRunning = false;
+    Wizard().Close();
+    Flush();
     EXPECT_FALSE(mainWindow::IsOpen());
 }
 

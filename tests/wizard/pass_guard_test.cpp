@@ -35,7 +35,7 @@ void Make(Request request, mainWindow& w)
     }
 }
 
-class PassGuard : public WizardFixture, public ::testing::WithParamInterface<GuardCase> {};
+using PassGuard = WizardCases<GuardCase>;
 
 TEST_P(PassGuard, RequestDuringThePassIsRefusedAndThePassCompletes)
 {
@@ -79,7 +79,7 @@ TEST_P(PassGuard, RequestDuringThePassIsRefusedAndThePassCompletes)
         EXPECT_TRUE(SameTree(sb.cd() / "LumoraFonts", LumoraApp() / "LumoraFonts"));
         EXPECT_TRUE(fs::exists(PrefFile()));
     } else {
-        ASSERT_EQ(Page(), 4);
+        ASSERT_EQ(Page(), wizard::Finish);
         EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Installation Successful"));
         EXPECT_TRUE(SameTree(sb.cd() / "Themes", ThemesDir()));
         EXPECT_TRUE(SameTree(sb.cd() / "Backgrounds", LumoraApp() / "Backgrounds"));
@@ -103,19 +103,18 @@ INSTANTIATE_TEST_SUITE_P(, PassGuard, ::testing::Values(
     GuardCase{"PowerPoint_Quit", true, Request::Quit},
     GuardCase{"PowerPoint_QuitMenuItem", true, Request::QuitMenuItem},
     GuardCase{"PowerPoint_ContinuePress", true, Request::ContinuePress}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName);
 
 // The Office location chooser copies the add-in with events let through: a
 // press of Go Back or Continue that arrives then must not change the page
 // under it. The chooser alone moves on, to the PowerPoint locations page.
-class AddInCopyPress : public WizardFixture, public ::testing::WithParamInterface<bool> {};
+using AddInCopyPress = WizardCases<bool>;
 
 TEST_P(AddInCopyPress, ChangesNothing)
 {
     const bool back = GetParam();
-    const fs::path office = sb.volume / "Applications" / "Microsoft Office 2004";
+    const fs::path office = MakeOffice({"Office/StartUp/Powerpoint"});
     const fs::path startUp = office / "Office" / "StartUp" / "Powerpoint";
-    fs::create_directories(startUp);
     ToOfficeLocation();
     mainWindow& w = Wizard();
     dialogs.folderAnswers.push_back(FolderItem(office));

@@ -13,13 +13,13 @@ TEST_F(PowerPointProgress, DefaultLocationsInstallEverythingAndFinish)
 {
     ToPowerPointLocations();
     mainWindow& w = Wizard();
-    ASSERT_EQ(Page(), 8);
+    ASSERT_EQ(Page(), wizard::PowerPointLocations);
     EXPECT_EQ(w.LMDefaultLocat->Text(), QStringLiteral("Installation path MacHD:/Applications/Lumora"));
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Install"));
     EXPECT_TRUE(w.rbdDefault->Value());
 
     Continue();
-    ASSERT_EQ(Page(), 9);
+    ASSERT_EQ(Page(), wizard::PowerPointProgress);
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Installation completed sucessfully"));
     EXPECT_EQ(w.lblFinishstmt->Text(), kToolbar);
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Finish"));
@@ -55,7 +55,7 @@ struct PowerPointFailure {
 void PrintTo(const PowerPointFailure& c, std::ostream* os) { *os << c.name; }
 
 
-class PowerPointStepFailure : public WizardFixture, public ::testing::WithParamInterface<PowerPointFailure> {};
+using PowerPointStepFailure = WizardCases<PowerPointFailure>;
 
 TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
 {
@@ -67,7 +67,7 @@ TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
     ToPowerPointLocations();
     mainWindow& w = Wizard();
     Continue();
-    ASSERT_EQ(Page(), 9);
+    ASSERT_EQ(Page(), wizard::PowerPointProgress);
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
     EXPECT_TRUE(w.lblFinishstmt->Text().contains(QStringLiteral("Nothing was changed"))) << w.lblFinishstmt->Text();
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(, PowerPointStepFailure, ::testing::Values(
     PowerPointFailure{"TemplatesFail", "Templates", ""},
     PowerPointFailure{"FontsFail", "LumoraFonts", ""},
     PowerPointFailure{"WebUpdaterBlockedByAFile", "", "LumoraWebUpdater"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName);
 
 // A folder holding something is no proof of an installation: what the CD
 // has is completed there, and the user's own picture stays.
@@ -115,7 +115,7 @@ TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
     ToPowerPointLocations();
     mainWindow& w = Wizard();
     Continue();
-    ASSERT_EQ(Page(), 9);
+    ASSERT_EQ(Page(), wizard::PowerPointProgress);
     // pref.txt is the commit of the pass: without it the pass is rolled back.
     EXPECT_FALSE(fs::exists(LumoraApp()));
     EXPECT_FALSE(fs::exists(PrefFile()));
@@ -141,7 +141,7 @@ TEST_F(PowerPointProgress, MissingSystemVolumeIsShownAndThePassDoesNotStart)
     EXPECT_EQ(w.LMDefaultLocat->Text(), QStringLiteral("Cannot find OS Volume. Select alternate location."));
 
     Continue();
-    EXPECT_EQ(Page(), 8);
+    EXPECT_EQ(Page(), wizard::PowerPointLocations);
     EXPECT_EQ(dialogs.messages, std::vector<QString>{QStringLiteral("Cannot find OS Volume. Select alternate location.")});
     EXPECT_EQ(w.LMDefaultLocat->Text(), QStringLiteral("Cannot find OS Volume. Select alternate location."));
     EXPECT_FALSE(fs::exists(sb.root / "no-such-volume"));
@@ -162,7 +162,7 @@ TEST_F(PowerPointProgress, ChosenFoldersAreUsedWhenBothWereChosen)
     w.rbdDefault->SetValue(false);
 
     Continue();
-    ASSERT_EQ(Page(), 9);
+    ASSERT_EQ(Page(), wizard::PowerPointProgress);
     EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Installation completed sucessfully"));
     EXPECT_TRUE(SameTree(sb.cd() / "Templates", templates));
     EXPECT_TRUE(SameTree(sb.cd() / "Backgrounds", backgrounds));

@@ -21,40 +21,35 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir)
     return items;
 }
 
-fs::path OfficeFolder(const WizardFixture& f)
-{
-    return f.sb.volume / "Applications" / "Microsoft Office 2004";
-}
-
 struct PreflightCase {
     const char* name;
     std::function<void(WizardFixture&)> road;    // to the page where the pass is asked for
     std::function<void(WizardFixture&)> press;   // the press that would start it
-    int page;                                     // where the wizard must stay
+    wizard::Page page;                            // where the wizard must stay
 };
 void PrintTo(const PreflightCase& c, std::ostream* os) { *os << c.name; }
 
 const PreflightCase kCases[] = {
     {"KeynoteDestination", [](WizardFixture& f) { f.ToDestination(); },
-     [](WizardFixture&) { WizardFixture::Continue(); }, 2},
+     [](WizardFixture&) { WizardFixture::Continue(); }, wizard::Destination},
     {"KeynoteWithoutBackgrounds",
      [](WizardFixture& f) {
          f.ToKeynoteOptions();
          WizardFixture::Click(WizardFixture::Wizard().chkInstBg);
      },
-     [](WizardFixture&) { WizardFixture::Continue(); }, 1},
+     [](WizardFixture&) { WizardFixture::Continue(); }, wizard::KeynoteOptions},
     {"OfficeAddIn",
      [](WizardFixture& f) {
-         fs::create_directories(OfficeFolder(f) / "Office" / "StartUp" / "Powerpoint");
+         f.MakeOffice({"Office/StartUp/Powerpoint"});
          f.ToOfficeLocation();
-         f.dialogs.folderAnswers.push_back(FolderItem(OfficeFolder(f)));
+         f.Answer({FolderItem(f.Office())});
      },
-     [](WizardFixture&) { WizardFixture::Click(WizardFixture::Wizard().LMBrowse); }, 7},
+     [](WizardFixture&) { WizardFixture::Click(WizardFixture::Wizard().LMBrowse); }, wizard::OfficeLocation},
     {"PowerPointLocations", [](WizardFixture& f) { f.ToPowerPointLocations(); },
-     [](WizardFixture&) { WizardFixture::Continue(); }, 8},
+     [](WizardFixture&) { WizardFixture::Continue(); }, wizard::PowerPointLocations},
 };
 
-class Preflight : public WizardFixture, public ::testing::WithParamInterface<PreflightCase> {};
+using Preflight = WizardCases<PreflightCase>;
 
 TEST_P(Preflight, AVolumeTooSmallStopsThePassBeforeAnyWrite)
 {
@@ -95,7 +90,7 @@ TEST_P(Preflight, AFolderWithoutLibraryPreferencesIsNoSystemVolume)
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, Preflight, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName);
 
 using PreflightTest = WizardFixture;
 
@@ -134,7 +129,7 @@ TEST_F(PreflightTest, AFullAlternateVolumeIsNamedInTheMessage)
     EXPECT_TRUE(messageWindow::instance().lblMessage->Text().startsWith(
         QStringLiteral("Not enough space on Backup Disk: the chosen content needs ")))
         << messageWindow::instance().lblMessage->Text();
-    EXPECT_EQ(Page(), 2);
+    EXPECT_EQ(Page(), wizard::Destination);
     EXPECT_TRUE(Snapshot(sb.volume) == before);
     EXPECT_FALSE(fs::exists(disk / "BrenwickBackgrounds"));
 }
@@ -151,7 +146,7 @@ TEST_F(PreflightTest, BackgroundsAloneToAnAlternateFolderNeedNoSystemVolume)
                                                          Wizard().ChkInstallLMFonts})
         Click(box);
     Continue();
-    ASSERT_EQ(Page(), 2);
+    ASSERT_EQ(Page(), wizard::Destination);
     Wizard().instLocation = QStringLiteral("alternate");
     Global::alternatLoc = FolderItem(alternate);
     Continue();

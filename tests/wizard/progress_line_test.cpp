@@ -23,43 +23,54 @@ QString Finished(int k, int n, const fs::path& folder)
     return QStringLiteral("Step %1 of %2 · file %3 of %3 · %4 of %4 KB").arg(k).arg(n).arg(files).arg(kb);
 }
 
-using ProgressLineTest = WizardFixture;
+// A pass from the press that starts it: each step's line as the step ends
+// has that step's exact counts, and the page keeps the last one.
+struct StepCountCase {
+    const char* name;
+    void (*road)(WizardFixture&);        // to the page whose Continue runs the pass
+    std::vector<const char*> steps;      // the CD folder each step copies, in order
+    StaticText* mainWindow::*line;       // the progress page's line
+    void (*ended)(mainWindow&);          // how the window shows the pass ended
+};
+void PrintTo(const StepCountCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(ProgressLineTest, EveryKeynoteStepEndsWithItsExactCounts)
+using ProgressLineTest = WizardCases<StepCountCase>;
+
+TEST_P(ProgressLineTest, EveryStepEndsWithItsExactCounts)
 {
-    ToDestination();
+    const StepCountCase& c = GetParam();
+    c.road(*this);
     QStringList ended;
     Wizard().progressStepEnded = [&](const QString& line) { ended << line; };
     Continue();
-    ASSERT_EQ(Wizard().mainHeading->Text(), QStringLiteral("Installation Successful"));
-    EXPECT_EQ(ended, QStringList({Finished(1, 4, sb.cd() / "Themes"), Finished(2, 4, sb.cd() / "Backgrounds"),
-                                  Finished(3, 4, sb.cd() / "KeynoteTemplates"),
-                                  Finished(4, 4, sb.cd() / "LumoraFonts")}));
-    EXPECT_EQ(Wizard().lblProgressLine->Text(), ended.back()) << "the page keeps the last step's line";
+    c.ended(Wizard());
+    if (HasFatalFailure())
+        return;
+    QStringList expected;
+    for (size_t k = 0; k < c.steps.size(); ++k)
+        expected << Finished(int(k) + 1, int(c.steps.size()), sb.cd() / c.steps[k]);
+    EXPECT_EQ(ended, expected);
+    ASSERT_FALSE(ended.isEmpty());
+    EXPECT_EQ((Wizard().*c.line)->Text(), ended.back()) << "the page keeps the last step's line";
 }
 
-TEST_F(ProgressLineTest, StepsNotChosenAreNotCounted)
-{
-    ToKeynoteOptions();
-    Click(Wizard().chkInstBg);
-    Click(Wizard().chkInstallKeyTemplates);
-    QStringList ended;
-    Wizard().progressStepEnded = [&](const QString& line) { ended << line; };
-    Continue();
-    EXPECT_EQ(ended, QStringList({Finished(1, 2, sb.cd() / "Themes"), Finished(2, 2, sb.cd() / "LumoraFonts")}));
-}
+void KeynoteEnded(mainWindow& w) { ASSERT_EQ(w.mainHeading->Text(), QStringLiteral("Installation Successful")); }
 
-TEST_F(ProgressLineTest, EveryPowerPointStepEndsWithItsExactCounts)
-{
-    ToPowerPointLocations();
-    QStringList ended;
-    Wizard().progressStepEnded = [&](const QString& line) { ended << line; };
-    Continue();
-    ASSERT_EQ(Wizard().continueButton->Caption(), QStringLiteral("Finish"));
-    EXPECT_EQ(ended, QStringList({Finished(1, 3, sb.cd() / "Backgrounds"), Finished(2, 3, sb.cd() / "Templates"),
-                                  Finished(3, 3, sb.cd() / "LumoraFonts")}));
-    EXPECT_EQ(Wizard().lblLMProgressLine->Text(), ended.back());
-}
+INSTANTIATE_TEST_SUITE_P(Passes, ProgressLineTest, ::testing::Values(
+    StepCountCase{"Keynote", [](WizardFixture& f) { f.ToDestination(); },
+                  {"Themes", "Backgrounds", "KeynoteTemplates", "LumoraFonts"}, &mainWindow::lblProgressLine, KeynoteEnded},
+    // Steps not chosen are not counted.
+    StepCountCase{"KeynoteThemesOnly",
+                  [](WizardFixture& f) {
+                      f.ToKeynoteOptions();
+                      WizardFixture::Click(WizardFixture::Wizard().chkInstBg);
+                      WizardFixture::Click(WizardFixture::Wizard().chkInstallKeyTemplates);
+                  },
+                  {"Themes", "LumoraFonts"}, &mainWindow::lblProgressLine, KeynoteEnded},
+    StepCountCase{"PowerPoint", [](WizardFixture& f) { f.ToPowerPointLocations(); },
+                  {"Backgrounds", "Templates", "LumoraFonts"}, &mainWindow::lblLMProgressLine,
+                  [](mainWindow& w) { ASSERT_EQ(w.continueButton->Caption(), QStringLiteral("Finish")); }}),
+    RowName);
 
 // The line by itself, on a label of its own, fed the copy's events.
 class LineAlone : public ::testing::Test {

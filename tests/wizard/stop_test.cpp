@@ -32,7 +32,7 @@ std::map<std::string, std::string> Contents(const fs::path& dir)
     return Sandbox::Contents(dir, "Library/Application Support/Lumora Installer");
 }
 
-class StopPass : public WizardFixture, public ::testing::WithParamInterface<StopCase> {
+class StopPass : public WizardCases<StopCase> {
 public:
     void SetUp() override
     {
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(, StopPass, ::testing::Values(
     StopCase{"PowerPoint_CloseBox", true, Request::CloseBox},
     StopCase{"PowerPoint_QuitMenuItem", true, Request::QuitMenuItem},
     StopCase{"PowerPoint_Escape", true, Request::Escape}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName);
 
 // Escape outside a pass is not the stop question's.
 TEST_F(WizardFixture, EscapeOutsideAPassAsksNothing)

@@ -30,7 +30,7 @@ public:
     {
         ChooseUninstall(true, true);
         Continue();
-        ASSERT_EQ(Page(), 4);
+        ASSERT_EQ(Page(), wizard::Finish);
     }
 };
 
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, UninstallCases, ::testing::Values(
         Sandbox::WriteFile(r.LumoraApp() / "Backgrounds" / "Dusk.jpg", "my own dusk"); },
         kUninstalled, {"MacHD/Applications/Lumora/Backgrounds/Holiday.jpg", "MacHD/Applications/Lumora/Backgrounds/Dusk.jpg"},
         {kTheme, kSubTheme, kBackground, kTemplate}, "Kept 2 files in "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName);
 
 // An install then an uninstall leaves the machine as it was: no file, no
 // folder the install made, no log, no receipt. Application Support is the
