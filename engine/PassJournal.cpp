@@ -1,8 +1,31 @@
 #include "PassJournal.h"
 
 #include "Interruption.h"
+#include "PassPump.h"
 
 #include <QtGlobal>
+#include <chrono>
+#include <future>
+
+namespace {
+
+// The record's durable writes wait for the disk: reading the folders of a
+// big copy, then its fdatasync before the copy; syncfs of all the pass
+// wrote at the end, seconds on a slow disk. They run on a thread of their
+// own while the window's events go on, so the window is never left blank.
+// Only this journal's owner calls it, from inside its pass, whose guard
+// keeps any handler from ending the journal meanwhile.
+template <typename Work>
+FileResult WhileEventsRun(Work work)
+{
+    std::future<FileResult> done = std::async(std::launch::async, std::move(work));
+    PassPump pump;
+    while (done.wait_for(std::chrono::milliseconds(4)) != std::future_status::ready)
+        pump.Due();
+    return done.get();
+}
+
+} // namespace
 
 std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, QString& failure)
 {
@@ -51,7 +74,7 @@ FileResult PassJournal::CopyStarting(const std::filesystem::path& source, const 
 {
     if (Interruption::Requested())
         return Refused(FileResult::failure(Interruption::Reason()));
-    return Refused(m_record->PlanCopy(source, target));
+    return Refused(WhileEventsRun([&, record = m_record.get()] { return record->PlanCopy(source, target); }));
 }
 
 void PassJournal::FolderCreated(const std::filesystem::path& folder)
@@ -77,7 +100,7 @@ FileResult PassJournal::SyncData()
 {
     if (!m_record)
         return FileResult::success();
-    return Refused(m_record->SyncData());
+    return Refused(WhileEventsRun([record = m_record.get()] { return record->SyncData(); }));
 }
 
 void PassJournal::Commit()

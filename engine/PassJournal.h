@@ -38,6 +38,9 @@ public:
     const QString& Failure() const { return m_failure; }
     void Fail(const QString& reason);
 
+    // Puts the data of the pass on disk. The window's events run meanwhile
+    // (PassPump), as they do while planning a copy (CopyStarting), so the
+    // caller keeps its pass guard up: nothing may end the journal then.
     FileResult SyncData();
     void Commit();
     // Undoes the pass; the items that could not be undone, if any.

@@ -9,6 +9,7 @@
 #include "mainWindow.h"
 #include "Dialogs.h"
 #include "Interruption.h"
+#include "mainWindowSupport.h"
 
 namespace {
 
@@ -53,7 +54,16 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit, QStr
     if (ok && Interruption::Requested())
         ok = false;
     if (ok) {
-        const FileResult synced = journal->SyncData();
+        FileResult synced;
+        {
+            // Events run while the data goes to disk: the close box, Quit
+            // and Escape ask the stop question as during the copy, and a
+            // stop asked meanwhile still undoes the pass.
+            wizard::PassGuard running(passRunning);
+            synced = journal->SyncData();
+        }
+        if (synced && Interruption::Requested())
+            synced = FileResult::failure(Interruption::Reason());
         ok = synced.ok && writeCommit();
         if (!synced)
             journal->Fail(synced.message);

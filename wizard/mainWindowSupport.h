@@ -26,13 +26,14 @@ inline bool SameText(const QString& a, const QString& b)
 // exception leaves.
 class PassGuard {
 public:
-    explicit PassGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~PassGuard() { m_flag = false; }
+    explicit PassGuard(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~PassGuard() { m_flag = m_was; }   // a guard inside another keeps the outer one up
     PassGuard(const PassGuard&) = delete;
     PassGuard& operator=(const PassGuard&) = delete;
 
 private:
     bool& m_flag;
+    bool m_was;
 };
 
 } // namespace wizard
