@@ -20,7 +20,8 @@
 //
 // --journal runs each engine copy as the wizard runs a pass: inside a pass
 // journal that plans the copy in its record first and, at the end, puts the
-// data on disk (syncfs) and commits, all of it timed.
+// data on disk (syncfs) and commits, all of it timed; cp -r is then followed
+// by `sync -f` of its copy, timed with it.
 //
 // Nothing is removed until every figure is in: on this machine's file system
 // a deletion waits for the disk to discard what it frees (some 0.3 ms a file
@@ -414,14 +415,33 @@ void checkGone(const fs::path& folder, const std::string& who)
         die(who + " left " + folder.string() + " behind");
 }
 
+// cp -r, as the engine's copy is set against. With --journal the engine's
+// copy ends with the pass's data on disk (syncfs), which cp -r does not
+// promise: then `sync -f` of the copy follows cp, timed with it, so both
+// sides pay for writing the data out.
+Action cpAction(const Bench& bench, const fs::path& source, std::function<void(const fs::path&)> check)
+{
+    const bool durable = bench.journal;
+    return {durable ? "cp -r + sync" : "cp -r", {},
+            [source, durable](const fs::path& to) {
+                Timing timing = runTool({"cp", "-r", source.string(), to.string()});
+                if (durable) {
+                    const Timing synced = runTool({"sync", "-f", to.string()});
+                    timing.wall += synced.wall;
+                    timing.cpu += synced.cpu;
+                }
+                return timing;
+            },
+            std::move(check)};
+}
+
 void benchCopy(Bench& bench, TreeResult& tree, int pairs)
 {
     const int files = tree.shape.FileCount();
     const fs::path source = tree.source;
     const Action engine{"engine", {}, [&](const fs::path& to) { return bench.EngineCopy(source, to, files); },
                         [&](const fs::path& to) { checkCopy(source, to, "the engine"); }};
-    const Action cp{"cp -r", {}, [&](const fs::path& to) { return runTool({"cp", "-r", source.string(), to.string()}); },
-                    [&](const fs::path& to) { checkCopy(source, to, "cp -r"); }};
+    const Action cp = cpAction(bench, source, [&](const fs::path& to) { checkCopy(source, to, "cp -r"); });
     timePairs(bench, tree, "copy", pairs, engine, cp, tree.copy);
 }
 
@@ -438,8 +458,7 @@ void benchReinstall(Bench& bench, TreeResult& tree, int pairs)
     const Action engine{"engine", [&](const fs::path& to) { runTool({"cp", "-a", source.string(), to.string()}); },
                         [&](const fs::path& to) { return bench.EngineCopy(source, to, files); },
                         [&](const fs::path& to) { checkCopy(source, to, "the engine"); }};
-    const Action cp{"cp -r", {}, [&](const fs::path& to) { return runTool({"cp", "-r", source.string(), to.string()}); },
-                    {}};
+    const Action cp = cpAction(bench, source, {});
     timePairs(bench, tree, "reinstall", pairs, engine, cp, tree.reinstall);
 }
 
