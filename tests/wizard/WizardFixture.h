@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -130,6 +131,24 @@ public:
         return nullptr;
     }
     static void Back() { Click(Wizard().backButton); }
+
+    // Presses Continue to start a pass and runs act at the chance-th time
+    // the pass lets events through (a click or key arriving mid-copy).
+    // Returns whether act ran: false when the pass gave too few chances.
+    static bool ContinueActingDuringThePass(int chance, const std::function<void(mainWindow&)>& act)
+    {
+        int chances = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (mainWindow::IsOpen() && Wizard().passRunning && ++chances == chance)
+                act(Wizard());
+        });
+        timer.start();
+        Continue();
+        timer.stop();
+        return chances >= chance;
+    }
 
     // ---- the roads --------------------------------------------------------
 

@@ -6,7 +6,6 @@
 #include "WizardFixture.h"
 #include <QAction>
 #include <QMainWindow>
-#include <QTimer>
 #include <functional>
 
 namespace {
@@ -46,22 +45,13 @@ TEST_P(PassGuard, RequestDuringThePassIsRefusedAndThePassCompletes)
         ToDestination();
     mainWindow& w = Wizard();
 
-    // Fires at the first chance the pass gives events.
-    bool made = false;
+    // At the first chance the pass gives events.
     QString headingAfterRequest;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (made || !mainWindow::IsOpen() || !Wizard().passRunning)
-            return;
-        made = true;
-        Make(c.request, Wizard());
+    const bool made = ContinueActingDuringThePass(1, [&](mainWindow& during) {
+        Make(c.request, during);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         headingAfterRequest = mainWindow::IsOpen() ? Wizard().mainHeading->Text() : QString();
     });
-    timer.start();
-    Continue();
-    timer.stop();
 
     ASSERT_TRUE(made) << "the pass let no events through";
     // The Keynote page takes its close box away while it copies: nothing asks.

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QMainWindow>
-#include <QTimer>
 #include <map>
 
 namespace {
@@ -49,23 +48,14 @@ public:
     // Makes the request once the pass has copied a few files.
     void RequestDuringThePass(Request request)
     {
-        int chances = 0;
-        QTimer timer;
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!mainWindow::IsOpen() || !Wizard().passRunning || ++chances != 3)
-                return;
-            mainWindow& w = Wizard();
+        const bool made = ContinueActingDuringThePass(3, [request](mainWindow& w) {
             switch (request) {
             case Request::CloseBox: w.Widget()->close(); break;
             case Request::QuitMenuItem: WizardFixture::QuitAction(w)->trigger(); break;
             case Request::Escape: QTest::keyClick(w.Widget(), Qt::Key_Escape); break;
             }
         });
-        timer.start();
-        Continue();
-        timer.stop();
-        ASSERT_GE(chances, 3) << "the pass let too few events through";
+        ASSERT_TRUE(made) << "the pass let too few events through";
     }
 
     std::map<std::string, std::string> Disk() const
