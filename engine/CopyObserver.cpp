@@ -22,6 +22,20 @@ void Tell(Call call)
         call(*observer);
 }
 
+// Asks every observer in turn; the first refusal ends the asking and is the
+// answer.
+template <typename Call>
+FileResult Ask(Call call)
+{
+    const std::vector<CopyObserver*> observers = Observers();
+    for (CopyObserver* observer : observers) {
+        FileResult result = call(*observer);
+        if (!result)
+            return result;
+    }
+    return FileResult::success();
+}
+
 }
 
 void Add(CopyObserver* observer)
@@ -37,12 +51,7 @@ void Remove(CopyObserver* observer)
 
 FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target)
 {
-    for (CopyObserver* observer : std::vector<CopyObserver*>(Observers())) {
-        FileResult result = observer->CopyStarting(source, target);
-        if (!result)
-            return result;
-    }
-    return FileResult::success();
+    return Ask([&](CopyObserver& o) { return o.CopyStarting(source, target); });
 }
 
 void FolderCreated(const std::filesystem::path& folder)
@@ -52,12 +61,7 @@ void FolderCreated(const std::filesystem::path& folder)
 
 FileResult BeforeWrite(const std::filesystem::path& target, bool existed)
 {
-    for (CopyObserver* observer : std::vector<CopyObserver*>(Observers())) {
-        FileResult result = observer->BeforeWrite(target, existed);
-        if (!result)
-            return result;
-    }
-    return FileResult::success();
+    return Ask([&](CopyObserver& o) { return o.BeforeWrite(target, existed); });
 }
 
 void FileWritten(const std::filesystem::path& target)
