@@ -445,14 +445,24 @@ PassRecord::Recovery PassRecord::Recover(const fs::path& folder)
 {
     Recovery recovery;
     const fs::path file = RecordIn(folder);
-    FILE* in = std::fopen(file.c_str(), "rbe");
-    if (!in)
+    // Only a record of ours: a regular file, not reached through a link, and
+    // opened without waiting, so a FIFO or a device in its place can neither
+    // hang the start nor flood it. Anything else is left where it is (the
+    // next pass then refuses to begin, naming it).
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return recovery;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return recovery;
+    }
     std::string text;
     char buffer[1 << 16];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        text.append(buffer, n);
-    std::fclose(in);
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0)
+            text.append(buffer, size_t(n));
+    ::close(fd);
 
     const Parsed parsed = Parse(text);
     if (parsed.valid && Identity(parsed.commitFile) != parsed.commitIdentity) {

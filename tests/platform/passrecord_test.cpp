@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -173,6 +175,38 @@ TEST_F(PassRecordTest, OddNamesAndACutRecordAreUndoneAsWritten)
     }
     EXPECT_EQ(PassRecord::Recover(folder).found, PassRecord::Found::RolledBack);
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
+}
+
+// Something of another kind where the record goes (a FIFO would hang a
+// reader, a link leads elsewhere) is neither read nor acted on: the start
+// goes on, and a pass then refuses to begin, naming it.
+TEST(PassRecordFolder, ARecordThatIsNotARegularFileIsLeftAlone)
+{
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&, const fs::path&)>>> cases = {
+        {"a FIFO", [](const fs::path& record, const fs::path&) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }},
+        {"a link to a file naming a victim as new",
+         [](const fs::path& record, const fs::path& victim) {
+             const fs::path elsewhere = victim.parent_path() / "elsewhere";
+             Sandbox::WriteFile(elsewhere, "N " + victim.string() + "\n");
+             fs::create_symlink(elsewhere, record);
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        Sandbox box;
+        const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
+        fs::create_directories(folder);
+        const fs::path victim = box.home / "a file of the user's";
+        Sandbox::WriteFile(victim, "keep me");
+        make(PassRecord::RecordIn(folder), victim);
+
+        EXPECT_EQ(PassRecord::Recover(folder).found, PassRecord::Found::Nothing);
+        EXPECT_EQ(Sandbox::ReadFile(victim), "keep me");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(PassRecord::RecordIn(folder))));
+        std::unique_ptr<PassRecord> record;
+        const FileResult begun = PassRecord::Begin(folder, box.home / "log", record);
+        EXPECT_FALSE(begun);
+    }
 }
 
 // The installer's folder is made inside the volume's Library, never the
