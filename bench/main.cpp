@@ -188,6 +188,8 @@ struct Timing {
     double wall = 0;
     double cpu = 0;
     double gapMs = 0;
+    // An engine copy inside a pass journal: its three phases, wall time.
+    double plan = 0, copy = 0, sync = 0;
 };
 
 double cpuSeconds(const rusage& usage)
@@ -283,20 +285,27 @@ struct Bench {
         bar->SetMaximum(installer.CountFiles(from, true));
         bool created = to.CreateAsFolder();
         std::unique_ptr<PassJournal> pass;
+        auto phase = Clock::now();
+        double plan = 0, copy = 0, sync = 0;
         if (journal) {
             QString failure;
             pass = PassJournal::Begin(FolderItem(work / "commit"), work / "Library" / "Lumora Installer", failure);
             if (!pass || !CopyEvents::CopyStarting(source, destination))
                 die("the pass journal could not begin: " + failure.toStdString());
+            plan = secondsSince(phase);
+            phase = Clock::now();
         }
         bool copied = installer.CopyFiles(from, to, *bar, 1);
+        copy = secondsSince(phase);
+        phase = Clock::now();
         if (pass) {
             if (!pass->SyncData())
                 die("the pass journal could not sync");
             std::ofstream(work / "commit") << serial;
             pass->Commit();
+            sync = secondsSince(phase);
         }
-        Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0};
+        Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0, plan, copy, sync};
         timing.gapMs = gaps.Stop();
         if (!created || !copied)
             die("the engine's copy of " + source.string() + " failed");
@@ -329,11 +338,14 @@ struct Bench {
 
 // One side's runs: wall and CPU times.
 struct Side {
-    Stats wall, cpu;
+    Stats wall, cpu, plan, copy, sync;
     void Add(const Timing& t)
     {
         wall.Add(t.wall);
         cpu.Add(t.cpu);
+        plan.Add(t.plan);
+        copy.Add(t.copy);
+        sync.Add(t.sync);
     }
 };
 
@@ -391,9 +403,12 @@ void timePairs(Bench& bench, TreeResult& tree, const char* measure, int pairs, c
         const Timing a = runSide(engine, warmUp);
         const Timing b = runSide(tool, warmUp);
         tree.maxGapMs = std::max(tree.maxGapMs, a.gapMs);
-        std::fprintf(stderr, "  %s %s: %s %.1f ms (cpu %.1f, gap %.0f ms), %s %.1f ms (cpu %.1f)\n", tag.c_str(),
+        std::fprintf(stderr, "  %s %s: %s %.1f ms (cpu %.1f, gap %.0f ms", tag.c_str(),
                      warmUp ? "warm-up" : std::to_string(pair).c_str(), engine.who.c_str(), a.wall * 1000,
-                     a.cpu * 1000, a.gapMs, tool.who.c_str(), b.wall * 1000, b.cpu * 1000);
+                     a.cpu * 1000, a.gapMs);
+        if (bench.journal)
+            std::fprintf(stderr, "; plan %.1f, copy %.1f, sync %.1f", a.plan * 1000, a.copy * 1000, a.sync * 1000);
+        std::fprintf(stderr, "), %s %.1f ms (cpu %.1f)\n", tool.who.c_str(), b.wall * 1000, b.cpu * 1000);
         if (warmUp)
             continue;
         figures.engine.Add(a);
@@ -492,6 +507,11 @@ void printPairs(const std::string& tree, const char* measure, const char* tool, 
     const std::string ratio = std::string(measure) + "/" + tool;
     printRow(tree, engine.c_str(), f.engine.wall, 1000, "%10.1f");
     printRow(tree, "  cpu ms", f.engine.cpu, 1000, "%10.1f");
+    if (f.engine.sync.Max() > 0) {
+        printRow(tree, "  plan ms", f.engine.plan, 1000, "%10.1f");
+        printRow(tree, "  copy ms", f.engine.copy, 1000, "%10.1f");
+        printRow(tree, "  sync ms", f.engine.sync, 1000, "%10.1f");
+    }
     printRow(tree, (std::string(tool) + " ms").c_str(), f.tool.wall, 1000, "%10.1f");
     printRow(tree, "  cpu ms", f.tool.cpu, 1000, "%10.1f");
     printRow(tree, ratio.c_str(), f.ratio, 1, "%10.3f");
