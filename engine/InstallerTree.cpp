@@ -71,29 +71,35 @@ int countIn(const OpenFolder& folder, PassPump& pump)
     return files;
 }
 
-// A file of a copy, as the walk hands it to the workers.
+// A file of a copy, as the walk hands it to the pool. Run (on the worker or
+// on the walk's thread) compares a file standing in the destination with the
+// source and copies the data of one that is missing or differs.
 struct CopyJob {
     const OpenFolder* from = nullptr;
     const OpenFolder* to = nullptr;
     std::string name;
     bool existing = false;        // an item of that name stands in to
-    bool unchanged = false;       // it matches the source: left as it is
     bool link = false;            // a link, copied when named
-    bool work = false;            // false: nothing for the workers to do
-    FileCopy::PreparedFile file;  // the workers' result, read once done
+    bool file = false;            // a file, as the source listed it
+    bool unchanged = false;       // Run: it matches the source, left as it is
+    FileCopy::PreparedFile data;  // Run's copy, named once done
     bool done = false;            // guarded by the pool
 
-    void Run()
+    void Run(const std::function<void()>& between)
     {
-        if (work)
-            file = FileCopy::PreparedFile::Write(*from, name, *to, existing);
+        if (link)
+            return;
+        unchanged = existing && file && FileCopy::Compare(*from, name, *to) == FileCopy::Match::Same;
+        if (!unchanged)
+            data = FileCopy::PreparedFile::Write(*from, name, *to, existing, between);
     }
 };
 
 // Copies what is missing or differs (size or modification time) and leaves
-// every other item of the destination as it is. The files' data is copied on
-// a WorkerPool's workers, two files in flight; this thread walks, steps the
-// bar and runs the events, and names each file in order once its data is in.
+// every other item of the destination as it is. The files are compared and
+// their data copied in a WorkerPool, two files in flight (its worker, and
+// this thread while it waits); this thread walks, steps the bar and runs the
+// events, and names each file in order once its data is in.
 // Per file: the bar's step, events (also while its data is still being
 // copied), then the file appears under its name: the bar reaches its end with
 // the last file, after every other one is done, and the first failure ends
@@ -117,7 +123,9 @@ private:
 
     ProgressBar& m_bar;
     PassPump m_pump;
-    WorkerPool<CopyJob> m_pool{2};
+    // One worker: this thread copies too while it waits (a second worker on
+    // two cores made the copy slower).
+    WorkerPool<CopyJob> m_pool{1};
 };
 
 bool TreeCopy::fail(const fs::path& item, const QString& reason)
@@ -164,10 +172,8 @@ bool TreeCopy::Copy(const OpenFolder& source, const OpenFolder& destination, boo
         job.to = &destination;
         job.name = entry.name;
         job.existing = holds(entry.name);
-        job.unchanged = job.existing && kind == Kind::File
-            && FileCopy::Compare(source, entry.name, destination) == FileCopy::Match::Same;
         job.link = kind == Kind::Link;
-        job.work = !job.unchanged && !job.link;
+        job.file = kind == Kind::File;
     }
     return copyFiles(jobs);
 }
@@ -193,24 +199,17 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
 {
     if (jobs.empty())
         return true;
-    // A batch with no data to copy (a re-run over a complete copy leaves
-    // every file as it is) is named here without waking the workers.
-    const bool toWorkers = std::any_of(jobs.begin(), jobs.end(), [](const CopyJob& job) { return job.work; });
-    if (toWorkers)
-        m_pool.Start(jobs);
+    m_pool.Start(jobs);
     for (CopyJob& job : jobs) {
         m_bar.SetValue(m_bar.Value() + 1);
         m_pump.Due();
-        if (toWorkers)
-            m_pool.WaitFor(job, [this] { m_pump.Due(); });
+        m_pool.WaitFor(job, [this] { m_pump.Due(); });
         if (!name(job)) {
-            if (toWorkers)
-                m_pool.Cancel();
+            m_pool.Cancel();
             return false;
         }
     }
-    if (toWorkers)
-        m_pool.End();
+    m_pool.End();
     return true;
 }
 
@@ -223,7 +222,7 @@ bool TreeCopy::name(CopyJob& job)
     }
     FileResult copied = CopyEvents::BeforeWrite(target, job.existing);
     if (copied)
-        copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.file.Publish();
+        copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.data.Publish();
     if (!copied)
         return fail(target, copied.message);
     CopyEvents::FileWritten(target);
@@ -237,7 +236,7 @@ struct DeleteJob {
     int error = 0;        // what the deletion said
     bool done = false;    // guarded by the pool
 
-    void Run() { error = folder->Unlink(name, false); }
+    void Run(const std::function<void()>&) { error = folder->Unlink(name, false); }
 };
 
 // Deletes a tree, the files of each folder on a WorkerPool's workers, two at

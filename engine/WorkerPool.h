@@ -6,10 +6,14 @@
 // on the walk's thread, in order, and a batch given up after a failure is
 // abandoned where it stands (a copy's unnamed files are discarded).
 // Batches, not single files: handing one file over costs about as much as
-// copying a small one.
+// copying a small one. WaitFor lets the walk's thread, waiting for a file,
+// run the batch's next untaken job itself rather than sleep, so one worker
+// and the walk keep two files going with no thread switch per file.
 //
-// A Job has `void Run()`, called on a worker, and `bool done`, which the
-// pool sets (under its lock) once Run returned.
+// A Job has `void Run(const std::function<void()>& between)`, called on a
+// worker with an empty between, or on the waiting thread with its idle
+// callback, to be called between the chunks of a long job; and `bool done`,
+// which the pool sets (under its lock) once Run returned.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -50,15 +54,21 @@ public:
         }
         m_work.notify_all();
     }
-    // Waits until the job is done, calling idle every few milliseconds.
+    // Waits until the job is done. Meanwhile this thread runs the batch's
+    // jobs no worker has taken yet (calling idle between the chunks of a long
+    // one), and calls idle every few milliseconds while it has none to take.
     void WaitFor(const Job& job, const std::function<void()>& idle)
     {
         std::unique_lock lock(m_mutex);
         m_awaited = &job;
-        while (!m_done.wait_for(lock, std::chrono::milliseconds(4), [&job] { return job.done; })) {
-            lock.unlock();
-            idle();
-            lock.lock();
+        while (!job.done) {
+            if (m_batch && m_next < m_batch->size()) {
+                run(lock, (*m_batch)[m_next++], idle);
+            } else if (!m_done.wait_for(lock, std::chrono::milliseconds(4), [&job] { return job.done; })) {
+                lock.unlock();
+                idle();
+                lock.lock();
+            }
         }
         m_awaited = nullptr;
     }
@@ -98,12 +108,7 @@ private:
             if (m_quit)
                 return;
             Job& job = (*m_batch)[m_next++];
-            ++m_busy;
-            lock.unlock();
-            job.Run();
-            lock.lock();
-            --m_busy;
-            job.done = true;
+            run(lock, job, kNoIdle);
             // Woken for its own job only, or when the last one is through
             // (WaitForAll, End and Cancel wait for that).
             if (m_awaited == &job || allDone())
@@ -111,9 +116,21 @@ private:
         }
     }
 
+    // Runs a job just taken, outside the lock.
+    void run(std::unique_lock<std::mutex>& lock, Job& job, const std::function<void()>& between)
+    {
+        ++m_busy;
+        lock.unlock();
+        job.Run(between);
+        lock.lock();
+        --m_busy;
+        job.done = true;
+    }
+
     // Every job handed out and none running; under the lock.
     bool allDone() const { return m_busy == 0 && (!m_batch || m_next >= m_batch->size()); }
 
+    inline static const std::function<void()> kNoIdle;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_done;
