@@ -340,7 +340,10 @@ FileResult PassRecord::PlanCopy(const fs::path& source, const fs::path& target)
         }
         ::closedir(dir);
     }
-    return Flush(true);
+    FileResult flushed = Flush(true);
+    if (flushed)
+        m_writeback.Watch(m_roots.back());
+    return flushed;
 }
 
 void PassRecord::FolderMade(const fs::path& folder)
@@ -388,6 +391,7 @@ FileResult PassRecord::BeforeWrite(const fs::path& target, bool existed)
 
 FileResult PassRecord::SyncData()
 {
+    m_writeback.Stop();
     std::set<dev_t> synced;
     std::vector<fs::path> places = m_roots;
     places.push_back(m_file.parent_path());
@@ -417,6 +421,7 @@ void PassRecord::Commit()
 
 QStringList PassRecord::Rollback()
 {
+    m_writeback.Stop();
     Flush(false);
     QStringList problems;
     // In the process the previous versions kept are known one by one.
@@ -431,6 +436,7 @@ QStringList PassRecord::Rollback()
 
 void PassRecord::Drop()
 {
+    m_writeback.Stop();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

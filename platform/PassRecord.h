@@ -16,6 +16,7 @@
 // the previous versions. Otherwise the pass is undone: previous versions put
 // back, new files removed, then the new folders that are empty, deepest
 // first. Only items named by the record are touched.
+#include "EarlyWriteback.h"
 #include "FolderItem.h"
 
 #include <QString>
@@ -56,7 +57,9 @@ public:
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
 
     // Puts the data of the pass on disk, one syncfs per volume it wrote to
-    // (and the record's), before the commit file is written.
+    // (and the record's), before the commit file is written. From the first
+    // planned copy on, the data is being written out while the pass goes
+    // on (EarlyWriteback), so this mostly waits for the last of it.
     FileResult SyncData();
     // After the commit file was written: makes that durable, drops the
     // previous versions and the record.
@@ -95,4 +98,5 @@ private:
     std::unordered_set<std::string> m_setAside;
     std::vector<std::filesystem::path> m_setAsideOrder;
     std::vector<std::filesystem::path> m_roots;         // copy targets, to find the volumes to sync
+    EarlyWriteback m_writeback;                          // of the volumes of m_roots
 };

@@ -1,0 +1,71 @@
+#include "EarlyWriteback.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Often enough that the disk never waits long for work; each write-out of a
+// running copy takes some milliseconds of the system's time.
+constexpr std::chrono::milliseconds kPeriod{20};
+
+}
+
+void EarlyWriteback::Watch(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;   // the final sync reports what cannot be reached
+    struct stat st;
+    std::lock_guard lock(m_mutex);
+    bool known = ::fstat(fd, &st) != 0;
+    for (dev_t device : m_devices)
+        known = known || device == st.st_dev;
+    if (known) {
+        ::close(fd);
+    } else {
+        m_devices.push_back(st.st_dev);
+        m_folders.push_back(fd);
+    }
+    if (!m_thread.joinable()) {
+        m_stop = false;
+        m_rounds = 0;
+        m_thread = std::thread([this] { run(); });
+    }
+}
+
+void EarlyWriteback::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    for (int fd : m_folders)
+        ::close(fd);
+    m_folders.clear();
+    m_devices.clear();
+}
+
+int EarlyWriteback::Rounds() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rounds;
+}
+
+void EarlyWriteback::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_wake.wait_for(lock, kPeriod, [this] { return m_stop; })) {
+        const std::vector<int> folders = m_folders;
+        ++m_rounds;
+        lock.unlock();
+        for (int fd : folders)
+            ::syncfs(fd);
+        lock.lock();
+    }
+}
