@@ -41,6 +41,7 @@
 #include "Controls.h"
 #include "CopyObserver.h"
 #include "FolderItem.h"
+#include "InstallLock.h"
 #include "Installer.h"
 #include "PassJournal.h"
 #include "Window.h"
@@ -188,6 +189,7 @@ struct Timing {
     double wall = 0;
     double cpu = 0;
     double gapMs = 0;
+    double gapEndMs = 0;   // when the longest gap ended, from the run's start
     // An engine copy inside a pass journal: its three phases, wall time.
     double plan = 0, copy = 0, sync = 0;
 };
@@ -240,7 +242,7 @@ public:
     void Start()
     {
         m_maxMs = 0;
-        m_last = Clock::now();
+        m_last = m_start = Clock::now();
         m_timer.start();
     }
     // The longest gap since Start.
@@ -250,17 +252,23 @@ public:
         m_timer.stop();
         return m_maxMs;
     }
+    // When the longest gap ended, in ms from Start.
+    double MaxEnd() const { return m_maxEndMs; }
 
 private:
     void Tick()
     {
         auto now = Clock::now();
-        m_maxMs = std::max(m_maxMs, std::chrono::duration<double, std::milli>(now - m_last).count());
+        const double gap = std::chrono::duration<double, std::milli>(now - m_last).count();
+        if (gap > m_maxMs) {
+            m_maxMs = gap;
+            m_maxEndMs = std::chrono::duration<double, std::milli>(now - m_start).count();
+        }
         m_last = now;
     }
     QTimer m_timer;
-    Clock::time_point m_last;
-    double m_maxMs = 0;
+    Clock::time_point m_start, m_last;
+    double m_maxMs = 0, m_maxEndMs = 0;
 };
 
 struct Bench {
@@ -270,6 +278,7 @@ struct Bench {
     int serial = 0;
     bool journal = false;   // engine copies run inside a pass journal
 
+    fs::path RecordFolder() const { return work / "Library" / "Lumora Installer"; }
     fs::path Fresh(const std::string& what) { return work / (what + "-" + std::to_string(++serial)); }
 
     // CountFiles then CopyFiles into destination, as a content operation runs
@@ -289,7 +298,7 @@ struct Bench {
         double plan = 0, copy = 0, sync = 0;
         if (journal) {
             QString failure;
-            pass = PassJournal::Begin(FolderItem(work / "commit"), work / "Library" / "Lumora Installer", failure);
+            pass = PassJournal::Begin(FolderItem(work / "commit"), RecordFolder(), failure);
             if (!pass || !CopyEvents::CopyStarting(source, destination))
                 die("the pass journal could not begin: " + failure.toStdString());
             plan = secondsSince(phase);
@@ -305,8 +314,9 @@ struct Bench {
             pass->Commit();
             sync = secondsSince(phase);
         }
-        Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0, plan, copy, sync};
+        Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0, 0, plan, copy, sync};
         timing.gapMs = gaps.Stop();
+        timing.gapEndMs = gaps.MaxEnd();
         if (!created || !copied)
             die("the engine's copy of " + source.string() + " failed");
         if (bar->Maximum() != expectedFiles || bar->Value() != expectedFiles)
@@ -329,6 +339,7 @@ struct Bench {
         installer.DeleteFiles(item, *bar);
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0};
         timing.gapMs = gaps.Stop();
+        timing.gapEndMs = gaps.MaxEnd();
         if (count != expectedFiles || bar->Value() != 0)
             die("the bar of the deletion of " + folder.string() + " ran from " + std::to_string(count) + " to "
                 + std::to_string(bar->Value()) + ", not from " + std::to_string(expectedFiles) + " to 0");
@@ -403,9 +414,9 @@ void timePairs(Bench& bench, TreeResult& tree, const char* measure, int pairs, c
         const Timing a = runSide(engine, warmUp);
         const Timing b = runSide(tool, warmUp);
         tree.maxGapMs = std::max(tree.maxGapMs, a.gapMs);
-        std::fprintf(stderr, "  %s %s: %s %.1f ms (cpu %.1f, gap %.0f ms", tag.c_str(),
+        std::fprintf(stderr, "  %s %s: %s %.1f ms (cpu %.1f, gap %.0f ms ending at %.0f ms", tag.c_str(),
                      warmUp ? "warm-up" : std::to_string(pair).c_str(), engine.who.c_str(), a.wall * 1000,
-                     a.cpu * 1000, a.gapMs);
+                     a.cpu * 1000, a.gapMs, a.gapEndMs);
         if (bench.journal)
             std::fprintf(stderr, "; plan %.1f, copy %.1f, sync %.1f", a.plan * 1000, a.copy * 1000, a.sync * 1000);
         std::fprintf(stderr, "), %s %.1f ms (cpu %.1f)\n", tool.who.c_str(), b.wall * 1000, b.cpu * 1000);
@@ -573,8 +584,15 @@ int runBench(const Options& options)
     Bench bench;
     bench.journal = options.journal;
     bench.work = pattern;
-    if (bench.journal)
+    // As the installer does at its start: the volume's lock, which keeps the
+    // folder of the pass records in place between passes.
+    std::unique_ptr<InstallLock> lock;
+    if (bench.journal) {
         fs::create_directories(bench.work / "Library");
+        QString reason;
+        if (InstallLock::Take(bench.RecordFolder(), lock, reason) != InstallLock::State::Held)
+            die("cannot take the installer's lock: " + reason.toStdString());
+    }
     struct Cleanup {
         fs::path dir;
         ~Cleanup()
