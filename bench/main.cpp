@@ -1,4 +1,4 @@
-// lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--journal]
+// lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--bare]
 //
 // Times the engine's tree copy and deletion, as the installer's content
 // operations run them (CountFiles, then CopyFiles or DeleteFiles with a real
@@ -18,10 +18,14 @@
 // pages of an earlier run.
 // The tools are child processes timed from spawn to exit.
 //
-// --journal runs each engine copy as the wizard runs a pass: inside a pass
-// journal that plans the copy in its record first and, at the end, puts the
-// data on disk (syncfs) and commits, all of it timed; cp -r is then followed
-// by `sync -f` of its copy, timed with it.
+// Each engine copy runs as the installer runs a pass, crash safety and all:
+// inside a pass journal that plans the copy in its record first and, at the
+// end, puts the data on disk (syncfs) and commits, all of it timed. Since
+// the engine's copy then ends with its data on disk, which cp -r does not
+// promise, cp -r is followed by `sync -f` of its copy, timed with it: both
+// sides pay for writing the data out. --bare times the engine's copy alone
+// (no journal, nothing synced) against cp -r alone. (--journal, once needed
+// for the first way, is still taken.)
 //
 // Nothing is removed until every figure is in: on this machine's file system
 // a deletion waits for the disk to discard what it frees (some 0.3 ms a file
@@ -100,7 +104,7 @@ struct Options {
     fs::path dir;
     std::vector<std::string> trees = shapeNames();
     std::vector<std::string> measures = kMeasures;
-    bool journal = false;
+    bool journal = true;
 
     bool Runs(const std::string& measure) const
     {
@@ -112,7 +116,7 @@ struct Options {
 {
     if (!why.empty())
         std::fprintf(stderr, "lumora-bench: %s\n", why.c_str());
-    std::fprintf(stderr, "usage: lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--journal]\n");
+    std::fprintf(stderr, "usage: lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--bare]\n");
     std::exit(2);
 }
 
@@ -154,6 +158,8 @@ Options parseOptions(int argc, char** argv)
             options.measures = pickNames(argv[++i], kMeasures, "measure");
         } else if (arg == "--journal") {
             options.journal = true;
+        } else if (arg == "--bare") {
+            options.journal = false;
         } else {
             usage("");
         }
@@ -441,10 +447,8 @@ void checkGone(const fs::path& folder, const std::string& who)
         die(who + " left " + folder.string() + " behind");
 }
 
-// cp -r, as the engine's copy is set against. With --journal the engine's
-// copy ends with the pass's data on disk (syncfs), which cp -r does not
-// promise: then `sync -f` of the copy follows cp, timed with it, so both
-// sides pay for writing the data out.
+// cp -r, as the engine's copy is set against: followed by `sync -f` of the
+// copy, timed with it, unless the engine's copy runs bare (see the top).
 Action cpAction(const Bench& bench, const fs::path& source, std::function<void(const fs::path&)> check)
 {
     const bool durable = bench.journal;
@@ -538,6 +542,8 @@ long peakResidentKiB()
 void report(const std::vector<TreeResult>& results, const Options& options)
 {
     std::printf("\n%d timed pairs per measure after one warm-up, in %s\n", options.pairs, options.dir.c_str());
+    std::printf(options.journal ? "copies: the engine inside a pass journal, synced and committed, against cp -r + sync -f\n"
+                                : "copies: the engine alone (--bare), against cp -r alone\n");
     std::printf("%-7s %-16s %10s %10s %10s\n", "tree", "measure", "median", "min", "max");
     Stats allDeleteRatios;
     double maxGapMs = 0;
