@@ -213,6 +213,45 @@ double ownCpuSeconds()
     return cpuSeconds(usage);
 }
 
+// Lets `perf stat -D -1 --control fifo:CTL,ACK` count the engine's timed
+// runs only: with LUMORA_BENCH_PERF_CTL and LUMORA_BENCH_PERF_ACK naming the
+// two fifos, each engine run is bracketed by `enable` and `disable`, each
+// waited for until perf acknowledges it.
+class PerfControl {
+public:
+    PerfControl()
+    {
+        const char* ctl = std::getenv("LUMORA_BENCH_PERF_CTL");
+        const char* ack = std::getenv("LUMORA_BENCH_PERF_ACK");
+        if (ctl && ack) {
+            m_ctl = std::fopen(ctl, "w");
+            m_ack = std::fopen(ack, "r");
+        }
+    }
+    ~PerfControl()
+    {
+        for (FILE* f : {m_ctl, m_ack})
+            if (f)
+                std::fclose(f);
+    }
+    void Enable() { send("enable"); }
+    void Disable() { send("disable"); }
+
+private:
+    void send(const char* command)
+    {
+        if (!m_ctl || !m_ack)
+            return;
+        std::fprintf(m_ctl, "%s\n", command);
+        std::fflush(m_ctl);
+        char reply[16];
+        if (!std::fgets(reply, sizeof reply, m_ack))
+            die("perf did not acknowledge " + std::string(command));
+    }
+    FILE* m_ctl = nullptr;
+    FILE* m_ack = nullptr;
+};
+
 // Runs a tool to its end, timed from its start to its exit.
 Timing runTool(std::vector<std::string> args)
 {
@@ -283,6 +322,7 @@ struct Bench {
     GapMeter gaps;
     int serial = 0;
     bool journal = false;   // engine copies run inside a pass journal
+    PerfControl perf;
 
     fs::path RecordFolder() const { return work / "Library" / "Lumora Installer"; }
     fs::path Fresh(const std::string& what) { return work / (what + "-" + std::to_string(++serial)); }
@@ -294,6 +334,7 @@ struct Bench {
         Installer installer;
         FolderItem from(source), to(destination);
         gaps.Start();
+        perf.Enable();
         double cpu = ownCpuSeconds();
         auto start = Clock::now();
         bar->SetValue(0);
@@ -321,6 +362,7 @@ struct Bench {
             sync = secondsSince(phase);
         }
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0, 0, plan, copy, sync};
+        perf.Disable();
         timing.gapMs = gaps.Stop();
         timing.gapEndMs = gaps.MaxEnd();
         if (!created || !copied)
@@ -337,6 +379,7 @@ struct Bench {
         Installer installer;
         FolderItem item(folder);
         gaps.Start();
+        perf.Enable();
         double cpu = ownCpuSeconds();
         auto start = Clock::now();
         int count = installer.CountFiles(item, true);
@@ -344,6 +387,7 @@ struct Bench {
         bar->SetValue(count);
         installer.DeleteFiles(item, *bar);
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0};
+        perf.Disable();
         timing.gapMs = gaps.Stop();
         timing.gapEndMs = gaps.MaxEnd();
         if (count != expectedFiles || bar->Value() != 0)
