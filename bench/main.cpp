@@ -467,7 +467,7 @@ void timePairs(Bench& bench, TreeResult& tree, const char* measure, int pairs, c
         std::fprintf(stderr, "  %s %s: %s %.1f ms (cpu %.1f, gap %.0f ms ending at %.0f ms", tag.c_str(),
                      warmUp ? "warm-up" : std::to_string(pair).c_str(), engine.who.c_str(), a.wall * 1000,
                      a.cpu * 1000, a.gapMs, a.gapEndMs);
-        if (bench.journal)
+        if (a.sync > 0)   // an engine copy in a pass journal
             std::fprintf(stderr, "; plan %.1f, copy %.1f, sync %.1f", a.plan * 1000, a.copy * 1000, a.sync * 1000);
         std::fprintf(stderr, "), %s %.1f ms (cpu %.1f)\n", tool.who.c_str(), b.wall * 1000, b.cpu * 1000);
         if (warmUp)

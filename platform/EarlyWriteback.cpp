@@ -1,6 +1,7 @@
 #include "EarlyWriteback.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,30 @@ namespace {
 // Often enough that the disk never waits long for work; each write-out of a
 // running copy takes some milliseconds of the system's time.
 constexpr std::chrono::milliseconds kPeriod{20};
+
+// A write-out of much more at once keeps the file system's journal waiting
+// for the disk, and every change of a name or a folder meanwhile with it:
+// the window's thread stalled 30 to 55 ms while big files were copied. So a
+// round is passed over while more than this waits to be written out (the
+// big files' data then goes at the final sync, as it would without this).
+constexpr long long kMostDirty = 32ll << 20;
+
+// The data waiting to be written out, all file systems together, in bytes;
+// -1 when the system does not tell.
+long long dirtyBytes()
+{
+    FILE* info = std::fopen("/proc/meminfo", "re");
+    if (!info)
+        return -1;
+    char line[128];
+    long long kib = -1;
+    while (std::fgets(line, sizeof line, info)) {
+        if (std::sscanf(line, "Dirty: %lld kB", &kib) == 1)
+            break;
+    }
+    std::fclose(info);
+    return kib < 0 ? -1 : kib << 10;
+}
 
 }
 
@@ -64,8 +89,10 @@ void EarlyWriteback::run()
         const std::vector<int> folders = m_folders;
         ++m_rounds;
         lock.unlock();
-        for (int fd : folders)
-            ::syncfs(fd);
+        if (dirtyBytes() <= kMostDirty) {
+            for (int fd : folders)
+                ::syncfs(fd);
+        }
         lock.lock();
     }
 }

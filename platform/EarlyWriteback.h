@@ -5,7 +5,9 @@
 // copy that must be durable at its end otherwise pays for all of it at once.
 // A thread of its own asks for the file systems of the folders watched to
 // be written out every few milliseconds (syncfs), which also sets the disk
-// working in parallel with the copy. It never reports: the final sync does.
+// working in parallel with the copy, unless much is waiting (a big file's
+// data), which would stall the copy's other work. It never reports: the
+// final sync does.
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -25,7 +27,7 @@ public:
     // Ends the thread, waiting for a write-out it has begun. Watch starts it
     // again.
     void Stop();
-    // How many write-outs the thread has asked for since it started.
+    // How many rounds the thread has made since it started.
     int Rounds() const;
 
 private:

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Waits (at most a few seconds, for a loaded machine) until the thread has
-// asked for at least rounds write-outs.
+// made at least rounds rounds.
 bool ReachesRounds(const EarlyWriteback& writeback, int rounds)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
