@@ -193,7 +193,7 @@ void ReceiptRecorder::FileUnchanged(const fs::path& target)
 
 void ReceiptRecorder::Note(const fs::path& file)
 {
-    m_files.insert(file.lexically_normal());
+    m_files.insert(file.native());
 }
 
 void ReceiptRecorder::Commit(Content content, const FolderItem& folder) const
@@ -203,7 +203,10 @@ void ReceiptRecorder::Commit(Content content, const FolderItem& folder) const
     const fs::path root = folder.NativePath().lexically_normal();
     InstallReceipt receipt;
     receipt.folder = folder.AbsolutePath();
-    for (const fs::path& file : m_files) {
+    std::set<fs::path> files;
+    for (const std::string& file : m_files)
+        files.insert(fs::path(file).lexically_normal());
+    for (const fs::path& file : files) {
         const std::optional<QString> path = Relative(file, root);
         if (!path || !IsInside(*path) || *path == QLatin1String("."))
             continue;

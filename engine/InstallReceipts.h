@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_set>
 
 enum class Content { Themes, Backgrounds, KeynoteTemplates };
 
@@ -68,5 +70,7 @@ private:
     void Note(const std::filesystem::path& file);
 
     std::set<std::filesystem::path> m_created;
-    std::set<std::filesystem::path> m_files;
+    // Each file as the walk named it: a copy tells one per file on the walk's
+    // thread, so only a hash insert happens then; Commit puts them in order.
+    std::unordered_set<std::string> m_files;
 };
