@@ -1,5 +1,6 @@
 #include "EarlyWriteback.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -45,10 +46,7 @@ void EarlyWriteback::Watch(const std::filesystem::path& folder)
         return;   // the final sync reports what cannot be reached
     struct stat st;
     std::lock_guard lock(m_mutex);
-    bool known = ::fstat(fd, &st) != 0;
-    for (dev_t device : m_devices)
-        known = known || device == st.st_dev;
-    if (known) {
+    if (::fstat(fd, &st) != 0 || std::find(m_devices.begin(), m_devices.end(), st.st_dev) != m_devices.end()) {
         ::close(fd);
     } else {
         m_devices.push_back(st.st_dev);
