@@ -15,6 +15,7 @@
 // - Folder creation, copy and delete report whether they succeeded, with the
 //   file and the system's reason when they did not; callers decide what to do
 //   with it.
+#include "FileError.h"
 #include <QString>
 #include <cstdint>
 #include <filesystem>
@@ -30,12 +31,20 @@ public:
 };
 
 // Outcome of a file operation; message names the file and the system's reason.
+// A failure that came from a system call also keeps it as error, so a caller
+// can tell what failed without reading the words.
 struct FileResult {
     bool ok = true;
     QString message;
+    FileError error;
     explicit operator bool() const { return ok; }
     static FileResult success() { return {}; }
-    static FileResult failure(QString why) { return {false, std::move(why)}; }
+    static FileResult failure(QString why) { return {false, std::move(why), {}}; }
+    static FileResult failure(FileError why)
+    {
+        QString text = why.Text();
+        return {false, std::move(text), std::move(why)};
+    }
 };
 
 class FolderItem {

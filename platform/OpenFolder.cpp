@@ -44,6 +44,28 @@ OpenFolder OpenFolder::Child(const std::string& name) const
     return folder;
 }
 
+OpenFolder OpenFolder::ChildBeneath(const std::string& name) const
+{
+    const int fd = ::openat(m_fd.Get(), name.c_str(), kFolderFlags | O_NOFOLLOW);
+    OpenFolder folder(fd, m_path / name);
+    if (fd < 0)
+        folder.m_error = errno == ENOTDIR || errno == ELOOP ? ENOTDIR : errno;
+    return folder;
+}
+
+OpenFolder OpenFolder::Reach(const RelativePath& path) const
+{
+    OpenFolder folder(::fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0), m_path);
+    if (!folder.IsOpen())
+        folder.m_error = IsOpen() ? errno : m_error;
+    for (const std::string& name : path.Names()) {
+        if (!folder.IsOpen())
+            break;
+        folder = folder.ChildBeneath(name);
+    }
+    return folder;
+}
+
 std::optional<std::vector<FolderListing::Entry>> OpenFolder::Entries() const
 {
     if (!IsOpen()) {

@@ -6,6 +6,7 @@
 #include "FolderItem.h"
 #include "FolderListing.h"
 #include "OwnedDescriptor.h"
+#include "RelativePath.h"
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,14 @@ public:
     static OpenFolder Open(const std::filesystem::path& path);
     // The folder of that name inside this one; a link leads where it points.
     OpenFolder Child(const std::string& name) const;
+    // The folder of that name inside this one, only when it is a folder and
+    // not a link to one (Error() ELOOP or ENOTDIR then).
+    OpenFolder ChildBeneath(const std::string& name) const;
+    // The folder at path below this one, reached one name at a time through
+    // ChildBeneath: a link anywhere on the way stops the walk there, so the
+    // folder reached is always inside this one. Its Path() is this folder's
+    // joined with path.
+    OpenFolder Reach(const RelativePath& path) const;
 
     bool IsOpen() const { return m_fd.IsOpen(); }
     int Error() const { return m_error; }                // errno of a failed open
