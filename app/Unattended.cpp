@@ -299,12 +299,27 @@ void Unattended::MsgBox(const QString& text)
 
 // One line: what stopped the run; whatever the installation had begun is
 // rolled back with the wizard's journal.
+// A signal that arrives once the pass has committed stops nothing: the
+// installation is done, and the run reports it as such.
 void Unattended::StopBySignal()
 {
-    if (mainWindow::IsOpen())
-        mainWindow::instance().journal.reset();
+    QStringList left;
+    if (mainWindow::IsOpen()) {
+        mainWindow& wizard = mainWindow::instance();
+        if (m_wizard && wizard.passCommitted && IsEndCaption(wizard.continueButton->Caption())) {
+            Conclude();
+            return;
+        }
+        if (wizard.journal)
+            left += wizard.journal->Rollback();
+        wizard.journal.reset();
+        left = wizard.passLeft + left;
+    }
     m_report.Detach();
-    PrintError(Interruption::Reason() + QStringLiteral(" Nothing was changed."));
+    if (left.isEmpty())
+        PrintError(Interruption::Reason() + QStringLiteral(" Nothing was changed."));
+    else
+        PrintError(Interruption::Reason() + QStringLiteral(" These could not be undone: ") + left.join(QStringLiteral("; ")));
     End(1);
 }
 

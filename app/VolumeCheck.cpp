@@ -28,12 +28,26 @@ Start TakeVolume()
     }
 
     const PassRecord::Recovery recovery = PassJournal::Recover(folder);
-    if (recovery.found != PassRecord::Found::RolledBack)
-        return start;
-    start.note = QStringLiteral("The installation that was interrupted last time has been undone: what it had "
-                                "copied was removed and the files it replaced were put back.");
-    if (!recovery.problems.isEmpty())
-        start.note += QStringLiteral(" These could not be undone: ") + recovery.problems.join(QStringLiteral("; "));
+    const QString problems = recovery.problems.join(QStringLiteral("; "));
+    switch (recovery.found) {
+    case PassRecord::Found::Nothing:
+        break;
+    case PassRecord::Found::Refused:
+        start.note = problems;
+        break;
+    case PassRecord::Found::Finished:
+        if (!problems.isEmpty())
+            start.note = QStringLiteral("The installation that was interrupted last time had finished; ") + problems;
+        break;
+    case PassRecord::Found::RolledBack:
+        if (problems.isEmpty())
+            start.note = QStringLiteral("The installation that was interrupted last time has been undone: what it had "
+                                        "copied was removed and the files it replaced were put back.");
+        else
+            start.note = QStringLiteral("The installation that was interrupted last time could not be undone "
+                                        "completely. These are left: ") + problems;
+        break;
+    }
     return start;
 }
 

@@ -1,7 +1,10 @@
 #include "EngineFolders.h"
 #include "CopyObserver.h"
 #include "Folders.h"
+#include "FileSupport.h"
 #include "Global.h"
+
+#include <sys/stat.h>
 
 #include <QtGlobal>
 #include <filesystem>
@@ -39,10 +42,43 @@ FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, F
     return item;
 }
 
+namespace {
+
+// Below the system volume a folder is made only where the folders above it
+// are reached without passing a link: a level swapped for a link to a
+// user's folder must not receive the installer's folders.
+FileResult CheckReachable(const FolderItem& folder)
+{
+    const std::optional<RelativePath> below = BelowVolume(folder);
+    if (!below || below->IsRoot())
+        return FileResult::success();
+    const OpenFolder parent = OpenFolder::Open(Global::osVolume.NativePath()).Reach(below->Parent());
+    struct stat st;
+    if (parent.IsOpen() || ::lstat(parent.Path().c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return FileResult::success();   // anything else fails as it will, with its own reason
+    return FileResult::failure(QStringLiteral("Cannot create the folder “%1”: “%2” is a link, not a folder")
+                                   .arg(folder.AbsolutePath(), FileSupport::Native(parent.Path())));
+}
+
+} // namespace
+
+std::optional<RelativePath> BelowVolume(const FolderItem& folder)
+{
+    if (Global::osVolume.IsNil() || folder.IsNil())
+        return std::nullopt;
+    const fs::path volume = Global::osVolume.NativePath().lexically_normal();
+    const fs::path below = folder.NativePath().lexically_normal().lexically_relative(volume);
+    if (below.empty() || *below.begin() == "..")
+        return std::nullopt;
+    return RelativePath::Parse(below == "." ? std::string() : below.native(), true);
+}
+
 FileResult MakeFolder(const FolderItem& folder)
 {
     if (folder.IsNil())
         return FileResult::failure(MissingFolderMessage(folder));
+    if (FileResult reachable = CheckReachable(folder); !reachable)
+        return reachable;
     const bool existed = IsPresent(folder);
     const FileResult made = folder.MakeFolder();
     if (made && !existed)
@@ -162,6 +198,17 @@ bool SamePlace(const FolderItem& a, const FolderItem& b)
         return false;
     const std::optional<fs::path> realA = RealPath(a), realB = RealPath(b);
     return realA && realB && *realA == *realB;
+}
+
+}
+
+namespace EngineFolders {
+
+OpenFolder OpenDestination(const FolderItem& folder)
+{
+    if (const std::optional<RelativePath> below = BelowVolume(folder))
+        return OpenFolder::Open(Global::osVolume.NativePath()).Reach(*below);
+    return OpenFolder::Open(folder.NativePath());
 }
 
 }

@@ -2,7 +2,9 @@
 // Folder helpers the Installer operations and the wizard share: the one
 // place where a chain of folder names is walked or made.
 #include "FolderItem.h"
+#include "OpenFolder.h"
 #include <QStringList>
+#include <optional>
 
 namespace EngineFolders {
 
@@ -23,6 +25,16 @@ FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, F
 // failure names the folder and the system's reason. A folder made is told to
 // the observers of the pass (CopyEvents::FolderCreated).
 FileResult MakeFolder(const FolderItem& folder);
+
+// Where folder lies below the system volume; nullopt when it does not (or
+// either is not known).
+std::optional<RelativePath> BelowVolume(const FolderItem& folder);
+
+// The folder open for a copy into it. Below the system volume it is
+// reached from the volume one name at a time, never through a link, so a
+// destination swapped for a link to elsewhere is not entered (Error() then
+// says ENOTDIR); elsewhere (the Office folder the person chose) as named.
+OpenFolder OpenDestination(const FolderItem& folder);
 
 // For a folder that should be there and is not: a message naming it and what
 // stands in the way (no folder known, no folder above it, a file in its place).

@@ -3,7 +3,8 @@
 //
 // The reader takes a path line only after its "yes". Both files are rewritten whole through the text
 // stream, which replaces the old file only once the new one is complete, so
-// a failed write keeps the previous file.
+// a failed write keeps the previous file; inside a pass the journal also
+// keeps it until the pass commits.
 #include "Installer.h"
 #include "InstallLog.h"
 #include "CopyObserver.h"
@@ -56,6 +57,10 @@ FileResult WriteFile(const FileResult& made, const FolderItem& file, const QStri
 {
     if (!made)
         return CannotWrite(file, made.message);
+    // Inside a pass the journal keeps the file standing there, to put it
+    // back if the pass does not commit.
+    if (FileResult kept = CopyEvents::BeforeWrite(file.NativePath(), file.Exists()); !kept)
+        return kept;
     FileResult created;
     std::unique_ptr<TextOutputStream> out = file.CreateTextFile(created);
     if (!out) {
@@ -65,7 +70,10 @@ FileResult WriteFile(const FileResult& made, const FolderItem& file, const QStri
     }
     for (const QString& line : lines)
         out->WriteLine(line);
-    return out->Close();
+    FileResult closed = out->Close();
+    if (closed)
+        CopyEvents::FileWritten(file.NativePath());
+    return closed;
 }
 
 QStringList LogLines(const Section& themes, const Section& backgrounds)

@@ -64,7 +64,7 @@ int countIn(const OpenFolder& folder, PassPump& pump)
     int files = 0;
     for (const Entry& entry : *entries) {
         if (kindOf(folder, entry) == Kind::Folder)
-            files += countIn(folder.Child(entry.name), pump);
+            files += countIn(folder.ChildBeneath(entry.name), pump);
         else
             ++files;
     }
@@ -186,10 +186,10 @@ bool TreeCopy::copyFolder(const OpenFolder& source, const std::string& name, con
         return fail(destination.PathOf(name), made.message);
     if (created)
         CopyEvents::FolderCreated(destination.PathOf(name));
-    const OpenFolder from = source.Child(name);
+    const OpenFolder from = source.ChildBeneath(name);
     if (!from.IsOpen())
         return fail(from.Path(), unreadable(from.Path(), from.Error()));
-    const OpenFolder to = destination.Child(name);
+    const OpenFolder to = destination.ChildBeneath(name);
     if (!to.IsOpen())
         return fail(to.Path(), unreadable(to.Path(), to.Error()));
     return Copy(from, to, created);
@@ -283,7 +283,7 @@ void TreeDelete::Empty(const OpenFolder& folder)
         }
         if (isFolder) {
             // A link to a folder is not one: it goes as a link, what it leads to is not ours.
-            Empty(folder.Child(entry.name));
+            Empty(folder.ChildBeneath(entry.name));
             report(folder.PathOf(entry.name), folder.Remove(entry.name, true));
             continue;
         }
@@ -366,7 +366,7 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
                         .arg(source.AbsolutePath(), destination.AbsolutePath()),
                     destination.NativePath());
     const OpenFolder from = OpenFolder::Open(source.NativePath());
-    const OpenFolder to = OpenFolder::Open(destination.NativePath());
+    const OpenFolder to = EngineFolders::OpenDestination(destination);
     TreeCopy copy(bar);
     const bool copied = copy.Copy(from, to, false);   // a folder that did not open fails with its reason
     copy.Finish();

@@ -36,7 +36,7 @@ std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, co
                                                 QString& failure)
 {
     std::unique_ptr<PassRecord> record;
-    const FileResult begun = PassRecord::Begin(recordFolder, commitFile.NativePath(), record);
+    const FileResult begun = PassRecord::Begin(recordFolder, PassRecord::KnownRoots(), record);
     if (!begun) {
         failure = begun.message;
         qWarning("%s", qUtf8Printable(failure));
@@ -89,6 +89,11 @@ FileResult PassJournal::BeforeWrite(const std::filesystem::path& target, bool ex
     return Refused(m_record->BeforeWrite(target, existed));
 }
 
+void PassJournal::FileWritten(const std::filesystem::path& target)
+{
+    m_record->FileWritten(target);
+}
+
 void PassJournal::Failed(const std::filesystem::path& item, const QString& reason)
 {
     (void)item;
@@ -103,13 +108,16 @@ FileResult PassJournal::SyncData()
     return Refused(WhileEventsRun([record = m_record.get()] { return record->SyncData(); }));
 }
 
-void PassJournal::Commit()
+FileResult PassJournal::Commit()
 {
-    m_listening.reset();
     if (!m_record)
-        return;
-    m_record->Commit();
-    m_record.reset();
+        return FileResult::success();
+    const FileResult committed = Refused(WhileEventsRun([record = m_record.get()] { return record->Commit(); }));
+    if (committed) {
+        m_listening.reset();
+        m_record.reset();
+    }
+    return committed;
 }
 
 QStringList PassJournal::Rollback()
@@ -131,5 +139,5 @@ PassRecord::Recovery PassJournal::Recover()
 
 PassRecord::Recovery PassJournal::Recover(const std::filesystem::path& recordFolder)
 {
-    return PassRecord::Recover(recordFolder);
+    return PassRecord::Recover(recordFolder, PassRecord::KnownRoots());
 }

@@ -4,11 +4,12 @@
 // the pass's record before it starts, and each file it replaces is kept
 // beside it until the pass ends (PassRecord). The pass ends in one of two
 // ways:
-// - Commit, once the data is on disk (SyncData) and the commit file (the
-//   install log, or pref.txt) has been written: the previous versions go.
+// - Commit, once the data is on disk (SyncData) and the pass's last files
+//   (the install log and receipts, or pref.txt) have been written inside
+//   it: a commit line in the record, then the previous versions go.
 // - Rollback, when a step failed or the pass was stopped: what the pass made
-//   is removed, what it replaced is put back, and the commit file was never
-//   touched, so the disk is as the pass found it.
+//   is removed and what it replaced (the last files too) is put back, so the
+//   disk is as the pass found it.
 // A journal destroyed while open rolls back. A process killed meanwhile
 // leaves the record, which Recover completes at the next start.
 //
@@ -23,8 +24,10 @@
 
 class PassJournal : public CopyObserver {
 public:
-    // Begins a pass whose commit is writing commitFile, its record kept in
-    // the installer's folder (PassRecord::InstallerFolder by default).
+    // Begins a pass whose last file is commitFile (the install log, or
+    // pref.txt: it tells one installation's journal from another's), its
+    // record kept in the installer's folder (PassRecord::InstallerFolder by
+    // default).
     static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, QString& failure);
     static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
                                               QString& failure);
@@ -42,7 +45,9 @@ public:
     // (PassPump), as they do while planning a copy (CopyStarting), so the
     // caller keeps its pass guard up: nothing may end the journal then.
     FileResult SyncData();
-    void Commit();
+    // Ends the pass as done; a failure (the commit line could not be put on
+    // disk) leaves it open, to be rolled back.
+    FileResult Commit();
     // Undoes the pass; the items that could not be undone, if any.
     QStringList Rollback();
 
@@ -55,6 +60,7 @@ public:
     FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target) override;
     void FolderCreated(const std::filesystem::path& folder) override;
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
+    void FileWritten(const std::filesystem::path& target) override;
     void Failed(const std::filesystem::path& item, const QString& reason) override;
 
 private:

@@ -280,6 +280,22 @@ int writeFile(int in, int out, const struct stat& st, const BetweenChunks& betwe
     return ::futimens(out, times) == 0 ? 0 : errno;
 }
 
+// Whether the source still is what the copy began with: the same file under
+// its name, of the same size and times. A file cut short, grown or replaced
+// while it was read would otherwise be installed as it happened to be.
+bool stillTheSame(const OpenFolder& from, const std::string& name, int in, const struct stat& before)
+{
+    struct stat now, named;
+    if (::fstat(in, &now) != 0 || from.StatOf(name, named) != 0)
+        return false;
+    auto same = [&before](const struct stat& st) {
+        return st.st_dev == before.st_dev && st.st_ino == before.st_ino && st.st_size == before.st_size
+            && Nanoseconds(ModificationTime(st)) == Nanoseconds(ModificationTime(before))
+            && Nanoseconds(ChangeTime(st)) == Nanoseconds(ChangeTime(before));
+    };
+    return same(now) && same(named);
+}
+
 } // namespace
 
 Match Compare(const OpenFolder& from, const std::string& name, const OpenFolder& to)
@@ -354,6 +370,11 @@ void PreparedFile::write(bool existing, const BetweenChunks& between)
     if (const int error = writeFile(inFd, out.fd, st, between)) {
         Discard();
         fail(error);
+        return;
+    }
+    if (!stillTheSame(*m_from, m_name, inFd, st)) {
+        Discard();
+        m_error = failure(m_from->PathOf(m_name), m_to->Path(), QStringLiteral("it changed while it was read"));
     }
 }
 

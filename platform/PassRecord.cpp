@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,18 +19,21 @@ using namespace FileSupport;
 
 namespace {
 
-const char kHeader[] = "LUMORA-PASS 1\n";
+const char kHeader[] = "LUMORA-PASS 2";
 const char kSetAsidePrefix[] = ".~lumora-previous-";
 
-// Kinds of line: the pass's token, the commit file, a folder the pass makes,
-// a file it makes, a file it replaces.
+// Kinds of line: the pass's token, a root, a folder the pass may make, a
+// file it may make, a file it replaces, an item it made (with its identity),
+// and the commit.
 constexpr char kToken = 'T';
-constexpr char kCommit = 'C';
+constexpr char kRoot = 'D';
 constexpr char kFolder = 'F';
 constexpr char kNewFile = 'N';
 constexpr char kReplaced = 'R';
+constexpr char kMade = 'M';
+constexpr char kCommitted = 'K';
 
-// A path on one line: backslash and line feed escaped.
+// A root's path on one line: backslash and line feed escaped.
 std::string Escaped(const std::string& text)
 {
     std::string out;
@@ -61,14 +64,39 @@ std::string Unescaped(const std::string& text)
     return out;
 }
 
-// The commit file as it stands: "ino mtime" or "absent".
-std::string Identity(const fs::path& file)
+// An item's identity: device and inode, and whether it is a folder.
+struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool folder = false;
+
+    static Identity Of(const struct stat& st) { return {st.st_dev, st.st_ino, S_ISDIR(st.st_mode)}; }
+    bool Is(const struct stat& st) const { return st.st_dev == dev && st.st_ino == ino; }
+    std::string Text() const
+    {
+        return std::to_string(dev) + ":" + std::to_string(ino) + (folder ? ":d" : ":f");
+    }
+};
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value)
 {
-    struct stat st;
-    if (::lstat(file.c_str(), &st) != 0)
-        return "absent";
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":"
-        + std::to_string(Nanoseconds(ModificationTime(st)));
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseIdentity(std::string_view text, Identity& identity)
+{
+    const size_t first = text.find(':');
+    const size_t second = text.rfind(':');
+    if (first == text.npos || second == first)
+        return false;
+    const std::string_view kind = text.substr(second + 1);
+    if (kind != "d" && kind != "f")
+        return false;
+    identity.folder = kind == "d";
+    return ParseNumber(text.substr(0, first), identity.dev)
+        && ParseNumber(text.substr(first + 1, second - first - 1), identity.ino);
 }
 
 int SyncFolder(const fs::path& folder)
@@ -107,86 +135,6 @@ std::set<std::string> NamesIn(const fs::path& folder)
     return names;
 }
 
-struct Entry {
-    char kind;
-    fs::path path;
-};
-
-struct Parsed {
-    bool valid = false;
-    std::string token;
-    std::string commitIdentity;
-    fs::path commitFile;
-    std::vector<Entry> entries;
-};
-
-Parsed Parse(const std::string& text)
-{
-    Parsed parsed;
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line + "\n" != kHeader)
-        return parsed;
-    while (std::getline(in, line)) {
-        if (in.eof())
-            break;   // a last line cut short by a kill names nothing whole
-        if (line.size() < 3 || line[1] != ' ')
-            continue;
-        const char kind = line[0];
-        std::string rest = line.substr(2);
-        if (kind == kToken) {
-            parsed.token = rest;
-        } else if (kind == kCommit) {
-            const size_t space = rest.find(' ');
-            if (space == std::string::npos)
-                continue;
-            parsed.commitIdentity = rest.substr(0, space);
-            parsed.commitFile = Unescaped(rest.substr(space + 1));
-            parsed.valid = true;
-        } else if (kind == kFolder || kind == kNewFile || kind == kReplaced) {
-            parsed.entries.push_back({kind, fs::path(Unescaped(rest))});
-        }
-    }
-    return parsed;
-}
-
-void Problem(QStringList& problems, const QString& what, const fs::path& item, int error)
-{
-    problems << QStringLiteral("Cannot %1 %2: %3").arg(what, Quoted(item), Reason(error));
-}
-
-// Previous versions back, new files out, then the new folders left empty,
-// deepest (latest) first.
-void Undo(const std::vector<Entry>& entries, const std::string& token, QStringList& problems)
-{
-    for (const Entry& entry : entries) {
-        if (entry.kind != kReplaced || token.empty())
-            continue;
-        const fs::path kept = PassRecord::SetAsideName(entry.path, token);
-        if (::rename(kept.c_str(), entry.path.c_str()) != 0 && errno != ENOENT)
-            Problem(problems, QStringLiteral("put back the previous version of"), entry.path, errno);
-    }
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if (it->kind == kNewFile && ::unlink(it->path.c_str()) != 0 && errno != ENOENT)
-            Problem(problems, QStringLiteral("remove"), it->path, errno);
-    }
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        // A folder that holds something not ours stays.
-        if (it->kind == kFolder && ::rmdir(it->path.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY
-            && errno != EEXIST)
-            Problem(problems, QStringLiteral("remove the folder"), it->path, errno);
-    }
-}
-
-void DropSetAsides(const Parsed& parsed)
-{
-    if (parsed.token.empty())
-        return;
-    for (const Entry& entry : parsed.entries)
-        if (entry.kind == kReplaced)
-            ::unlink(PassRecord::SetAsideName(entry.path, parsed.token).c_str());
-}
-
 std::string NewToken()
 {
     std::random_device random;
@@ -195,11 +143,346 @@ std::string NewToken()
     return text;
 }
 
+bool IsToken(std::string_view text)
+{
+    return text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// ---- The record as read back -------------------------------------------
+
+struct DeclaredRoot {
+    std::string kind;
+    Identity identity;
+    fs::path path;
+};
+
+struct Line {
+    char kind;
+    size_t root;
+    RelativePath path;
+    Identity identity;   // kMade only
+};
+
+struct Parsed {
+    std::string token;
+    std::vector<DeclaredRoot> roots;
+    std::vector<Line> lines;
+    bool committed = false;
+    QString refused;   // why the record cannot be used; empty when it can
+};
+
+// Reads one whole line of the record into parsed; false (refused set) for
+// anything that is not a line this program writes.
+bool ParseLine(std::string_view line, Parsed& parsed)
+{
+    auto refuse = [&parsed](const char* why) {
+        parsed.refused = QString::fromLatin1(why);
+        return false;
+    };
+    if (parsed.committed)
+        return refuse("it goes on after its commit line");
+    if (line.size() == 1 && line[0] == kCommitted) {
+        parsed.committed = true;
+        return true;
+    }
+    if (line.size() < 3 || line[1] != ' ')
+        return refuse("a line of it is not of the installer's");
+    const char kind = line[0];
+    std::string_view rest = line.substr(2);
+    if (kind == kToken) {
+        if (!parsed.token.empty() || !IsToken(rest))
+            return refuse("its token is damaged");
+        parsed.token = rest;
+        return true;
+    }
+    // The fields before the path, separated by single spaces.
+    auto field = [&rest](std::string_view& value) {
+        const size_t space = rest.find(' ');
+        if (space == rest.npos)
+            return false;
+        value = rest.substr(0, space);
+        rest.remove_prefix(space + 1);
+        return true;
+    };
+    std::string_view index;
+    size_t root = 0;
+    if (!field(index) || !ParseNumber(index, root))
+        return refuse("a line of it names no root");
+    if (kind == kRoot) {
+        DeclaredRoot declared;
+        std::string_view rootKind, identity;
+        if (root != parsed.roots.size() || !field(rootKind) || !field(identity)
+            || !ParseIdentity(identity, declared.identity) || !declared.identity.folder || rest.empty())
+            return refuse("a root of it is damaged");
+        declared.kind = rootKind;
+        declared.path = Unescaped(std::string(rest));
+        if (!declared.path.is_absolute())
+            return refuse("a root of it is not an absolute path");
+        parsed.roots.push_back(std::move(declared));
+        return true;
+    }
+    if (root >= parsed.roots.size())
+        return refuse("a line of it names a root it does not declare");
+    Line entry{kind, root, {}, {}};
+    if (kind == kMade) {
+        std::string_view identity;
+        if (!field(identity) || !ParseIdentity(identity, entry.identity))
+            return refuse("an item's identity in it is damaged");
+    } else if (kind != kFolder && kind != kNewFile && kind != kReplaced) {
+        return refuse("a line of it is not of the installer's");
+    }
+    const std::optional<RelativePath> path = RelativePath::Parse(rest);
+    if (!path)
+        return refuse("it names a path that does not lie below its root");
+    entry.path = *path;
+    parsed.lines.push_back(std::move(entry));
+    return true;
+}
+
+// Feeds text into the parse; the part after the last line feed stays in
+// carry for the next piece. At the end, a line cut short (by a kill, in the
+// middle of a write) names nothing and is passed over.
+bool ParsePiece(std::string& carry, std::string_view piece, Parsed& parsed, bool& headerSeen)
+{
+    carry.append(piece);
+    size_t start = 0;
+    for (size_t end; (end = carry.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string_view line(carry.data() + start, end - start);
+        if (!headerSeen) {
+            if (line != kHeader) {
+                parsed.refused = QStringLiteral("it is not a record of this installer");
+                return false;
+            }
+            headerSeen = true;
+        } else if (!ParseLine(line, parsed)) {
+            return false;
+        }
+    }
+    carry.erase(0, start);
+    return true;
+}
+
+Parsed ParseText(const std::string& text)
+{
+    Parsed parsed;
+    std::string carry;
+    bool headerSeen = false;
+    ParsePiece(carry, text, parsed, headerSeen);
+    return parsed;
+}
+
+// ---- Undoing, one name at a time from the roots --------------------------
+
+struct Undoer {
+    const Parsed& parsed;
+    const std::vector<OpenFolder>& roots;   // closed: a root that could not be found again
+    QStringList& problems;
+    std::map<std::pair<size_t, std::string>, Identity> made;
+
+    fs::path Shown(const Line& line) const
+    {
+        return roots[line.root].Path() / line.path.Text();
+    }
+    void Problem(const QString& what, const Line& line, int error)
+    {
+        problems << QStringLiteral("Cannot %1 %2: %3").arg(what, Quoted(Shown(line)), Reason(error));
+    }
+    // The folder holding the line's item; closed (with a problem said when
+    // it matters) when it cannot be reached without passing a link.
+    OpenFolder Parent(const Line& line, const QString& what)
+    {
+        if (!roots[line.root].IsOpen())
+            return {};
+        OpenFolder parent = roots[line.root].Reach(line.path.Parent());
+        if (!parent.IsOpen() && parent.Error() != ENOENT)
+            problems << QStringLiteral("Cannot %1 %2: %3 is not a folder of the installation's any more (%4)")
+                            .arg(what, Quoted(Shown(line)), QuotedFolder(parent.Path()), Reason(parent.Error()));
+        return parent;
+    }
+    const Identity* Ours(const Line& line) const
+    {
+        const auto found = made.find({line.root, line.path.Text()});
+        return found == made.end() ? nullptr : &found->second;
+    }
+
+    void Run()
+    {
+        for (const Line& line : parsed.lines)
+            if (line.kind == kMade)
+                made[{line.root, line.path.Text()}] = line.identity;
+        if (!parsed.token.empty()) {
+            std::set<std::pair<size_t, std::string>> done;
+            for (const Line& line : parsed.lines)
+                if (line.kind == kReplaced && done.insert({line.root, line.path.Text()}).second)
+                    PutBack(line);
+        }
+        for (bool folders : {false, true}) {
+            for (auto it = parsed.lines.rbegin(); it != parsed.lines.rend(); ++it)
+                if (it->kind == kMade && it->identity.folder == folders)
+                    RemoveMade(*it);
+        }
+    }
+
+    void PutBack(const Line& line)
+    {
+        const QString what = QStringLiteral("put back the previous version of");
+        const OpenFolder parent = Parent(line, what);
+        if (!parent.IsOpen())
+            return;
+        const std::string hidden = PassRecord::SetAsideName(line.path.Name(), parsed.token);
+        struct stat kept, standing;
+        if (parent.StatOf(hidden, kept) != 0)
+            return;   // never set aside, or put back already
+        if (parent.StatOf(line.path.Name(), standing) == 0) {
+            const Identity* ours = Ours(line);
+            if (!ours || !ours->Is(standing)) {
+                problems << QStringLiteral("The previous version of %1 was left under the hidden name %2: a file "
+                                           "this installation did not write stands in its place")
+                                .arg(Quoted(Shown(line)), Quoted(parent.PathOf(hidden)));
+                return;
+            }
+        }
+        if (::renameat(parent.Descriptor(), hidden.c_str(), parent.Descriptor(), line.path.Name().c_str()) != 0)
+            Problem(what, line, errno);
+    }
+
+    // Removes an item this pass made while it is still that item; anything
+    // else under its name now is someone else's and stays.
+    void RemoveMade(const Line& line)
+    {
+        const QString what = line.identity.folder ? QStringLiteral("remove the folder") : QStringLiteral("remove");
+        const OpenFolder parent = Parent(line, what);
+        if (!parent.IsOpen())
+            return;
+        struct stat st;
+        if (parent.StatOf(line.path.Name(), st) != 0 || !line.identity.Is(st))
+            return;
+        const int flags = line.identity.folder ? AT_REMOVEDIR : 0;
+        if (::unlinkat(parent.Descriptor(), line.path.Name().c_str(), flags) == 0 || errno == ENOENT)
+            return;
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            problems << QStringLiteral("The folder %1 stays: it holds items this installation did not make")
+                            .arg(QuotedFolder(Shown(line)));
+        else
+            Problem(what, line, errno);
+    }
+};
+
+void DropSetAsides(const Parsed& parsed, const std::vector<OpenFolder>& roots)
+{
+    if (parsed.token.empty())
+        return;
+    for (const Line& line : parsed.lines) {
+        if (line.kind != kReplaced || !roots[line.root].IsOpen())
+            continue;
+        const OpenFolder parent = roots[line.root].Reach(line.path.Parent());
+        if (parent.IsOpen())
+            ::unlinkat(parent.Descriptor(), PassRecord::SetAsideName(line.path.Name(), parsed.token).c_str(), 0);
+    }
+}
+
+// The declared roots found again: one of a named kind is this run's folder
+// of that kind, and must still be the folder the pass wrote to (its device
+// and inode); another is found by its path, with the same check.
+std::vector<OpenFolder> FindRoots(const Parsed& parsed, const std::vector<PassRecord::Root>& known, QStringList& problems)
+{
+    std::vector<OpenFolder> roots;
+    for (const DeclaredRoot& declared : parsed.roots) {
+        fs::path path = declared.path;
+        if (declared.kind != "other") {
+            const auto it = std::find_if(known.begin(), known.end(),
+                                         [&](const PassRecord::Root& r) { return r.kind == declared.kind; });
+            path = it == known.end() ? fs::path() : it->path;
+        }
+        OpenFolder root = path.empty() ? OpenFolder() : OpenFolder::Open(path);
+        struct stat st;
+        if (!root.IsOpen() || ::fstat(root.Descriptor(), &st) != 0 || !declared.identity.Is(st)) {
+            problems << QStringLiteral("What the installation did in %1 was left as it is: that folder is not "
+                                       "the one it wrote to any more")
+                            .arg(QuotedFolder(declared.path));
+            root = OpenFolder();
+        }
+        roots.push_back(std::move(root));
+    }
+    return roots;
+}
+
+// Reads the record at file as untrusted input (see the header).
+Parsed ReadRecord(const fs::path& file, bool& present)
+{
+    Parsed parsed;
+    present = false;
+    // Opened without waiting and without following a link, so a FIFO or a
+    // device in its place can neither hang the start nor flood it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            present = true;
+            parsed.refused = errno == ELOOP ? QStringLiteral("it is a link") : Reason(errno);
+        }
+        return parsed;
+    }
+    present = true;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        parsed.refused = QStringLiteral("it is not a plain file");
+    else if (st.st_uid != ::geteuid())
+        parsed.refused = QStringLiteral("it belongs to another user");
+    else if (st.st_size > PassRecord::kMaxRecordBytes)
+        parsed.refused = QStringLiteral("it is larger than any record this installer writes");
+    if (parsed.refused.isEmpty()) {
+        std::string carry;
+        bool headerSeen = false;
+        char buffer[1 << 16];
+        off_t total = 0;
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                parsed.refused = Reason(errno);
+                break;
+            }
+            total += n;
+            if (total > PassRecord::kMaxRecordBytes) {
+                parsed.refused = QStringLiteral("it is larger than any record this installer writes");
+                break;
+            }
+            if (!ParsePiece(carry, std::string_view(buffer, size_t(n)), parsed, headerSeen))
+                break;
+        }
+        if (parsed.refused.isEmpty() && !headerSeen)
+            parsed.refused = QStringLiteral("it is not a record of this installer");
+    }
+    ::close(fd);
+    return parsed;
+}
+
 } // namespace
+
+// ---- The pass's record ---------------------------------------------------
+
+struct PassRecord::Held {
+    std::vector<Root> roots;            // paths lexically normal
+    std::vector<OpenFolder> open;       // each root, held for the pass
+};
+
+PassRecord::PassRecord() : m_held(std::make_unique<Held>()) {}
 
 fs::path PassRecord::InstallerFolder()
 {
     return SpecialFolder::Library().NativePath() / "Application Support" / "Lumora Installer";
+}
+
+std::vector<PassRecord::Root> PassRecord::KnownRoots()
+{
+    std::vector<Root> roots;
+    if (const FolderItem library = SpecialFolder::Library(); !library.IsNil() && !library.Parent().IsNil())
+        roots.push_back({"volume", library.Parent().NativePath()});
+    if (const FolderItem home = HomeFolder(); !home.IsNil())
+        roots.push_back({"home", home.NativePath()});
+    return roots;
 }
 
 fs::path PassRecord::RecordIn(const fs::path& folder)
@@ -211,46 +494,54 @@ FileResult PassRecord::MakeInstallerFolder(const fs::path& folder)
 {
     for (const fs::path& level : {folder.parent_path(), folder}) {
         if (::mkdir(level.c_str(), 0755) != 0 && errno != EEXIST)
-            return FileResult::failure(
-                QStringLiteral("Cannot create the folder %1: %2").arg(QuotedFolder(level), Reason(errno)));
+            return FileResult::failure(FileError{FileAction::CreateFolder, errno, level, {}});
     }
     return FileResult::success();
 }
 
-fs::path PassRecord::SetAsideName(const fs::path& target, const std::string& token)
+std::string PassRecord::SetAsideName(const std::string& name, const std::string& token)
 {
-    return target.parent_path() / (kSetAsidePrefix + token + "." + target.filename().native());
+    return kSetAsidePrefix + token + "." + name;
 }
 
 fs::path PassRecord::SetAsideName(const fs::path& target) const
 {
-    return SetAsideName(target, m_token);
+    return target.parent_path() / SetAsideName(target.filename().native(), m_token);
 }
 
-FileResult PassRecord::Begin(const fs::path& folder, const fs::path& commitFile, std::unique_ptr<PassRecord>& record)
+FileResult PassRecord::Begin(const fs::path& folder, const std::vector<Root>& roots, std::unique_ptr<PassRecord>& record)
 {
     const fs::path file = RecordIn(folder);
-    auto failure = [&](int error) {
-        return FileResult::failure(QStringLiteral("Cannot keep the record of the installation in %1: %2")
-                                       .arg(Quoted(file), Reason(error)));
-    };
     if (FileResult made = MakeInstallerFolder(folder); !made)
         return made;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
-        return failure(errno);
+        return FileResult::failure(FileError{FileAction::Write, errno, file, QStringLiteral("the record of the installation")});
     std::unique_ptr<PassRecord> started(new PassRecord);
     started->m_file = file;
-    started->m_commit = commitFile;
     started->m_fd = fd;
     started->m_token = NewToken();
-    started->m_pending = kHeader;
+    started->m_pending = std::string(kHeader) + "\n";
     started->m_pending += std::string(1, kToken) + " " + started->m_token + "\n";
-    started->m_pending += std::string(1, kCommit) + " " + Identity(commitFile) + " " + Escaped(commitFile.native()) + "\n";
-    FileResult flushed = started->Flush(true);
+    FileResult flushed;
+    for (const Root& root : roots) {
+        OpenFolder open = OpenFolder::Open(root.path);
+        struct stat st;
+        if (!open.IsOpen() || ::fstat(open.Descriptor(), &st) != 0) {
+            flushed = FileResult::failure(FileError{FileAction::Open, open.IsOpen() ? errno : open.Error(), root.path, {}});
+            break;
+        }
+        const size_t index = started->m_held->roots.size();
+        started->m_pending += std::string(1, kRoot) + " " + std::to_string(index) + " " + root.kind + " "
+            + Identity::Of(st).Text() + " " + Escaped(root.path.lexically_normal().native()) + "\n";
+        started->m_held->roots.push_back({root.kind, root.path.lexically_normal()});
+        started->m_held->open.push_back(std::move(open));
+    }
+    if (flushed)
+        flushed = started->Flush(true);
     if (flushed) {
         if (const int error = SyncFolder(folder))
-            flushed = failure(error);
+            flushed = FileResult::failure(FileError{FileAction::Sync, error, folder, {}});
     }
     if (!flushed) {
         started->Drop();
@@ -266,12 +557,74 @@ PassRecord::~PassRecord()
         ::close(m_fd);
 }
 
-void PassRecord::Append(char kind, const fs::path& path)
+bool PassRecord::Locate(const fs::path& path, size_t& root, RelativePath& relative)
+{
+    const fs::path normal = path.lexically_normal();
+    size_t best = SIZE_MAX;
+    size_t bestDepth = 0;
+    for (size_t i = 0; i < m_held->roots.size(); ++i) {
+        const fs::path& rootPath = m_held->roots[i].path;
+        const auto [rootEnd, pathAt] = std::mismatch(rootPath.begin(), rootPath.end(), normal.begin(), normal.end());
+        const size_t depth = size_t(std::distance(rootPath.begin(), rootPath.end()));
+        if (rootEnd == rootPath.end() && (best == SIZE_MAX || depth > bestDepth)) {
+            best = i;
+            bestDepth = depth;
+        }
+    }
+    if (best == SIZE_MAX) {
+        // Somewhere the pass did not name beforehand (the Office folder): its
+        // folder becomes a root of its own.
+        const fs::path folder = normal.parent_path();
+        OpenFolder open = OpenFolder::Open(folder);
+        struct stat st;
+        if (!open.IsOpen() || ::fstat(open.Descriptor(), &st) != 0)
+            return false;
+        best = m_held->roots.size();
+        m_pending += std::string(1, kRoot) + " " + std::to_string(best) + " other " + Identity::Of(st).Text() + " "
+            + Escaped(folder.native()) + "\n";
+        m_held->roots.push_back({"other", folder});
+        m_held->open.push_back(std::move(open));
+    }
+    root = best;
+    const fs::path below = normal.lexically_relative(m_held->roots[best].path);
+    const std::optional<RelativePath> parsed = RelativePath::Parse(below == "." ? std::string() : below.native(), true);
+    if (!parsed)
+        return false;
+    relative = *parsed;
+    return true;
+}
+
+void PassRecord::Name(char kind, size_t root, const RelativePath& relative)
 {
     m_pending += kind;
     m_pending += ' ';
-    m_pending += Escaped(path.native());
+    m_pending += std::to_string(root);
+    m_pending += ' ';
+    m_pending += relative.Text();
     m_pending += '\n';
+}
+
+const OpenFolder& PassRecord::ParentOf(size_t root, const RelativePath& relative)
+{
+    const RelativePath parent = relative.Parent();
+    if (root != m_parentRoot || !(parent == m_parentPath) || !m_parent.IsOpen()) {
+        m_parent = m_held->open[root].Reach(parent);
+        m_parentRoot = root;
+        m_parentPath = parent;
+    }
+    return m_parent;
+}
+
+void PassRecord::NoteMade(size_t root, const RelativePath& relative)
+{
+    if (relative.IsRoot())
+        return;
+    struct stat st;
+    if (ParentOf(root, relative).StatOf(relative.Name(), st) != 0)
+        return;
+    m_pending += kMade;
+    m_pending += ' ' + std::to_string(root) + ' ' + Identity::Of(st).Text() + ' ' + relative.Text() + '\n';
+    Flush(false);
 }
 
 FileResult PassRecord::Flush(bool durable)
@@ -286,40 +639,59 @@ FileResult PassRecord::Flush(bool durable)
     m_all += m_pending;
     m_pending.clear();
     if (error)
-        return FileResult::failure(
-            QStringLiteral("Cannot write the record of the installation %1: %2").arg(Quoted(m_file), Reason(error)));
+        return FileResult::failure(FileError{FileAction::Write, error, m_file, QStringLiteral("the record of the installation")});
     return FileResult::success();
 }
 
+namespace {
+
+FileResult Unrecordable(const fs::path& path)
+{
+    return FileResult::failure(FileError{FileAction::Write, EINVAL, path,
+                                         QStringLiteral("its name cannot be kept in the record of the installation")});
+}
+
+} // namespace
+
 FileResult PassRecord::PlanCopy(const fs::path& source, const fs::path& target)
 {
+    size_t root = 0;
+    RelativePath targetPath;
+    if (!Locate(target, root, targetPath))
+        return Unrecordable(target);
     // Kinds already named keep their first kind: a file this pass made stays
     // a file to remove however often it is written again.
-    auto name = [this](char kind, const fs::path& path) {
-        if (m_planned.emplace(path.native(), kind).second)
-            Append(kind, path);
+    bool recordable = true;
+    auto name = [&](char kind, const RelativePath& path) {
+        if (m_planned.emplace(std::to_string(root) + "/" + path.Text(), kind).second)
+            Name(kind, root, path);
+    };
+    auto child = [&](const RelativePath& path, const char* entry) {
+        if (!RelativePath::IsPlainName(entry))
+            recordable = false;
+        return recordable ? path.Child(entry) : path;
     };
     struct stat st;
     if (::lstat(source.c_str(), &st) != 0)
         return FileResult::success();   // the copy itself reports a missing source
     struct stat existing;
     const bool targetExists = ::lstat(target.c_str(), &existing) == 0;
-    m_roots.push_back(targetExists && S_ISDIR(existing.st_mode) ? target : target.parent_path());
+    m_copied.push_back(targetExists && S_ISDIR(existing.st_mode) ? target : target.parent_path());
     if (!S_ISDIR(st.st_mode)) {
-        name(targetExists ? kReplaced : kNewFile, target);
+        name(targetExists ? kReplaced : kNewFile, targetPath);
         return Flush(true);
     }
     if (targetExists && !S_ISDIR(existing.st_mode))
         return FileResult::success();   // the copy fails there, making nothing
 
     // Folders still to plan: source, target, whether the target exists.
-    std::vector<std::tuple<fs::path, fs::path, bool>> folders{{source, target, targetExists}};
-    while (!folders.empty()) {
+    std::vector<std::tuple<fs::path, RelativePath, bool>> folders{{source, targetPath, targetExists}};
+    while (!folders.empty() && recordable) {
         auto [from, to, exists] = folders.back();
         folders.pop_back();
-        if (!exists)
+        if (!exists && !to.IsRoot())
             name(kFolder, to);
-        const std::set<std::string> there = exists ? NamesIn(to) : std::set<std::string>{};
+        const std::set<std::string> there = exists ? NamesIn(m_held->roots[root].path / to.Text()) : std::set<std::string>{};
         DIR* dir = ::opendir(from.c_str());
         if (!dir)
             continue;   // the copy reports an unreadable folder
@@ -333,59 +705,82 @@ FileResult PassRecord::PlanCopy(const fs::path& source, const fs::path& target)
                 isFolder = ::lstat((from / entry->d_name).c_str(), &child) == 0 && S_ISDIR(child.st_mode);
             }
             const bool inTarget = there.count(entry->d_name) != 0;
+            const RelativePath path = child(to, entry->d_name);
+            if (!recordable) {
+                ::closedir(dir);
+                return Unrecordable(from / entry->d_name);
+            }
             if (isFolder)
-                folders.emplace_back(from / entry->d_name, to / entry->d_name, inTarget);
+                folders.emplace_back(from / entry->d_name, path, inTarget);
             else
-                name(inTarget ? kReplaced : kNewFile, to / entry->d_name);
+                name(inTarget ? kReplaced : kNewFile, path);
         }
         ::closedir(dir);
     }
     FileResult flushed = Flush(true);
     if (flushed)
-        m_writeback.Watch(m_roots.back());
+        m_writeback.Watch(m_copied.back());
     return flushed;
 }
 
 void PassRecord::FolderMade(const fs::path& folder)
 {
-    if (m_planned.emplace(folder.native(), kFolder).second) {
-        Append(kFolder, folder);
-        Flush(false);
-    }
+    size_t root = 0;
+    RelativePath path;
+    if (!Locate(folder, root, path) || path.IsRoot())
+        return;
+    if (m_planned.emplace(std::to_string(root) + "/" + path.Text(), kFolder).second)
+        Name(kFolder, root, path);
+    NoteMade(root, path);
+}
+
+void PassRecord::FileWritten(const fs::path& target)
+{
+    size_t root = 0;
+    RelativePath path;
+    if (Locate(target, root, path))
+        NoteMade(root, path);
 }
 
 FileResult PassRecord::BeforeWrite(const fs::path& target, bool existed)
 {
-    const auto planned = m_planned.find(target.native());
+    size_t root = 0;
+    RelativePath path;
+    if (!Locate(target, root, path) || path.IsRoot())
+        return Unrecordable(target);
+    const std::string key = std::to_string(root) + "/" + path.Text();
+    const auto planned = m_planned.find(key);
     if (!existed) {
         if (planned == m_planned.end()) {
-            m_planned.emplace(target.native(), kNewFile);
-            Append(kNewFile, target);
+            m_planned.emplace(key, kNewFile);
+            Name(kNewFile, root, path);
             return Flush(false);
         }
         return FileResult::success();
     }
     // A file this pass made, or whose previous version is already kept, is
     // simply written again.
-    if ((planned != m_planned.end() && planned->second == kNewFile) || m_setAside.count(target.native()))
+    if ((planned != m_planned.end() && planned->second == kNewFile) || m_setAside.count(key))
         return FileResult::success();
     if (planned == m_planned.end()) {
-        m_planned.emplace(target.native(), kReplaced);
-        Append(kReplaced, target);
+        m_planned.emplace(key, kReplaced);
+        Name(kReplaced, root, path);
         if (FileResult flushed = Flush(false); !flushed)
             return flushed;
     }
+    const OpenFolder& parent = ParentOf(root, path);
+    if (!parent.IsOpen())
+        return FileResult::failure(FileError{FileAction::Open, parent.Error(), parent.Path(), {}});
     // A folder where a file goes is not a previous version: the copy fails
     // on it with its own reason, and it stays where it is.
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (parent.StatOf(path.Name(), st) == 0 && S_ISDIR(st.st_mode))
         return FileResult::success();
-    const fs::path kept = SetAsideName(target);
-    if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0)
-        return FileResult::failure(QStringLiteral("Cannot keep the previous version of %1 while it is replaced: %2")
-                                       .arg(Quoted(target), Reason(errno)));
-    m_setAside.insert(target.native());
-    m_setAsideOrder.push_back(target);
+    const std::string hidden = SetAsideName(path.Name(), m_token);
+    if (::renameat2(parent.Descriptor(), path.Name().c_str(), parent.Descriptor(), hidden.c_str(), RENAME_NOREPLACE) != 0)
+        return FileResult::failure(FileError{FileAction::SetAside, errno, target, {}});
+    m_setAside.insert(key);
+    m_setAsideOrder.emplace_back(root, path);
     return FileResult::success();
 }
 
@@ -393,7 +788,7 @@ FileResult PassRecord::SyncData()
 {
     m_writeback.Stop();
     std::set<dev_t> synced;
-    std::vector<fs::path> places = m_roots;
+    std::vector<fs::path> places = m_copied;
     places.push_back(m_file.parent_path());
     for (const fs::path& place : places) {
         const int fd = ::open(place.c_str(), O_RDONLY | O_CLOEXEC);
@@ -405,18 +800,34 @@ FileResult PassRecord::SyncData()
             error = errno;
         ::close(fd);
         if (error)
-            return FileResult::failure(
-                QStringLiteral("Cannot put the installed files on disk in %1: %2").arg(QuotedFolder(place), Reason(error)));
+            return FileResult::failure(FileError{FileAction::Sync, error, place, {}});
     }
     return FileResult::success();
 }
 
-void PassRecord::Commit()
+FileResult PassRecord::Commit()
 {
-    SyncFolder(m_commit.parent_path());
-    for (const fs::path& target : m_setAsideOrder)
-        ::unlink(SetAsideName(target).c_str());
+    // The pass's last files (the install log, receipts, pref.txt) went
+    // below the roots after SyncData: they go to disk before the commit.
+    std::set<dev_t> synced;
+    for (const OpenFolder& root : m_held->open) {
+        struct stat st;
+        if (!root.IsOpen() || ::fstat(root.Descriptor(), &st) != 0 || !synced.insert(st.st_dev).second)
+            continue;
+        if (::syncfs(root.Descriptor()) != 0)
+            return FileResult::failure(FileError{FileAction::Sync, errno, root.Path(), {}});
+    }
+    m_pending += kCommitted;
+    m_pending += '\n';
+    if (FileResult committed = Flush(true); !committed)
+        return committed;
+    for (const auto& [root, path] : m_setAsideOrder) {
+        const OpenFolder& parent = ParentOf(root, path);
+        if (parent.IsOpen())
+            ::unlinkat(parent.Descriptor(), SetAsideName(path.Name(), m_token).c_str(), 0);
+    }
     Drop();
+    return FileResult::success();
 }
 
 QStringList PassRecord::Rollback()
@@ -424,12 +835,11 @@ QStringList PassRecord::Rollback()
     m_writeback.Stop();
     Flush(false);
     QStringList problems;
-    // In the process the previous versions kept are known one by one.
-    std::vector<Entry> entries = Parse(m_all).entries;
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [this](const Entry& e) { return e.kind == kReplaced && !m_setAside.count(e.path.native()); }),
-                  entries.end());
-    Undo(entries, m_token, problems);
+    const Parsed parsed = ParseText(m_all);
+    if (!parsed.refused.isEmpty())
+        problems << QStringLiteral("The record of the installation %1 cannot be read back: %2").arg(Quoted(m_file), parsed.refused);
+    else
+        Undoer{parsed, m_held->open, problems, {}}.Run();
     Drop();
     return problems;
 }
@@ -445,39 +855,32 @@ void PassRecord::Drop()
     m_planned.clear();
     m_setAside.clear();
     m_setAsideOrder.clear();
+    m_parent = OpenFolder();
 }
 
-PassRecord::Recovery PassRecord::Recover(const fs::path& folder)
+PassRecord::Recovery PassRecord::Recover(const fs::path& folder, const std::vector<Root>& roots)
 {
     Recovery recovery;
     const fs::path file = RecordIn(folder);
-    // Only a record of ours: a regular file, not reached through a link, and
-    // opened without waiting, so a FIFO or a device in its place can neither
-    // hang the start nor flood it. Anything else is left where it is (the
-    // next pass then refuses to begin, naming it).
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    bool present = false;
+    const Parsed parsed = ReadRecord(file, present);
+    if (!present)
         return recovery;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (!parsed.refused.isEmpty()) {
+        // Left where it is for a person to look at; the next pass refuses
+        // to begin while it is there.
+        recovery.found = Found::Refused;
+        recovery.problems << QStringLiteral("The record of an interrupted installation %1 was not used: %2. Nothing "
+                                            "was changed; remove it to install again.")
+                                 .arg(Quoted(file), parsed.refused);
         return recovery;
     }
-    std::string text;
-    char buffer[1 << 16];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
-        if (n > 0)
-            text.append(buffer, size_t(n));
-    ::close(fd);
-
-    const Parsed parsed = Parse(text);
-    if (parsed.valid && Identity(parsed.commitFile) != parsed.commitIdentity) {
-        DropSetAsides(parsed);
+    const std::vector<OpenFolder> open = FindRoots(parsed, roots, recovery.problems);
+    if (parsed.committed) {
+        DropSetAsides(parsed, open);
         recovery.found = Found::Finished;
     } else {
-        // A record without its commit line was cut short before the pass
-        // changed anything.
-        Undo(parsed.entries, parsed.token, recovery.problems);
+        Undoer{parsed, open, recovery.problems, {}}.Run();
         recovery.found = Found::RolledBack;
     }
     ::unlink(file.c_str());

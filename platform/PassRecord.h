@@ -3,30 +3,49 @@
 // finish can be undone, in this process or at the next start after a kill or
 // a power cut.
 //
+// Roots: every item the record names is a path below one of the pass's
+// roots (the system volume, the home, and any other folder a copy goes to,
+// such as the Office folder), kept with the root's device and inode. Undoing
+// reaches each item from its root one name at a time without following a
+// link (OpenFolder::Reach), so a folder swapped for a link, before or after
+// a kill, is never entered: what lies beyond it stays, and is reported.
+//
 // What is recorded: before a copy starts, the plan of everything it may make
 // (new folders, new files, files it will replace), written in one write and
 // made durable with one fdatasync; a file the pass replaces is first renamed
 // to a hidden name beside it (SetAside), where it waits until the pass ends.
-// Nothing is written per file while copying, so the record costs a listing
-// of each source and destination folder, not a system call per file.
+// Each item the pass makes is noted with its device and inode as it appears
+// (written, not synced: a kill keeps what was written), so undoing removes
+// only what this pass made; a file that someone else put under a planned
+// name is left alone.
 //
-// The commit: the record names a file the pass writes last (the install log
-// or pref.txt) with its identity when the pass began. A record whose commit
-// file has changed belongs to a pass that finished: finishing it only drops
-// the previous versions. Otherwise the pass is undone: previous versions put
-// back, new files removed, then the new folders that are empty, deepest
-// first. Only items named by the record are touched.
+// The commit: once the pass's data and its last files (install log,
+// receipts, pref.txt, written inside the pass like any file) are on disk, a
+// commit line is appended and synced. A record with that line belongs to a
+// pass that finished: finishing it only drops the previous versions. Any
+// other record is undone: previous versions put back, the files this pass
+// made removed, then the folders it made once empty, deepest first.
+//
+// A record is read back as untrusted input: only a regular file owned by
+// this user, of bounded size, whose every line is well formed, whose paths
+// are plain relative paths (RelativePath) and whose roots are still the
+// folders the pass wrote to. Anything else is refused whole and left where
+// it is, with the reason; nothing is done with it.
 #include "EarlyWriteback.h"
 #include "FolderItem.h"
+#include "OpenFolder.h"
+#include "RelativePath.h"
 
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+#include <sys/types.h>
 
 class PassRecord {
 public:
@@ -37,11 +56,26 @@ public:
     // Makes the installer's folder and its parent, one level at a time; the
     // level above them (the volume's Library) must exist: it is not ours.
     static FileResult MakeInstallerFolder(const std::filesystem::path& folder);
+    // The largest record read back: far above what a pass of a hundred
+    // thousand files writes.
+    static constexpr off_t kMaxRecordBytes = 64 << 20;
 
-    // Starts a record in folder (made by MakeInstallerFolder; an
-    // earlier record there must have been recovered first). commitFile is
-    // the file whose replacement ends the pass.
-    static FileResult Begin(const std::filesystem::path& folder, const std::filesystem::path& commitFile,
+    // A folder the pass writes below, named by kind ("volume", "home") so
+    // that a recovery finds it again as the folder of that kind it knows
+    // then, checked by device and inode. Items outside the named roots get a
+    // root of their own (their folder, kind "other"), found again by path.
+    struct Root {
+        std::string kind;
+        std::filesystem::path path;
+    };
+
+    // The volume (the parent of SpecialFolder::Library) and the home, as
+    // this run knows them; those it does not know are left out.
+    static std::vector<Root> KnownRoots();
+
+    // Starts a record in folder (made by MakeInstallerFolder; an earlier
+    // record there must have been recovered first).
+    static FileResult Begin(const std::filesystem::path& folder, const std::vector<Root>& roots,
                             std::unique_ptr<PassRecord>& record);
     ~PassRecord();
     PassRecord(const PassRecord&) = delete;
@@ -50,53 +84,73 @@ public:
     // Adds to the record, durably, what copying source to target may make
     // (folders merged, files replaced); source may be a file or a folder.
     FileResult PlanCopy(const std::filesystem::path& source, const std::filesystem::path& target);
-    // A folder made outside a planned copy (the destination folders).
+    // A folder the pass made (a copy's, or a destination folder).
     void FolderMade(const std::filesystem::path& folder);
     // Before target is written: keeps a file standing there beside it, once
     // per pass, and makes sure a new target is in the record.
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
+    // Target stands complete under its name: noted as this pass's.
+    void FileWritten(const std::filesystem::path& target);
 
     // Puts the data of the pass on disk, one syncfs per volume it wrote to
-    // (and the record's), before the commit file is written. From the first
+    // (and the record's), before its last files are written. From the first
     // planned copy on, the data is being written out while the pass goes
     // on (EarlyWriteback), so this mostly waits for the last of it.
     FileResult SyncData();
-    // After the commit file was written: makes that durable, drops the
-    // previous versions and the record.
-    void Commit();
+    // After the last files were written: puts them on disk, then the commit
+    // line; once that is durable the pass has happened. Then drops the
+    // previous versions and the record. A failure before the commit line
+    // leaves the pass to be rolled back.
+    FileResult Commit();
     // Undoes the pass and drops the record. A message for each item that
-    // could not be put back or removed (empty when all went).
+    // could not be put back or removed, or was left because it is not this
+    // pass's (empty when the disk is as the pass found it).
     QStringList Rollback();
 
-    enum class Found { Nothing, Finished, RolledBack };
+    enum class Found { Nothing, Finished, RolledBack, Refused };
     struct Recovery {
         Found found = Found::Nothing;
-        QStringList problems;   // items that could not be put back or removed
+        QStringList problems;   // items left; for Refused, why the record was not used
     };
-    // At start-up: completes whatever a killed pass left in folder.
-    static Recovery Recover(const std::filesystem::path& folder);
+    // At start-up: completes whatever a killed pass left in folder; roots
+    // are the folders of each kind as this run knows them.
+    static Recovery Recover(const std::filesystem::path& folder, const std::vector<Root>& roots);
 
     // The hidden name a replaced file waits under, beside it. It carries a
     // token drawn for the pass, so a file of that shape that is not this
     // pass's own is never taken for a previous version.
     std::filesystem::path SetAsideName(const std::filesystem::path& target) const;
-    static std::filesystem::path SetAsideName(const std::filesystem::path& target, const std::string& token);
+    static std::string SetAsideName(const std::string& name, const std::string& token);
+
+    // Parsed record; public for the implementation's helpers only.
+    struct Held;
 
 private:
-    PassRecord() = default;
-    void Append(char kind, const std::filesystem::path& path);
+    PassRecord();
     FileResult Flush(bool durable);
     void Drop();
+    // The root index and path below it of an absolute path; a root of kind
+    // "other" is added for a path below none (its folder).
+    bool Locate(const std::filesystem::path& path, size_t& root, RelativePath& relative);
+    void Name(char kind, size_t root, const RelativePath& relative);
+    // Notes the identity of the item at relative, as it stands now.
+    void NoteMade(size_t root, const RelativePath& relative);
+    const OpenFolder& ParentOf(size_t root, const RelativePath& relative);
 
+    std::unique_ptr<Held> m_held;
     std::filesystem::path m_file;
-    std::filesystem::path m_commit;
     std::string m_token;
     int m_fd = -1;
     std::string m_pending;                     // lines not yet written
     std::string m_all;                         // every line, for an in-process rollback
-    std::unordered_map<std::string, char> m_planned;   // target -> kind the record names it with
+    std::unordered_map<std::string, char> m_planned;   // "root/relative" -> kind the record names it with
     std::unordered_set<std::string> m_setAside;
-    std::vector<std::filesystem::path> m_setAsideOrder;
-    std::vector<std::filesystem::path> m_roots;         // copy targets, to find the volumes to sync
-    EarlyWriteback m_writeback;                          // of the volumes of m_roots
+    std::vector<std::pair<size_t, RelativePath>> m_setAsideOrder;
+    std::vector<std::filesystem::path> m_copied;        // copy targets, to find the volumes to sync
+    // The folder the last item was looked at in, kept open: a copy writes
+    // folder by folder.
+    size_t m_parentRoot = SIZE_MAX;
+    RelativePath m_parentPath;
+    OpenFolder m_parent;
+    EarlyWriteback m_writeback;                          // of the volumes of m_copied
 };

@@ -211,6 +211,12 @@ public:
     // The window closing with it still open rolls it back.
     std::unique_ptr<PassJournal> journal;
     bool quitAfterStop = false;   // the pass was stopped to quit (close box, Quit, a signal)
+    // The last pass committed: a stop or signal arriving after that does
+    // not undo it, and the run reports the installation as done.
+    bool passCommitted = false;
+    // What the last rollback could not undo, or left because it was not the
+    // pass's own (empty: the disk is as the pass found it).
+    QStringList passLeft;
     // Opens the journal for an installation committed by commitFile; one
     // already open for it is kept, one for another is rolled back first.
     // False, with the reason, when no record can be kept.

@@ -220,6 +220,8 @@ void EnterKeynoteProgress(mainWindow& w)
     w.SetCloseButton(false);
     w.Refresh();
     w.passFailure = {};
+    w.passCommitted = false;
+    w.passLeft.clear();
     {
         PassGuard running(w.passRunning);
         if (!SameText(w.instType, QStringLiteral("install"))) {
@@ -377,6 +379,8 @@ void EnterPowerPointProgress(mainWindow& w)
     // while the first folders are counted.
     w.Refresh();
     w.passFailure = {};
+    w.passCommitted = false;
+    w.passLeft.clear();
 
     bool succeeded = false;
     if (recorded) {

@@ -73,15 +73,27 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit, QStr
             journal->Fail(QStringLiteral("Cannot write %1.").arg(journal->CommitFile().AbsolutePath()));
     }
     if (ok) {
-        journal->Commit();
-        journal.reset();
-        return true;
+        FileResult committed;
+        {
+            wizard::PassGuard running(passRunning);
+            committed = journal->Commit();
+        }
+        if (committed) {
+            journal.reset();
+            passCommitted = true;
+            return true;
+        }
     }
     failure = journal->Failure();
+    if (failure.isEmpty() && passFailure.IsSet())
+        failure = passFailure.message;   // a step that failed before it copied (a folder it could not make)
+    if (failure.isEmpty() && oInstaller && oInstaller->LastFailure().IsSet())
+        failure = oInstaller->LastFailure().message;
     if (failure.isEmpty())
         failure = Interruption::Requested() ? Interruption::Reason() : kStepFailed;
     const QStringList left = journal->Rollback();
     journal.reset();
+    passLeft += left;
     if (!Interruption::Signal())
         Interruption::Clear();   // the person's stop is answered; a signal still ends the run
     if (left.isEmpty())

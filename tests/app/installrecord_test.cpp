@@ -79,11 +79,11 @@ TEST_F(InstallRecordRun, ListsEveryFileOfTheRunAndTheOutcome)
         std::vector<fs::path> installed = FilesBelow(m.sandbox.volume);
         for (const fs::path& file : FilesBelow(m.sandbox.root / "Microsoft Office 2004"))
             installed.push_back(file);
-        // pref.txt is written as a text file, not copied from the CD; the
-        // lock is the installer's own.
-        std::erase_if(installed, [](const fs::path& file) {
-            return file.filename() == "pref.txt" || file.parent_path().filename() == "Lumora Installer";
-        });
+        // The pass's last files (pref.txt, the install log and receipts in
+        // the home) are written by it too; the lock is the installer's own.
+        for (const fs::path& file : FilesBelow(m.sandbox.home / "Library" / "Preferences"))
+            installed.push_back(file);
+        std::erase_if(installed, [](const fs::path& file) { return file.parent_path().filename() == "Lumora Installer"; });
         QStringList expected;
         for (const fs::path& file : installed)
             expected << "copied: " + Machine::Path(file);

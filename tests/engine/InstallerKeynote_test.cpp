@@ -282,19 +282,20 @@ TEST_F(KeynoteTest, UninstallKeynoteTemplatesWithoutThemHasNothingToDo)
     EXPECT_FALSE(installer.uninstallKeynoteTemplates(bar));
 }
 
-// Applications:Lumora linked to a folder of the user's: only the installer's
-// own files go, wherever the link leads.
-TEST_F(KeynoteTest, UninstallKeynoteTemplatesThroughALinkKeepsTheUsersFiles)
+// Applications:Lumora linked to a folder of the user's: the install does not
+// go through the link (the step fails), and neither it nor an uninstall
+// touches what the link leads to.
+TEST_F(KeynoteTest, KeynoteTemplatesThroughALinkAreRefusedAndTheUsersFilesStay)
 {
     Sandbox::WriteFile(box.root / "elsewhere" / "Lumora" / "KeynoteTemplates" / "Precious.key", "precious");
     fs::create_directories(box.volume / "Applications");
     fs::create_directory_symlink(box.root / "elsewhere" / "Lumora", AppDir());
-    ASSERT_TRUE(installer.InstallKeynoteTemplates(bar));
-    EXPECT_TRUE(installer.uninstallKeynoteTemplates(bar));
-    EXPECT_EQ(Sandbox::Tree(box.root / "elsewhere"), "Lumora/\nLumora/KeynoteTemplates/\nLumora/KeynoteTemplates/Precious.key\n");
+    const std::string before = "Lumora/\nLumora/KeynoteTemplates/\nLumora/KeynoteTemplates/Precious.key\n";
+    EXPECT_FALSE(installer.InstallKeynoteTemplates(bar));
+    EXPECT_EQ(Sandbox::Tree(box.root / "elsewhere"), before);
+    installer.uninstallKeynoteTemplates(bar);
+    EXPECT_EQ(Sandbox::Tree(box.root / "elsewhere"), before);
     EXPECT_EQ(Sandbox::ReadFile(box.root / "elsewhere" / "Lumora" / "KeynoteTemplates" / "Precious.key"), "precious");
-    ASSERT_EQ(installer.uninstallNotes.size(), 1);
-    EXPECT_TRUE(installer.uninstallNotes[0].startsWith("Kept 1 file in ")) << installer.uninstallNotes[0].toStdString();
 }
 
 // A log is a file the user can edit: the folder it names is deleted only when

@@ -76,6 +76,28 @@ TEST_F(CopyFilesTest, CopiesEveryFileWithOneStepEach)
     EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "b.txt"), "BB");
 }
 
+// A destination below the system volume swapped for a link to a user's
+// folder (anywhere on the way) is not entered: the copy fails, and nothing
+// is written where the link leads.
+TEST_F(CopyFilesTest, ADestinationSwappedForALinkIsNotEntered)
+{
+    MakeFiveFileTree(box.root / "src");
+    Global::osVolume = At(box.volume);
+    const fs::path users = box.home / "Pictures";
+    Sandbox::WriteFile(users / "b.txt", "the user's b");
+    for (const fs::path& link : {box.volume / "Applications" / "Lumora" / "Backgrounds", box.volume / "Applications" / "Lumora"}) {
+        SCOPED_TRACE(link.string());
+        fs::remove_all(box.volume / "Applications");
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(users, link);
+        const FolderItem dest = At(box.volume / "Applications" / "Lumora" / "Backgrounds");
+
+        EXPECT_FALSE(installer.CopyFiles(At(box.root / "src"), dest, bar, 1));
+        EXPECT_EQ(Sandbox::Tree(users), "b.txt\n");
+        EXPECT_EQ(Sandbox::ReadFile(users / "b.txt"), "the user's b");
+    }
+}
+
 TEST_F(CopyFilesTest, StepsContinueFromTheCallersValue)
 {
     MakeFiveFileTree(box.root / "src");

@@ -1,10 +1,12 @@
 // Copying single files: every size around the copy's chunks arrives whole,
 // and a destination that is missing or is a file fails with its reason.
+#include "FileCopy.h"
 #include "FileFaults.h"
 #include "FolderItem.h"
 #include "Sandbox.h"
 
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -106,5 +108,48 @@ INSTANTIATE_TEST_SUITE_P(Destinations, FileDestinationTest,
                          ::testing::Values(DestinationCase{"Missing", false, "No such file or directory"},
                                            DestinationCase{"AFile", true, "Not a directory"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A source that changes while it is read (cut short, grown, replaced under
+// its name) fails the copy, and nothing stands under its name afterwards:
+// it would otherwise be installed as it happened to be, at a wrong size.
+struct ChangeCase {
+    const char* name;
+    void (*change)(const fs::path& source);
+};
+
+class SourceChangeTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(SourceChangeTest, FailsTheCopyAndLeavesNothing)
+{
+    Sandbox box;
+    const fs::path source = box.media / "big.dat";
+    Sandbox::WriteFile(source, std::string(3 << 20, 'x'));
+    fs::create_directories(box.volume / "to");
+    const OpenFolder from = OpenFolder::Open(box.media);
+    const OpenFolder to = OpenFolder::Open(box.volume / "to");
+    bool changed = false;
+    FileCopy::PreparedFile file = FileCopy::PreparedFile::Write(from, "big.dat", to, false, [&] {
+        if (!std::exchange(changed, true))
+            GetParam().change(source);
+    });
+    ASSERT_TRUE(changed) << "the copy never paused between chunks";
+    const FileResult published = file.Publish();
+    EXPECT_FALSE(published);
+    EXPECT_TRUE(published.message.contains("changed while it was read")) << published.message.toStdString();
+    EXPECT_EQ(Sandbox::Tree(box.volume / "to"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SourceChangeTest,
+    ::testing::Values(ChangeCase{"CutShort", [](const fs::path& s) { fs::resize_file(s, 1 << 20); }},
+                      ChangeCase{"Grown", [](const fs::path& s) { fs::resize_file(s, 5 << 20); }},
+                      ChangeCase{"ReplacedUnderItsName", [](const fs::path& s) {
+                          Sandbox::WriteFile(s.parent_path() / "other", std::string(3 << 20, 'y'));
+                          fs::rename(s.parent_path() / "other", s);
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

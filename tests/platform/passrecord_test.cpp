@@ -1,13 +1,15 @@
 // The record of a pass on real files: a pass undone in the process or at the
 // next start after a kill leaves its destination as it found it, byte for
 // byte; a committed pass keeps its files and drops the previous versions;
-// nothing the record does not name is touched.
+// only what the pass made is removed, never through a link, and a record
+// that is not exactly what the installer writes is refused whole.
 #include "PassRecord.h"
 #include "Sandbox.h"
 
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +18,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+void Append(const fs::path& file, const std::string& text)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+}
+
 class PassRecordTest : public ::testing::Test {
 public:
     Sandbox box;
     fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
     fs::path source = box.media / "Lumora" / "Content";
     fs::path dest = box.volume / "Content";
-    fs::path commit = box.home / "commit.txt";
+    fs::path log = box.home / "log.txt";   // stands for the install log: a last file in the home
     std::unique_ptr<PassRecord> record;
+
+    std::vector<PassRecord::Root> Roots() const { return {{"volume", box.volume}, {"home", box.home}}; }
 
     void SetUp() override
     {
@@ -34,19 +46,31 @@ public:
         Sandbox::WriteFile(source / "sub" / "deeper" / "d.txt", "new d");
         Sandbox::WriteFile(dest / "b.txt", "the earlier b");
         Sandbox::WriteFile(dest / "mine.txt", "a file of the user's");
-        Sandbox::WriteFile(commit, "the earlier commit file");
-        ASSERT_TRUE(PassRecord::Begin(folder, commit, record));
+        Sandbox::WriteFile(log, "the earlier log");
+        Begin();
+    }
+    void Begin()
+    {
+        ASSERT_TRUE(PassRecord::Begin(folder, Roots(), record));
         ASSERT_TRUE(record->PlanCopy(source, dest));
     }
 
-    // As the copy does it: BeforeWrite, then the file under its final name.
-    void Write(const std::string& rel)
+    // As the copy does it: each folder made is told, BeforeWrite, then the
+    // file under its final name, told as written.
+    void Write(const fs::path& target, const std::string& content)
     {
-        const fs::path target = dest / rel;
-        fs::create_directories(target.parent_path());
+        std::vector<fs::path> missing;
+        for (fs::path up = target.parent_path(); !fs::exists(up); up = up.parent_path())
+            missing.insert(missing.begin(), up);
+        for (const fs::path& made : missing) {
+            fs::create_directory(made);
+            record->FolderMade(made);
+        }
         ASSERT_TRUE(record->BeforeWrite(target, fs::exists(target)));
-        Sandbox::WriteFile(target, Sandbox::ReadFile(source / rel));
+        Sandbox::WriteFile(target, content);
+        record->FileWritten(target);
     }
+    void Write(const std::string& rel) { Write(dest / rel, Sandbox::ReadFile(source / rel)); }
     void WriteAll()
     {
         for (const char* rel : {"a.txt", "b.txt", "sub/c.txt", "sub/deeper/d.txt"})
@@ -54,7 +78,8 @@ public:
     }
     // A kill: the process ends without a word; the record stays on disk.
     void Kill() { record.reset(); }
-    bool RecordLeft() const { return fs::exists(PassRecord::RecordIn(folder)); }
+    bool RecordLeft() const { return fs::exists(fs::symlink_status(PassRecord::RecordIn(folder))); }
+    PassRecord::Recovery Recover() const { return PassRecord::Recover(folder, Roots()); }
 };
 
 struct UndoCase {
@@ -63,7 +88,7 @@ struct UndoCase {
     bool killed;                                 // else rolled back in the process
 };
 
-TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAsItWas)
+TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
 {
     const UndoCase cases[] = {
         {"every file written, rolled back", [](PassRecordTest& t) { t.WriteAll(); }, false},
@@ -76,60 +101,165 @@ TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAsItWas)
          true},
         {"killed inside a new folder", [](PassRecordTest& t) { t.Write("a.txt"); t.Write("sub/c.txt"); }, true},
         {"nothing written, killed", [](PassRecordTest&) {}, true},
+        {"the log rewritten, killed before the commit line",
+         [](PassRecordTest& t) {
+             t.WriteAll();
+             ASSERT_TRUE(t.record->SyncData());
+             t.Write(t.log, "the new log");
+             t.Write(t.box.home / "receipt", "a new receipt");
+         },
+         true},
+        {"the log rewritten, rolled back",
+         [](PassRecordTest& t) {
+             t.WriteAll();
+             t.Write(t.log, "the new log");
+         },
+         false},
     };
     for (const UndoCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = Sandbox::Contents(dest);
-        const std::string commitBefore = Sandbox::ReadFile(commit);
-        if (!record) {
-            ASSERT_TRUE(PassRecord::Begin(folder, commit, record));
-            ASSERT_TRUE(record->PlanCopy(source, dest));
-        }
+        const auto home = Sandbox::Contents(box.home);
+        if (!record)
+            Begin();
         c.pass(*this);
         if (c.killed) {
             Kill();
             ASSERT_TRUE(RecordLeft());
-            EXPECT_EQ(PassRecord::Recover(folder).found, PassRecord::Found::RolledBack);
+            const PassRecord::Recovery recovery = Recover();
+            EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+            EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
         } else {
             EXPECT_TRUE(record->Rollback().isEmpty());
             record.reset();
         }
         EXPECT_EQ(Sandbox::Contents(dest), before);
-        EXPECT_EQ(Sandbox::ReadFile(commit), commitBefore);
+        EXPECT_EQ(Sandbox::Contents(box.home), home);
         EXPECT_FALSE(RecordLeft());
-        EXPECT_EQ(PassRecord::Recover(folder).found, PassRecord::Found::Nothing);
+        EXPECT_EQ(Recover().found, PassRecord::Found::Nothing);
     }
 }
 
 TEST_F(PassRecordTest, ACommittedPassKeepsItsFilesAlsoWhenKilledBeforeTidyingUp)
 {
     for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "killed after the commit file" : "committed");
+        SCOPED_TRACE(killed ? "killed right after the commit line" : "committed");
         if (!record) {
             fs::remove_all(dest);
             Sandbox::WriteFile(dest / "b.txt", "the earlier b");
             Sandbox::WriteFile(dest / "mine.txt", "a file of the user's");
-            ASSERT_TRUE(PassRecord::Begin(folder, commit, record));
-            ASSERT_TRUE(record->PlanCopy(source, dest));
+            Sandbox::WriteFile(log, "the earlier log");
+            Begin();
         }
         WriteAll();
         ASSERT_TRUE(record->SyncData());
-        // The commit file is replaced as the text streams do it: a new file
-        // renamed over the old one.
-        Sandbox::WriteFile(box.home / "commit.new", "the new commit file");
-        fs::rename(box.home / "commit.new", commit);
+        Write(log, "the new log");
         if (killed) {
+            Append(PassRecord::RecordIn(folder), "K\n");
             Kill();
-            EXPECT_EQ(PassRecord::Recover(folder).found, PassRecord::Found::Finished);
+            EXPECT_EQ(Recover().found, PassRecord::Found::Finished);
         } else {
-            record->Commit();
+            ASSERT_TRUE(record->Commit());
             record.reset();
         }
         EXPECT_EQ(Sandbox::Tree(dest), "a.txt\nb.txt\nmine.txt\nsub/\nsub/c.txt\nsub/deeper/\nsub/deeper/d.txt\n");
         EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "new b");
         EXPECT_EQ(Sandbox::ReadFile(dest / "mine.txt"), "a file of the user's");
+        EXPECT_EQ(Sandbox::Tree(box.home), "log.txt\n");
+        EXPECT_EQ(Sandbox::ReadFile(log), "the new log");
         EXPECT_FALSE(RecordLeft());
     }
+}
+
+// Whatever another run does with the same home after a kill (it rewrites the
+// install log), the killed pass did not commit: it is undone, and the other
+// run's log is not taken for this pass's.
+TEST_F(PassRecordTest, AnotherRunsLogDoesNotMakeAKilledPassCountAsFinished)
+{
+    WriteAll();
+    Write(log, "this pass's log");
+    Kill();
+    Sandbox::WriteFile(box.home / "other", "another run's log");
+    fs::rename(box.home / "other", log);
+    const PassRecord::Recovery recovery = Recover();
+    EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+    EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
+    EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the earlier b");
+    EXPECT_EQ(Sandbox::ReadFile(log), "another run's log");
+    ASSERT_EQ(recovery.problems.size(), 1);
+    EXPECT_TRUE(recovery.problems[0].contains("log.txt")) << recovery.problems[0].toStdString();
+}
+
+// The system volume's folder renamed between the kill and the next start:
+// found again by what it is, the pass is undone there.
+TEST_F(PassRecordTest, AVolumeRenamedAfterAKillIsUndoneWhereItIsNow)
+{
+    WriteAll();
+    Kill();
+    const fs::path moved = box.root / "Renamed HD";
+    fs::rename(box.volume, moved);
+    const PassRecord::Recovery recovery =
+        PassRecord::Recover(moved / "Library" / "Application Support" / "Lumora Installer", {{"volume", moved}, {"home", box.home}});
+    EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+    EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
+    EXPECT_EQ(Sandbox::Tree(moved / "Content"), "b.txt\nmine.txt\n");
+    EXPECT_EQ(Sandbox::ReadFile(moved / "Content" / "b.txt"), "the earlier b");
+}
+
+// A content folder swapped for a link to a user's folder, mid-pass or
+// between the kill and the next start: undoing never goes through the link,
+// the user's files of the same names stay, and what is left is said.
+TEST_F(PassRecordTest, AFolderSwappedForALinkIsNeverEntered)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "swapped after a kill" : "swapped mid-pass");
+        if (!record) {
+            fs::remove_all(dest);
+            Sandbox::WriteFile(dest / "b.txt", "the earlier b");
+            Begin();
+        }
+        const fs::path users = box.home / "Pictures";
+        fs::remove_all(users);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            Sandbox::WriteFile(users / name, std::string("the user's ") + name);
+        Sandbox::WriteFile(users / ".~lumora-previous-x.b.txt", "the user's hidden file");
+        WriteAll();
+        fs::rename(dest / "sub", box.root / "sub moved");
+        fs::create_directory_symlink(users, dest / "sub");
+        fs::rename(dest, box.root / "Content moved");
+        fs::create_directory_symlink(users, dest);
+        const auto usersBefore = Sandbox::Contents(users);
+
+        QStringList problems;
+        if (killed) {
+            Kill();
+            const PassRecord::Recovery recovery = Recover();
+            EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+            problems = recovery.problems;
+        } else {
+            problems = record->Rollback();
+            record.reset();
+        }
+        EXPECT_EQ(Sandbox::Contents(users), usersBefore);
+        EXPECT_FALSE(problems.isEmpty());
+        EXPECT_TRUE(problems.join("\n").contains("Content")) << problems.join("\n").toStdString();
+        fs::remove(dest);
+        fs::remove_all(box.root / "Content moved");
+        fs::remove_all(box.root / "sub moved");
+    }
+}
+
+// A file that someone else puts under a name the pass planned is not the
+// pass's: a rollback leaves it.
+TEST_F(PassRecordTest, AFileAppearingUnderAPlannedNameIsNotRemoved)
+{
+    Write("a.txt");
+    Sandbox::WriteFile(dest / "sub" / "c.txt", "saved by the user meanwhile");
+    const QStringList problems = record->Rollback();
+    record.reset();
+    EXPECT_EQ(Sandbox::ReadFile(dest / "sub" / "c.txt"), "saved by the user meanwhile");
+    EXPECT_FALSE(fs::exists(dest / "a.txt"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }
 
 // A file of the user's that happens to have the hidden name a previous
@@ -140,7 +270,8 @@ TEST_F(PassRecordTest, AForeignFileUnderTheSetAsideNameStopsTheReplacement)
     Sandbox::WriteFile(hidden, "not ours");
     const FileResult result = record->BeforeWrite(dest / "b.txt", true);
     EXPECT_FALSE(result);
-    EXPECT_TRUE(result.message.contains("b.txt")) << result.message.toStdString();
+    EXPECT_EQ(result.error.action, FileAction::SetAside);
+    EXPECT_EQ(result.error.code, EEXIST);
     EXPECT_EQ(Sandbox::ReadFile(hidden), "not ours");
     EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the earlier b");
     record->Rollback();
@@ -148,33 +279,110 @@ TEST_F(PassRecordTest, AForeignFileUnderTheSetAsideNameStopsTheReplacement)
     EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the earlier b");
 }
 
-// What the user put into a folder the pass made stays, with the folder.
+// What the user put into a folder the pass made stays, with the folder, and
+// the rollback says so: the disk is not as the pass found it.
 TEST_F(PassRecordTest, AFolderThePassMadeStaysWhileItHoldsSomethingNotOurs)
 {
     WriteAll();
     Sandbox::WriteFile(dest / "sub" / "notes.txt", "put there meanwhile");
-    EXPECT_TRUE(record->Rollback().isEmpty());
+    const QStringList problems = record->Rollback();
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\nsub/\nsub/notes.txt\n");
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("sub")) << problems[0].toStdString();
 }
 
-// Names with a line feed or a backslash are recorded and undone whole; a
-// last line cut short by a kill names nothing.
-TEST_F(PassRecordTest, OddNamesAndACutRecordAreUndoneAsWritten)
+// A last line cut short by a kill names nothing; a CD name that a record
+// line cannot carry is refused before anything is copied.
+TEST_F(PassRecordTest, ACutLastLineIsPassedOverAndAnUnrecordableNameRefused)
 {
-    Sandbox::WriteFile(source / "two\nlines\\.txt", "odd");
-    ASSERT_TRUE(record->PlanCopy(source / "two\nlines\\.txt", dest / "two\nlines\\.txt"));
-    Write("two\nlines\\.txt");
     Write("a.txt");
     Kill();
-    {
-        const int fd = ::open(PassRecord::RecordIn(folder).c_str(), O_WRONLY | O_APPEND);
-        ASSERT_GE(fd, 0);
-        const std::string cut = "N " + (dest / "mine").string();   // "mine.txt" cut short
-        ASSERT_EQ(::write(fd, cut.data(), cut.size()), ssize_t(cut.size()));
-        ::close(fd);
-    }
-    EXPECT_EQ(PassRecord::Recover(folder).found, PassRecord::Found::RolledBack);
+    Append(PassRecord::RecordIn(folder), "M 0 1:2:f Content/mine");   // cut short
+    EXPECT_EQ(Recover().found, PassRecord::Found::RolledBack);
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
+
+    Begin();
+    Sandbox::WriteFile(source / "two\nlines.txt", "odd");
+    const FileResult planned = record->PlanCopy(source, dest);
+    EXPECT_FALSE(planned);
+    EXPECT_EQ(planned.error.code, EINVAL);
+}
+
+// Records that are not what this installer writes: refused whole, left where
+// they are for a person to look at, and nothing they name is touched.
+struct RefusedRecord {
+    const char* name;
+    std::function<std::string(const fs::path& victim)> text;
+};
+
+class PassRecordRefused : public ::testing::TestWithParam<RefusedRecord> {};
+
+TEST_P(PassRecordRefused, NothingItNamesIsTouched)
+{
+    Sandbox box;
+    const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
+    fs::create_directories(folder);
+    fs::create_directories(box.volume / "Content");
+    const fs::path victim = box.volume / "Content" / "keep.txt";
+    Sandbox::WriteFile(victim, "keep me");
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    struct stat vol {};
+    ASSERT_EQ(::stat(box.volume.c_str(), &vol), 0);
+    std::string text = GetParam().text(victim);
+    for (auto [from, to] : {std::pair<std::string, std::string>{"$ID", std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":f"},
+                            {"$VOL", std::to_string(vol.st_dev) + ":" + std::to_string(vol.st_ino) + ":d"},
+                            {"$VICTIM", victim.string()}})
+        for (size_t at; (at = text.find(from)) != std::string::npos;)
+            text.replace(at, from.size(), to);
+    Sandbox::WriteFile(PassRecord::RecordIn(folder), text);
+
+    const PassRecord::Recovery recovery = PassRecord::Recover(folder, {{"volume", box.volume}, {"home", box.home}});
+    EXPECT_EQ(recovery.found, PassRecord::Found::Refused);
+    ASSERT_EQ(recovery.problems.size(), 1);
+    EXPECT_EQ(Sandbox::ReadFile(victim), "keep me");
+    EXPECT_TRUE(fs::exists(PassRecord::RecordIn(folder)));
+}
+
+const std::string kGood = "LUMORA-PASS 2\nT 0123456789abcdef\nD 0 volume $VOL " ;
+
+INSTANTIATE_TEST_SUITE_P(Rows, PassRecordRefused,
+    testing::Values(
+        RefusedRecord{"AbsolutePath", [](const fs::path&) { return kGood + "/v\nM 0 $ID /$VICTIM\n"; }},
+        RefusedRecord{"ClimbsOut", [](const fs::path&) { return kGood + "/v\nM 0 $ID Content/../Content/keep.txt\n"; }},
+        RefusedRecord{"OldFormatAbsolute", [](const fs::path&) { return std::string("LUMORA-PASS 1\nT x\nN $VICTIM\n"); }},
+        RefusedRecord{"RandomBytes", [](const fs::path&) {
+            std::string bytes;
+            for (int i = 0; i < 4096; ++i)
+                bytes += char((i * 7919) % 251);
+            return bytes;
+        }},
+        RefusedRecord{"UndeclaredRoot", [](const fs::path&) { return kGood + "/v\nM 3 $ID Content/keep.txt\n"; }},
+        RefusedRecord{"UnknownLine", [](const fs::path&) { return kGood + "/v\nX 0 Content/keep.txt\nM 0 $ID Content/keep.txt\n"; }},
+        RefusedRecord{"LinesAfterTheCommit", [](const fs::path&) { return kGood + "/v\nK\nM 0 $ID Content/keep.txt\n"; }},
+        RefusedRecord{"Empty", [](const fs::path&) { return std::string(); }}),
+    [](const testing::TestParamInfo<RefusedRecord>& info) { return std::string(info.param.name); });
+
+// Too large to be a record of ours (a sparse file: no disk needed), or of
+// another user: refused without being read.
+TEST(PassRecordFolder, AnOversizedRecordOrAnotherUsersIsRefusedUnread)
+{
+    Sandbox box;
+    const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
+    fs::create_directories(folder);
+    const fs::path file = PassRecord::RecordIn(folder);
+    Sandbox::WriteFile(file, "LUMORA-PASS 2\n");
+    fs::resize_file(file, PassRecord::kMaxRecordBytes + 1);
+    EXPECT_EQ(PassRecord::Recover(folder, {}).found, PassRecord::Found::Refused);
+
+    fs::resize_file(file, 14);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "giving the record to another user needs root";
+    ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const PassRecord::Recovery recovery = PassRecord::Recover(folder, {});
+    EXPECT_EQ(recovery.found, PassRecord::Found::Refused);
+    EXPECT_TRUE(recovery.problems.join("").contains("another user"));
 }
 
 // Something of another kind where the record goes (a FIFO would hang a
@@ -200,11 +408,11 @@ TEST(PassRecordFolder, ARecordThatIsNotARegularFileIsLeftAlone)
         Sandbox::WriteFile(victim, "keep me");
         make(PassRecord::RecordIn(folder), victim);
 
-        EXPECT_EQ(PassRecord::Recover(folder).found, PassRecord::Found::Nothing);
+        EXPECT_EQ(PassRecord::Recover(folder, {{"volume", box.volume}}).found, PassRecord::Found::Refused);
         EXPECT_EQ(Sandbox::ReadFile(victim), "keep me");
         EXPECT_TRUE(fs::exists(fs::symlink_status(PassRecord::RecordIn(folder))));
         std::unique_ptr<PassRecord> record;
-        const FileResult begun = PassRecord::Begin(folder, box.home / "log", record);
+        const FileResult begun = PassRecord::Begin(folder, {{"volume", box.volume}}, record);
         EXPECT_FALSE(begun);
     }
 }
@@ -216,9 +424,11 @@ TEST(PassRecordFolder, IsNotMadeWithoutTheVolumesLibrary)
     Sandbox box;
     std::unique_ptr<PassRecord> record;
     const FileResult begun = PassRecord::Begin(box.volume / "Library" / "Application Support" / "Lumora Installer",
-                                               box.home / "log", record);
+                                               {{"volume", box.volume}}, record);
     EXPECT_FALSE(begun);
-    EXPECT_TRUE(begun.message.contains("Application Support")) << begun.message.toStdString();
+    EXPECT_EQ(begun.error.action, FileAction::CreateFolder);
+    EXPECT_EQ(begun.error.code, ENOENT);
+    EXPECT_EQ(begun.error.path, box.volume / "Library" / "Application Support");
     EXPECT_FALSE(fs::exists(box.volume / "Library"));
 }
 

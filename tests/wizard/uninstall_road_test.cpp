@@ -90,9 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Machines, UninstallCases, ::testing::Values(
     // uninstall takes back only what it wrote.
     UninstallCase{"LumoraLinkedToDocuments", [](UninstallRoad& r) {
         Sandbox::WriteFile(r.Documents() / "Backgrounds" / "my wallpaper.jpg", "wallpaper");
-        fs::create_directories(r.sb.volume / "Applications");
-        fs::create_directory_symlink(r.Documents(), r.LumoraApp());
         r.InstallForKeynote();
+        // Moved there after the install, with the link put in its place.
+        for (const char* folder : {"Backgrounds", "KeynoteTemplates", "LumoraFonts"}) {
+            fs::create_directories(r.Documents() / folder);
+            for (const auto& item : fs::directory_iterator(r.LumoraApp() / folder))
+                fs::rename(item.path(), r.Documents() / folder / item.path().filename());
+        }
+        fs::remove_all(r.LumoraApp());
+        fs::create_directory_symlink(r.Documents(), r.LumoraApp());
         ASSERT_EQ(Sandbox::Tree(r.Documents() / "Backgrounds"), "Dawn.jpg\nDusk.jpg\nNoon.jpg\nmy wallpaper.jpg\n");
         r.NewRun(); },
         kUninstalled, {"home/Documents/Backgrounds/my wallpaper.jpg", "MacHD/Applications/Lumora"},
