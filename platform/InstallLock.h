@@ -13,9 +13,9 @@ class InstallLock {
 public:
     enum class State { Held, Busy, Failed };
 
-    // Takes the lock on library, the volume's Library folder (a folder, not
-    // a link to one). Busy: another process holds it. Failed: the folder
-    // cannot be opened or locked; reason names it and says why.
+    // Takes the lock on library, the volume's Library folder (or the folder
+    // a link there leads to). Busy: another process holds it. Failed: the
+    // folder cannot be opened or locked; reason names it and says why.
     static State Take(const std::filesystem::path& library, std::unique_ptr<InstallLock>& lock, QString& reason);
     ~InstallLock();
     InstallLock(const InstallLock&) = delete;

@@ -133,7 +133,10 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
     const Case cases[] = {
         {"the volume has no Library: no system volume",
          [&](Machine& t) { fs::remove_all(t.sandbox.volume / "Library"); return keynote(t); },
-         {"lumora-installer: Cannot find OS Volume. Select alternate location.\n"}},
+         // The lock's warning first: no lock can be taken there either.
+         {"lumora-installer: Cannot lock the volume's folder “",
+          "/MacHD/Library/” for this installation: No such file or directory\n",
+          "lumora-installer: Cannot find OS Volume. Select alternate location.\n"}},
         {"the CD has neither themes nor backgrounds (message sheet)",
          [&](Machine& t) {
              fs::remove_all(t.sandbox.cd() / "Themes");

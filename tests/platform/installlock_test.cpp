@@ -1,6 +1,6 @@
 // One installation per volume: the lock is exclusive, ends with its holder,
 // is taken on the volume's Library folder without making anything, and is
-// refused with its reason when that folder is missing or is a link.
+// refused with its reason when that folder is missing.
 #include "InstallLock.h"
 #include "Sandbox.h"
 
@@ -33,6 +33,12 @@ TEST(InstallLock, IsHeldByOneHolderAtATime)
 
     first.reset();
     EXPECT_EQ(InstallLock::Take(library, second, reason), InstallLock::State::Held);
+
+    // Through a link to the same folder: the same lock.
+    const fs::path link = box.root / "Library link";
+    fs::create_directory_symlink(library, link);
+    std::unique_ptr<InstallLock> third;
+    EXPECT_EQ(InstallLock::Take(link, third, reason), InstallLock::State::Busy);
 }
 
 TEST(InstallLock, FailsWithItsReasonAndMakesNothing)
@@ -46,13 +52,6 @@ TEST(InstallLock, FailsWithItsReasonAndMakesNothing)
         {"a volume without Library", [](const Sandbox&) {}, "No such file or directory"},
         {"Library is a file", [](const Sandbox& box) { Sandbox::WriteFile(box.volume / "Library", "x"); },
          "Not a directory"},
-        // Another folder stood in for the volume's: it is not followed.
-        {"Library is a link to a folder",
-         [](const Sandbox& box) {
-             fs::create_directories(box.root / "elsewhere");
-             fs::create_directory_symlink(box.root / "elsewhere", box.volume / "Library");
-         },
-         "it is a symbolic link, which is not followed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
