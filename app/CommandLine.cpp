@@ -1,6 +1,8 @@
 // Reading the program's arguments.
 #include "CommandLine.h"
 #include "ColonPath.h"
+#include "Folders.h"
+#include "LogFile.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,10 +46,23 @@ QString NotAFolder(const std::filesystem::path& folder)
     return QString::fromLocal8Bit(ec.message());
 }
 
+// Empty when path can be written in the installer's records as it is, else
+// the one-line reason (the path shown escaped, on one line).
+QString UnrecordablePath(const QString& what, const std::string& path)
+{
+    if (!LogFile::HasControlCharacter(path))
+        return QString();
+    return QStringLiteral("%1 \"%2\" holds a line break or another control character, which the "
+                          "installer's logs and receipts cannot hold; use a path without one")
+        .arg(what, QString::fromStdString(LogFile::Escaped(path)));
+}
+
 PathArgument ExistingFolder(const QString& name, const QString& value)
 {
     if (value.isEmpty())
         return {{}, QStringLiteral("%1 needs a folder").arg(name)};
+    if (const QString why = UnrecordablePath(name, value.toStdString()); !why.isEmpty())
+        return {{}, why};
     const std::filesystem::path folder = ColonPath::Normalized(value.toStdString());
     const QString why = NotAFolder(folder);
     if (!why.isEmpty())
@@ -60,9 +75,13 @@ PathArgument LogFileArgument(const QString& value)
 {
     if (value.isEmpty())
         return {{}, QStringLiteral("--log needs a file")};
+    if (const QString why = UnrecordablePath(QStringLiteral("--log"), value.toStdString()); !why.isEmpty())
+        return {{}, why};
     const std::filesystem::path file = ColonPath::Normalized(value.toStdString());
     if (NotAFolder(file).isEmpty())
         return {{}, QStringLiteral("--log %1 is a folder, not a file").arg(value)};
+    if (const QString why = LogFile::NotALog(file); !why.isEmpty())
+        return {{}, QStringLiteral("--log %1 cannot be written: %2").arg(value, why)};
     const QString why = NotAFolder(file.parent_path());
     if (!why.isEmpty())
         return {{}, QStringLiteral("--log %1: its folder %2 is not a folder (%3)")
@@ -99,12 +118,21 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         {QStringLiteral("--home"), &CommandLine::homeFolder},
         {QStringLiteral("--media"), &CommandLine::mediaFolder},
     };
+    // Each option once: a second one is a mistake (which of the two was
+    // meant?), not something to settle by taking the last.
+    QStringList given;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             CommandLine help;
             help.mode = Mode::Help;
             return help;
+        }
+        const QString option = argument.section(QLatin1Char('='), 0, 0);
+        if (option.startsWith(QLatin1String("--"))) {
+            if (given.contains(option))
+                return UsageError(QStringLiteral("%1 is given more than once").arg(option));
+            given << option;
         }
         if (auto value = OptionValue(arguments, i, QStringLiteral("--unattended"))) {
             program = *value;
@@ -171,6 +199,17 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         return UsageError(folder.error);
     command.officeFolder = folder.path;
     return command;
+}
+
+QString CommandLine::UnrecordableTarget()
+{
+    for (const char* name : {"LUMORA_VOLUME", "HOME", "LUMORA_MEDIA"}) {
+        const char* value = std::getenv(name);
+        if (const QString why = UnrecordablePath(QString::fromLatin1(name), value ? value : ""); !why.isEmpty())
+            return why;
+    }
+    // Without LUMORA_MEDIA the CD is beside the program.
+    return UnrecordablePath(QStringLiteral("The CD's folder"), GetFolderItem(QString()).NativePath().native());
 }
 
 void CommandLine::ExportTargets() const

@@ -15,7 +15,12 @@
 // variable that otherwise names it (LUMORA_VOLUME, HOME, LUMORA_MEDIA).
 //
 // --log FILE writes the run's install record to FILE as well (made anew);
-// FILE's folder must exist.
+// FILE's folder must exist, and FILE, when there, must be a regular file
+// (not a link, FIFO or device: LogFile::NotALog).
+//
+// Each option may be given once. A path holding a line break or another
+// control character is refused, given as an option or through the
+// environment (UnrecordableTarget).
 //
 // Options may also be written --unattended=keynote, --office=DIR and so on;
 // the program name is matched ignoring letter case. Anything else is a usage
@@ -45,4 +50,9 @@ struct CommandLine {
     // Points the environment variables the platform reads at the target
     // folders given on the command line; the others are left as they are.
     void ExportTargets() const;
+    // Once they are exported: the one-line reason why the volume, home or CD
+    // folder cannot be used, or empty. A path holding a line break or another
+    // control character cannot be written in the install log and receipts
+    // (one path a line) and so could never be uninstalled.
+    static QString UnrecordableTarget();
 };

@@ -2,6 +2,7 @@
 #include "InstallRecord.h"
 #include "ColonPath.h"
 #include "Controls.h"
+#include "FileSupport.h"
 #include "Folders.h"
 #include "LogFile.h"
 #include "WizardPages.h"
@@ -10,8 +11,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -23,6 +26,7 @@ constexpr std::uintmax_t kHomeLogKeep = 1024 * 1024;
 constexpr std::size_t kChunk = 256 * 1024;
 
 const char kRecordStart[] = "=== ";
+const char kHomeLogName[] = "Lumora Installer.log";
 
 QString Now()
 {
@@ -40,15 +44,38 @@ QString CommandText()
     return words.join(QLatin1Char(' '));
 }
 
-} // namespace
-
-fs::path InstallRecord::HomeLog()
+// The home's Library/Logs into folder, reached from the home one name at a
+// time without passing a link, and made where missing: the record is
+// written with the rights of whoever runs the installer, root included, and
+// a link the home's owner put on the way must not lead that elsewhere.
+FileResult OpenHomeLogs(OpenFolder& folder)
 {
-    return HomeFolder().NativePath() / "Library" / "Logs" / "Lumora Installer.log";
+    folder = OpenFolder::Open(HomeFolder().NativePath());
+    for (const char* name : {"Library", "Logs"}) {
+        if (!folder.IsOpen())
+            break;
+        const int notMade = ::mkdirat(folder.Descriptor(), name, 0777) == 0 || errno == EEXIST ? 0 : errno;
+        OpenFolder next = folder.ChildBeneath(name);
+        if (!next.IsOpen()) {
+            const int error = notMade ? notMade : next.Error();
+            return FileResult::failure(
+                QStringLiteral("Cannot open the folder %1: %2")
+                    .arg(FileSupport::QuotedFolder(next.Path()),
+                         error == ENOTDIR ? QStringLiteral("it is not a folder (a link there is not followed)")
+                                          : FileSupport::Reason(error)));
+        }
+        folder = std::move(next);
+    }
+    if (!folder.IsOpen())
+        return FileResult::failure(QStringLiteral("Cannot open the folder %1: %2")
+                                       .arg(FileSupport::QuotedFolder(folder.Path()), FileSupport::Reason(folder.Error())));
+    return FileResult::success();
 }
 
+} // namespace
+
 InstallRecord::InstallRecord(const QString& logFile)
-    : m_listening(*this), m_logFile(logFile.toStdString()), m_homeLog(HomeLog())
+    : m_listening(*this), m_logFile(logFile.toStdString())
 {
     Line(QStringLiteral("%1Lumora Installer run %2").arg(QLatin1String(kRecordStart), Now()));
     Line(QStringLiteral("installer: ") + CommandText());
@@ -185,10 +212,10 @@ void InstallRecord::Line(const char* label, const fs::path& item, const QString&
 {
     m_text += label;
     m_text += ' ';
-    m_text += item.native();
+    LogFile::AppendEscaped(m_text, item.native());
     if (!reason.isEmpty()) {
         m_text += " (";
-        m_text += reason.toStdString();
+        LogFile::AppendEscaped(m_text, reason.toStdString());
         m_text += ')';
     }
     m_text += '\n';
@@ -196,7 +223,7 @@ void InstallRecord::Line(const char* label, const fs::path& item, const QString&
 
 void InstallRecord::Line(const QString& text)
 {
-    m_text += text.toStdString();
+    LogFile::AppendEscaped(m_text, text.toStdString());
     m_text += '\n';
 }
 
@@ -218,13 +245,13 @@ void InstallRecord::Flush()
         FileResult written = FileResult::success();
         if (!m_homeStarted) {
             m_homeStarted = true;
-            std::error_code ec;
-            fs::create_directories(m_homeLog.parent_path(), ec);
+            written = OpenHomeLogs(m_homeLogs);
             const std::uintmax_t room = m_text.size() < kHomeLogKeep ? kHomeLogKeep - m_text.size() : 0;
-            written = LogFile::Trim(m_homeLog, room, kRecordStart);
+            if (written)
+                written = LogFile::Trim(m_homeLogs, kHomeLogName, room, kRecordStart);
         }
         if (written)
-            written = LogFile::Append(m_homeLog, m_text);
+            written = LogFile::Append(m_homeLogs, kHomeLogName, m_text);
         if (!written) {
             m_homeFailed = true;
             Warn(written.message);

@@ -13,14 +13,18 @@
 //   ended 2026-12-12T20:40:02Z: 13 copied, …, exit status 0
 //
 // A run that copied or deleted anything appends its record to
-// Library/Logs/Lumora Installer.log in the user's home, which keeps about
+// Library/Logs/Lumora Installer.log in the user's home (reached from the
+// home without passing a link), which keeps about
 // the last MiB of records (older ones are dropped whole; the newest is
-// always kept whole). --log FILE gets the record of every run, FILE made
+// always kept whole). Every text put on a line is escaped
+// (LogFile::Escaped): a name holding a line feed or any other control
+// character stays on its own line and cannot forge another. --log FILE gets the record of every run, FILE made
 // anew. The record only listens (to the copy events and to the wizard's page
 // changes); text collects in memory and goes to disk in large pieces, so a
 // copy of many small files pays one string append per file. A record that
 // cannot be written is reported on stderr and does not change the outcome.
 #include "CopyObserver.h"
+#include "OpenFolder.h"
 
 #include <QString>
 #include <filesystem>
@@ -44,9 +48,6 @@ public:
     // Ends the record with the outcome and writes what is left.
     void Close(int exitStatus);
 
-    // The home's log of records.
-    static std::filesystem::path HomeLog();
-
     void FolderCreated(const std::filesystem::path& folder) override;
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
     void FileWritten(const std::filesystem::path& target) override;
@@ -65,7 +66,7 @@ private:
 
     CopyEvents::Listening m_listening;
     std::filesystem::path m_logFile;     // --log's, or empty
-    std::filesystem::path m_homeLog;
+    OpenFolder m_homeLogs;               // the home's Library/Logs once the record goes there
     std::string m_text;                  // not yet written
     bool m_touched = false;              // something was copied or deleted
     bool m_homeStarted = false;          // the home log was trimmed and has our first lines

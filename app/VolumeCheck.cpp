@@ -1,9 +1,10 @@
 #include "VolumeCheck.h"
 
+#include "Folders.h"
 #include "InstallLock.h"
 #include "PassJournal.h"
+#include "Warnings.h"
 
-#include <QtGlobal>
 #include <memory>
 
 namespace VolumeCheck {
@@ -14,14 +15,16 @@ Start TakeVolume()
     Start start;
     const std::filesystem::path folder = PassRecord::InstallerFolder();
     QString reason;
-    switch (InstallLock::Take(folder, lock, reason)) {
+    switch (InstallLock::Take(SpecialFolder::Library().NativePath(), lock, reason)) {
     case InstallLock::State::Busy:
         start.busy = true;
         return start;
     case InstallLock::State::Failed:
-        // No lock and no record can be kept there: a pass will fail with
-        // that reason before it changes anything.
-        qWarning("%s", qUtf8Printable(reason));
+        // Without the volume's Library no record can be kept there either:
+        // a pass fails with its own reason before it changes anything. The
+        // warning is the administrator's (unattended stderr) as much as the
+        // developer's.
+        Warn(reason);
         return start;
     case InstallLock::State::Held:
         break;

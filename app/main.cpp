@@ -51,6 +51,10 @@ int main(int argc, char** argv)
     }
 
     command.ExportTargets();
+    if (const QString unrecordable = CommandLine::UnrecordableTarget(); !unrecordable.isEmpty()) {
+        std::fprintf(stderr, "lumora-installer: %s\n", unrecordable.toUtf8().constData());
+        return 2;
+    }
 
     // The install log lives in the home folder; without a usable one there is
     // nowhere to keep it, and nothing is written anywhere else instead.

@@ -634,13 +634,13 @@ int runBench(const Options& options)
     Bench bench;
     bench.journal = options.journal;
     bench.work = pattern;
-    // As the installer does at its start: the volume's lock, which keeps the
-    // folder of the pass records in place between passes.
+    // As the installer does at its start: the volume's lock, on the folder
+    // that holds the folder of the pass records.
     std::unique_ptr<InstallLock> lock;
     if (bench.journal) {
         fs::create_directories(bench.work / "Library");
         QString reason;
-        if (InstallLock::Take(bench.RecordFolder(), lock, reason) != InstallLock::State::Held)
+        if (InstallLock::Take(bench.work / "Library", lock, reason) != InstallLock::State::Held)
             die("cannot take the installer's lock: " + reason.toStdString());
     }
     struct Cleanup {

@@ -120,7 +120,10 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
         qWarning("Cannot write the install log: %s", qUtf8Printable(HomeFolderProblem()));
         return false;
     }
-    const FileResult made = EngineFolders::MakeFolder(InstallLog::Folder());
+    // The home's Library and Preferences too: only a run that writes the log
+    // makes them, and the pass knows them as its own.
+    FileResult made;
+    EngineFolders::CreateFolderChain(HomeFolder(), {"Library", "Preferences", InstallLog::kFolderName}, &made);
     const FolderItem log = InstallLog::File();
     const bool hadLog = log.Exists();
     const QStringList previous = hadLog ? ParseLogFile(log) : QStringList{QString()};

@@ -7,7 +7,8 @@
 namespace StaleTemporaries {
 
 // Removes them below the fixed destinations on the system volume and the
-// install log's folder; gives how many went.
+// install log's folder, and the trim's temporaries beside the install
+// record in the home's Library/Logs; gives how many went.
 int Remove();
 
 }

@@ -585,10 +585,10 @@ bool alive(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-int removeStale(const OpenFolder& folder, int depth)
+int removeStale(const OpenFolder& folder, int depth, int deepest)
 {
     const auto entries = folder.Entries();
-    if (!entries || depth > 64)
+    if (!entries || depth > deepest)
         return 0;
     int removed = 0;
     for (const FolderListing::Entry& entry : *entries) {
@@ -596,8 +596,10 @@ int removeStale(const OpenFolder& folder, int depth)
         if (kind == Kind::Unknown)
             kind = folder.KindOf(entry.name);
         if (kind == Kind::Folder) {
+            if (depth == deepest)
+                continue;
             if (const OpenFolder inner = folder.Child(entry.name); inner.IsOpen())
-                removed += removeStale(inner, depth + 1);
+                removed += removeStale(inner, depth + 1, deepest);
             continue;
         }
         if (kind != Kind::File && kind != Kind::Link)
@@ -612,10 +614,10 @@ int removeStale(const OpenFolder& folder, int depth)
 
 } // namespace
 
-int RemoveStaleTemporaries(const fs::path& folder)
+int RemoveStaleTemporaries(const fs::path& folder, bool inSubfolders)
 {
     const OpenFolder open = OpenFolder::Open(folder);
-    return open.IsOpen() ? removeStale(open, 0) : 0;
+    return open.IsOpen() ? removeStale(open, 0, inSubfolders ? 64 : 0) : 0;
 }
 
 } // namespace FileCopy

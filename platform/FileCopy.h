@@ -90,6 +90,8 @@ FileResult MakeFolder(const OpenFolder& to, const std::string& name, mode_t mode
 // Removes the temporaries of this copy left in the tree below folder by
 // runs that are no longer alive (recognised by their name only: see
 // FileSupport::TempName), not following links. Gives how many went.
-int RemoveStaleTemporaries(const std::filesystem::path& folder);
+// inSubfolders false: in folder itself only (a shared folder such as the
+// home's Logs, whose other subfolders are none of ours).
+int RemoveStaleTemporaries(const std::filesystem::path& folder, bool inSubfolders = true);
 
 } // namespace FileCopy

@@ -78,20 +78,30 @@ pid_t TempNameOwner(const std::string& name)
     return pid > 0 && pid <= 0x7fffffff ? pid_t(pid) : 0;
 }
 
-std::filesystem::path TempNameBeside(const std::filesystem::path& target)
-{
-    return target.parent_path() / TempName();
-}
-
-int CreateTempBeside(const std::filesystem::path& target, mode_t mode, std::filesystem::path& temp)
+int CreateTempAt(int folder, mode_t mode, std::string& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = TempNameBeside(target);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        name = TempName();
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+int CreateTempBeside(const std::filesystem::path& target, mode_t mode, std::filesystem::path& temp)
+{
+    const std::filesystem::path parent = target.parent_path();
+    const int folder = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    std::string name;
+    const int fd = CreateTempAt(folder, mode, name);
+    const int error = errno;
+    ::close(folder);
+    temp = parent / name;
+    errno = error;
+    return fd;
 }
 
 int64_t Nanoseconds(const timespec& t)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -21,11 +22,12 @@ QString Reason(int error);                                // the system's text f
 std::string TempName();
 // The process that made a temporary of that name; 0 for a name not of ours.
 pid_t TempNameOwner(const std::string& name);
-// A hidden name in target's folder that no file had a moment ago.
-std::filesystem::path TempNameBeside(const std::filesystem::path& target);
 // Opens a new file (O_EXCL) under a temporary name beside target; the name is
 // returned in temp. -1 with errno set on failure.
 int CreateTempBeside(const std::filesystem::path& target, mode_t mode, std::filesystem::path& temp);
+// The same in the folder open as the descriptor folder; the name alone is
+// returned.
+int CreateTempAt(int folder, mode_t mode, std::string& name);
 
 int64_t Nanoseconds(const timespec& t);
 timespec ModificationTime(const struct stat& st);

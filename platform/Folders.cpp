@@ -73,10 +73,7 @@ FolderItem PreferencesFolder()
     const FolderItem home = HomeFolder();
     if (home.IsNil())
         return home;
-    const fs::path preferences = home.NativePath() / "Library" / "Preferences";
-    std::error_code ec;
-    fs::create_directories(preferences, ec);   // callers see a missing one through Exists
-    return FolderItem(preferences);
+    return FolderItem(home.NativePath() / "Library" / "Preferences");
 }
 
 FolderItem GetFolderItem(const QString& path, int /*mode*/)

@@ -21,7 +21,9 @@ FolderItem HomeFolder();
 // Why there is no home folder, in a few words ("HOME is not set"); empty
 // when HomeFolder() is usable.
 QString HomeFolderProblem();
-FolderItem PreferencesFolder();  // ~/Library/Preferences, created when missing; nil without a home
+// ~/Library/Preferences, which may not exist: only a writer makes it (a run
+// that writes nothing leaves the home as it was); nil without a home.
+FolderItem PreferencesFolder();
 // The item at a colon path; nil when the path names no place on this machine.
 // An empty path gives the installer folder.
 FolderItem GetFolderItem(const QString& path, int mode = 0);

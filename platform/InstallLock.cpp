@@ -1,7 +1,6 @@
 #include "InstallLock.h"
 
 #include "FileSupport.h"
-#include "PassRecord.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,18 +9,16 @@
 
 namespace fs = std::filesystem;
 
-InstallLock::State InstallLock::Take(const fs::path& folder, std::unique_ptr<InstallLock>& lock, QString& reason)
+InstallLock::State InstallLock::Take(const fs::path& library, std::unique_ptr<InstallLock>& lock, QString& reason)
 {
-    const fs::path file = folder / "lock";
     auto failed = [&](int error) {
-        reason = QStringLiteral("Cannot lock %1: %2").arg(FileSupport::Quoted(file), FileSupport::Reason(error));
+        reason = QStringLiteral("Cannot lock the volume's folder %1 for this installation: %2")
+                     .arg(FileSupport::QuotedFolder(library), FileSupport::Reason(error));
         return State::Failed;
     };
-    if (FileResult made = PassRecord::MakeInstallerFolder(folder); !made) {
-        reason = made.message;
-        return State::Failed;
-    }
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link is followed: the lock guards the folder the run's paths lead
+    // to, and taking it changes nothing there.
+    const int fd = ::open(library.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failed(errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,7 +1,10 @@
 #include "LogFile.h"
 #include "FileSupport.h"
+#include "OpenFolder.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -11,9 +14,75 @@ namespace fs = std::filesystem;
 
 namespace {
 
+FileResult Failure(const QString& what, const fs::path& file, const QString& why)
+{
+    return FileResult::failure(QStringLiteral("%1 %2: %3").arg(what, FileSupport::Quoted(file), why));
+}
+
 FileResult Failure(const QString& what, const fs::path& file, int error)
 {
-    return FileResult::failure(QStringLiteral("%1 %2: %3").arg(what, FileSupport::Quoted(file), FileSupport::Reason(error)));
+    return Failure(what, file, FileSupport::Reason(error));
+}
+
+// Why an item of that kind is no log; empty for a regular file with one name.
+QString Refusal(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("it is a symbolic link, which is not followed");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("it is a FIFO, not a regular file");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("it is a device, not a regular file");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("it is a socket, not a regular file");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder, not a regular file");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (st.st_nlink > 1)
+        return QStringLiteral("it has another name (a hard link to it), so it is not the log's own file");
+    return QString();
+}
+
+// Opens the log name in folder with flags added to the checks the header
+// promises; -1 with refused set and errno set (ENOENT when nothing is there)
+// when it cannot be opened or is no log.
+int OpenLog(const OpenFolder& folder, const std::string& name, int flags, const QString& what, FileResult& refused)
+{
+    const fs::path file = folder.PathOf(name);
+    if (!folder.IsOpen()) {
+        refused = Failure(what, file, folder.Error());
+        errno = folder.Error();
+        return -1;
+    }
+    const int fd = ::openat(folder.Descriptor(), name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (fd < 0) {
+        const int error = errno;
+        // A link (ELOOP), a FIFO without a reader (ENXIO), a folder (EISDIR)
+        // and so on: say what it is rather than what the open met.
+        const bool described = folder.StatOf(name, st) == 0 && !Refusal(st).isEmpty();
+        refused = described ? Failure(what, file, Refusal(st)) : Failure(what, file, error);
+        errno = error;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
+        refused = Failure(what, file, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (const QString why = Refusal(st); !why.isEmpty()) {
+        refused = Failure(what, file, why);
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7f;
 }
 
 // Writes all of text; false with errno set when a write fails.
@@ -31,18 +100,30 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
-FileResult WriteFile(const fs::path& file, std::string_view text, int flags)
+// Writes text into the log, emptied first when truncate is set.
+FileResult WriteFile(const OpenFolder& folder, const std::string& name, std::string_view text, int flags, bool truncate)
 {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    FileResult refused = FileResult::success();
+    const int fd = OpenLog(folder, name, O_WRONLY | O_CREAT | flags, QStringLiteral("Cannot open the log"), refused);
     if (fd < 0)
-        return Failure(QStringLiteral("Cannot open the log"), file, errno);
-    const bool written = WriteAll(fd, text);
+        return refused;
+    // Emptied only once it is known to be the log: O_TRUNC would act before
+    // the checks.
+    const bool written = (!truncate || ::ftruncate(fd, 0) == 0) && WriteAll(fd, text);
     const int error = errno;
+    const fs::path file = folder.PathOf(name);
     if (::close(fd) != 0 && written)
         return Failure(QStringLiteral("Cannot write the log"), file, errno);
     if (!written)
         return Failure(QStringLiteral("Cannot write the log"), file, error);
     return FileResult::success();
+}
+
+// A name's folder as the name gives it (links on the way lead where they
+// point: the caller chose the path) and the name in it.
+OpenFolder FolderOf(const fs::path& file)
+{
+    return OpenFolder::Open(file.has_parent_path() ? file.parent_path() : fs::path("."));
 }
 
 // The offset in tail of the first record that starts there: at a line start
@@ -60,21 +141,29 @@ std::string::size_type FirstRecord(const std::string& tail, bool atLineStart, st
 
 namespace LogFile {
 
-FileResult Append(const fs::path& file, std::string_view text)
+QString NotALog(const fs::path& file)
 {
-    return WriteFile(file, text, O_APPEND);
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 ? Refusal(st) : QString();
 }
 
-FileResult Create(const fs::path& file, std::string_view text)
+FileResult Append(const OpenFolder& folder, const std::string& name, std::string_view text)
 {
-    return WriteFile(file, text, O_TRUNC);
+    return WriteFile(folder, name, text, O_APPEND, false);
 }
 
-FileResult Trim(const fs::path& file, std::uintmax_t keep, std::string_view marker)
+FileResult Create(const OpenFolder& folder, const std::string& name, std::string_view text)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    return WriteFile(folder, name, text, 0, true);
+}
+
+FileResult Trim(const OpenFolder& folder, const std::string& name, std::uintmax_t keep, std::string_view marker)
+{
+    const fs::path file = folder.PathOf(name);
+    FileResult refused = FileResult::success();
+    const int fd = OpenLog(folder, name, O_RDONLY, QStringLiteral("Cannot read the log"), refused);
     if (fd < 0)
-        return errno == ENOENT ? FileResult::success() : Failure(QStringLiteral("Cannot read the log"), file, errno);
+        return errno == ENOENT ? FileResult::success() : refused;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || std::uintmax_t(st.st_size) <= keep) {
         ::close(fd);
@@ -101,19 +190,100 @@ FileResult Trim(const fs::path& file, std::uintmax_t keep, std::string_view mark
     tail.erase(0, 1);
     const std::string kept = tail.substr(FirstRecord(tail, atLineStart, marker));
 
-    fs::path temp;
-    const int out = FileSupport::CreateTempBeside(file, 0644, temp);
+    std::string temp;
+    const int out = FileSupport::CreateTempAt(folder.Descriptor(), 0644, temp);
     if (out < 0)
         return Failure(QStringLiteral("Cannot trim the log"), file, errno);
     const bool written = WriteAll(out, kept);
     const int writeError = errno;
     const bool closed = ::close(out) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
+    if (!written || !closed || ::renameat(folder.Descriptor(), temp.c_str(), folder.Descriptor(), name.c_str()) != 0) {
         const int why = !written ? writeError : errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(folder.Descriptor(), temp.c_str(), 0);
         return Failure(QStringLiteral("Cannot trim the log"), file, why);
     }
     return FileResult::success();
+}
+
+FileResult Append(const fs::path& file, std::string_view text)
+{
+    return Append(FolderOf(file), file.filename().native(), text);
+}
+
+FileResult Create(const fs::path& file, std::string_view text)
+{
+    return Create(FolderOf(file), file.filename().native(), text);
+}
+
+FileResult Trim(const fs::path& file, std::uintmax_t keep, std::string_view marker)
+{
+    const OpenFolder folder = FolderOf(file);
+    if (!folder.IsOpen() && folder.Error() == ENOENT)
+        return FileResult::success();
+    return Trim(folder, file.filename().native(), keep, marker);
+}
+
+std::string Escaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    AppendEscaped(out, text);
+    return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (IsControl(byte)) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            out += hex;
+        } else
+            out += c;
+    }
+}
+
+std::string Unescaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char code = text[++i];
+        if (code == 'n')
+            out += '\n';
+        else if (code == 'r')
+            out += '\r';
+        else if (code == 't')
+            out += '\t';
+        else if (code == 'x' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+                 && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else
+            out += code;
+    }
+    return out;
+}
+
+bool HasControlCharacter(std::string_view text)
+{
+    for (const char c : text)
+        if (IsControl(static_cast<unsigned char>(c)))
+            return true;
+    return false;
 }
 
 } // namespace LogFile

@@ -87,7 +87,7 @@ public:
         process.start(program, arguments);
         // A guard against a run that waits for a person, not a time limit
         // on the installation.
-        if (!process.waitForFinished(120000)) {
+        if (!process.waitForFinished(waitMs)) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << program.toStdString() << " did not end: " << arguments.join(' ').toStdString();
@@ -165,6 +165,9 @@ public:
     fs::path Lumora() const { return sandbox.volume / "Applications" / "Lumora"; }
 
     Sandbox sandbox;
+    // How long RunProgram waits before it kills the run and fails the test;
+    // a test of something that could block sets a shorter one.
+    int waitMs = 120000;
     std::vector<std::unique_ptr<SmallVolume>> mounts;   // over the sandbox's folders, undone first
 };
 

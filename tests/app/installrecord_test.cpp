@@ -1,10 +1,13 @@
 // The per-run install record, as the built program writes it: into the
 // home's Library/Logs and into --log's file, one line per file the run
 // touched, and the outcome with the reason of a failure.
+#include "LogFile.h"
 #include "ProgramRun.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -239,6 +242,133 @@ TEST_F(InstallRecordRun, LogFileHoldsOnlyTheLatestRun)
     const QString record = Read(logFile);
     EXPECT_TRUE(record.startsWith("=== Lumora Installer run ")) << record.left(200).toStdString();
     EXPECT_EQ(record.count("=== "), 1);
+}
+
+// The home's record replaced by something another user prepared: a FIFO
+// (which would block the run after its commit, with the volume locked), a
+// link to someone else's file, a hard link to it, or the Logs folder a link
+// to another folder. The record is refused with one line on stderr naming
+// the file and what it is; the installation goes on and succeeds, --log
+// still gets the whole record, and what stood there is left as it was. A
+// blocked run is killed by the test's guard.
+TEST_F(InstallRecordRun, ARecordThatIsNotARegularFileIsRefusedAndTheRunGoesOn)
+{
+    const std::string log = "Logs/Lumora Installer.log";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& library, const fs::path& victim)> make;
+        std::string refused;   // below the home's Library
+        QString says;
+        std::string left;      // what the home's Library holds of Logs after the run
+    };
+    const Case cases[] = {
+        {"a FIFO", [&](const fs::path& library, const fs::path&) { ASSERT_EQ(::mkfifo((library / log).c_str(), 0644), 0); },
+         log, "Cannot read the log “%1”: it is a FIFO, not a regular file", "Logs/\nLogs/Lumora Installer.log\n"},
+        {"a link to another file",
+         [&](const fs::path& library, const fs::path& victim) { fs::create_symlink(victim, library / log); }, log,
+         "Cannot read the log “%1”: it is a symbolic link, which is not followed", "Logs/\nLogs/Lumora Installer.log@\n"},
+        {"a link to nowhere",
+         [&](const fs::path& library, const fs::path& victim) {
+             fs::create_symlink(victim.parent_path() / "new.txt", library / log);
+         },
+         log, "Cannot read the log “%1”: it is a symbolic link, which is not followed",
+         "Logs/\nLogs/Lumora Installer.log@\n"},
+        {"a hard link to another file",
+         [&](const fs::path& library, const fs::path& victim) { fs::create_hard_link(victim, library / log); }, log,
+         "Cannot read the log “%1”: it has another name (a hard link to it), so it is not the log's own file",
+         "Logs/\nLogs/Lumora Installer.log\n"},
+        {"the Logs folder a link to another folder",
+         [&](const fs::path& library, const fs::path& victim) {
+             fs::remove(library / "Logs");
+             fs::create_directory_symlink(victim.parent_path(), library / "Logs");
+         },
+         "Logs", "Cannot open the folder “%1/”: it is not a folder (a link there is not followed)", "Logs@\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.waitMs = 30000;
+        m.sandbox.MakeCD();
+        const fs::path victim = m.sandbox.root / "victim" / "passwd";
+        Sandbox::WriteFile(victim, "root:x:0:0\n");
+        const fs::path library = m.sandbox.home / "Library";
+        fs::create_directories(library / "Logs");
+        c.make(library, victim);
+        const std::string victimFolder = Sandbox::Listing(victim.parent_path());
+        const fs::path logFile = m.sandbox.root / "run.log";
+
+        const Outcome run = m.RunInstaller({"--unattended", "keynote", "--log", Machine::Path(logFile)});
+
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err, "lumora-installer: the install record was not written: "
+                               + c.says.arg(Machine::Path(library / c.refused)) + "\n");
+        EXPECT_TRUE(fs::exists(m.Lumora() / "Backgrounds"));
+        EXPECT_TRUE(Read(logFile).contains("outcome: success \"Installation Successful\"\n"));
+        EXPECT_EQ(Sandbox::Listing(victim.parent_path()), victimFolder);
+        QStringList logs = QString::fromStdString(Sandbox::Tree(library)).split('\n');
+        logs = logs.filter(QRegularExpression("^Logs"));
+        EXPECT_EQ((logs.join('\n') + '\n').toStdString(), c.left);
+    }
+}
+
+// A name on the CD holding a line feed, a carriage return or an escape: the
+// file is installed under its real name and its line in the record holds it
+// escaped, so no line of the record can be forged; unescaped, the line
+// gives the file back.
+TEST_F(InstallRecordRun, ANameHoldingALineBreakStaysOnItsOwnLine)
+{
+    sandbox.MakeCD();
+    const std::string forged = "=== Lumora Installer run 2000-01-01T00:00:00Z";
+    const std::string folder = "Spring\n" + forged;
+    Sandbox::WriteFile(sandbox.cd() / "Backgrounds" / folder / "Rain\r\x1b[2J.jpg", "rain");
+    const fs::path logFile = sandbox.root / "run.log";
+
+    const Outcome run = RunInstaller({"--unattended", "keynote", "--log", Path(logFile)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+
+    const fs::path installed = Lumora() / "Backgrounds" / folder / "Rain\r\x1b[2J.jpg";
+    ASSERT_EQ(Sandbox::ReadFile(installed), "rain");
+    const QString record = Read(HomeLog());
+    EXPECT_EQ(Read(logFile), record);
+    EXPECT_EQ(LinesStarting(record, "=== ").size(), 1) << record.toStdString();
+    EXPECT_FALSE(record.contains('\r'));
+    EXPECT_FALSE(record.contains(QChar(0x1b)));
+    const QStringList lines = LinesStarting(record, "copied: " + Path(Lumora() / "Backgrounds" / "Spring"));
+    ASSERT_EQ(lines.size(), 1) << record.toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "copied: " + LogFile::Escaped(installed.native()));
+    EXPECT_EQ(LogFile::Unescaped(lines[0].mid(8).toStdString()), installed.native());
+    EXPECT_TRUE(LinesStarting(record, "folder created: ").contains(
+        QString::fromStdString("folder created: " + LogFile::Escaped((Lumora() / "Backgrounds" / folder).native()))))
+        << record.toStdString();
+}
+
+// A run killed while it trimmed the record leaves the trim's temporary (a
+// copy of the log's last MiB) beside the log. The next start removes it;
+// one of a trim still running (its process alive) stays, and the folders of
+// other programs' logs are not looked into.
+TEST_F(InstallRecordRun, AKilledTrimsTemporaryGoesAtTheNextStart)
+{
+    sandbox.MakeCD();
+    const fs::path logs = HomeLog().parent_path();
+    Sandbox::WriteFile(HomeLog(), "=== Lumora Installer run 2026-01-01T00:00:00Z\nended\n");
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string killed = ".lumora-" + std::to_string(child) + "-1-123456.tmp";
+    const std::string running = ".lumora-" + std::to_string(::getpid()) + "-1-654321.tmp";
+    Sandbox::WriteFile(logs / killed, std::string(1024 * 1024, 'x'));
+    Sandbox::WriteFile(logs / running, "still being written");
+    Sandbox::WriteFile(logs / "Other App" / killed, "not ours to look at");
+
+    const Outcome run = RunInstaller({"--unattended", "keynote"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+
+    EXPECT_FALSE(fs::exists(logs / killed));
+    EXPECT_EQ(Sandbox::ReadFile(logs / running), "still being written");
+    EXPECT_EQ(Sandbox::ReadFile(logs / "Other App" / killed), "not ours to look at");
+    const QString log = Read(HomeLog());
+    EXPECT_TRUE(log.startsWith("=== Lumora Installer run 2026-01-01T00:00:00Z\nended\n=== Lumora Installer run "));
 }
 
 } // namespace

@@ -133,7 +133,10 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
     const Case cases[] = {
         {"the volume has no Library: no system volume",
          [&](Machine& t) { fs::remove_all(t.sandbox.volume / "Library"); return keynote(t); },
-         {"lumora-installer: Cannot find OS Volume. Select alternate location.\n"}},
+         // The lock's warning first: no lock can be taken there either.
+         {"lumora-installer: Cannot lock the volume's folder “",
+          "/MacHD/Library/” for this installation: No such file or directory\n",
+          "lumora-installer: Cannot find OS Volume. Select alternate location.\n"}},
         {"the CD has neither themes nor backgrounds (message sheet)",
          [&](Machine& t) {
              fs::remove_all(t.sandbox.cd() / "Themes");
@@ -209,8 +212,6 @@ TEST_F(UnattendedRun, AVolumeTooSmallEndsWithStatus1BeforeAnyWrite)
     if (!small.Mounted())
         GTEST_SKIP() << small.Why();
     fs::create_directories(sandbox.volume / "Library" / "Preferences");
-    // The installer's own folder, which holds the volume's lock.
-    fs::create_directories(sandbox.volume / "Library" / "Application Support" / "Lumora Installer");
     sandbox.MakeCD();
     ASSERT_TRUE(small.LeaveFree(256 * 1024));
     const std::string before = Sandbox::Tree(sandbox.volume);
@@ -222,8 +223,54 @@ TEST_F(UnattendedRun, AVolumeTooSmallEndsWithStatus1BeforeAnyWrite)
         "^lumora-installer: Not enough space on MacHD: the chosen content needs \\d+ MB and 0 MB is free\\.$"));
     EXPECT_TRUE(message.match(run.err.trimmed()).hasMatch()) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains("Installation in Progress")) << run.out.toStdString();
-    fs::remove(sandbox.volume / "Library" / "Application Support" / "Lumora Installer" / "lock");
     EXPECT_EQ(Sandbox::Tree(sandbox.volume), before);
+}
+
+// A run refused before its pass writes nothing at all: not the volume's lock
+// or the installer's folder, not the home's Library. The whole machine
+// (volume, home, CD, Office folder) is listed before and after, every item
+// with its type, size, mode, time and a hash of its bytes.
+TEST_F(UnattendedRun, ARefusedRunLeavesTheMachineByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::function<QStringList(Machine&)> setUp;   // gives the arguments; empty: cannot here
+        QString error;
+    };
+    const Case cases[] = {
+        {"no CD, Keynote", [](Machine&) { return QStringList{"--unattended", "keynote"}; }, "Select items to Install."},
+        {"no CD, PowerPoint",
+         [](Machine& m) { return QStringList{"--unattended", "powerpoint", "--office", Path(m.MakeOffice())}; },
+         "Enter a Valid path"},
+        {"not enough space (needs root)",
+         [](Machine& m) {
+             auto small = std::make_unique<SmallVolume>(m.sandbox.volume, "4m");
+             if (!small->Mounted())
+                 return QStringList();
+             fs::create_directories(m.sandbox.volume / "Library" / "Preferences");
+             m.sandbox.MakeCD();
+             if (!small->LeaveFree(256 * 1024))
+                 return QStringList();
+             m.mounts.push_back(std::move(small));
+             return QStringList{"--unattended", "keynote"};
+         },
+         "Not enough space on MacHD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        const QStringList arguments = c.setUp(m);
+        if (arguments.isEmpty()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": a small volume cannot be mounted here\n";
+            continue;
+        }
+        const std::string before = Sandbox::Listing(m.sandbox.root);
+        const Outcome run = m.RunInstaller(arguments);
+        EXPECT_EQ(run.status, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("Installation in Progress")) << run.out.toStdString();
+        EXPECT_EQ(Sandbox::Listing(m.sandbox.root), before);
+    }
 }
 
 // Neither a refused Office folder nor one without its start-up folder may

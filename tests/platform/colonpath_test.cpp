@@ -137,6 +137,10 @@ TEST_F(ColonPathTest, PathsThatNameNoPlaceGiveNil)
 
 TEST_F(ColonPathTest, ARelativePathAppendedToAFolderPathResolves)
 {
+    // Naming the Preferences folder makes nothing: only a writer makes it.
+    EXPECT_FALSE(PreferencesFolder().Exists());
+    EXPECT_FALSE(fs::exists(box.home / "Library"));
+    fs::create_directories(box.home / "Library" / "Preferences");
     const FolderItem preferences = PreferencesFolder();
     ASSERT_TRUE(preferences.Directory());
     EXPECT_TRUE(preferences == FolderItem(box.home / "Library" / "Preferences"));

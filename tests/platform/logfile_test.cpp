@@ -1,9 +1,18 @@
 // Logs that runs append to: whole records dropped from the front to keep
-// the size bounded, appends that keep what is there.
+// the size bounded, appends that keep what is there, only ever into a
+// regular file of the log's own, and lines no name can break.
 #include "LogFile.h"
 #include "Sandbox.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -62,7 +71,107 @@ TEST(LogFile, FailuresNameTheFileAndTheReason)
     }
     const FileResult folder = LogFile::Append(box.home, "x\n");
     EXPECT_FALSE(folder);
-    EXPECT_TRUE(folder.message.contains("Is a directory")) << folder.message.toStdString();
+    EXPECT_TRUE(folder.message.contains("it is a folder")) << folder.message.toStdString();
+}
+
+// What may stand at the log's name when another user prepared it: each is
+// refused by Append, Create and Trim alike, with a message naming the file
+// and what stands there, and nothing beyond it is read, written or emptied.
+// A FIFO must not block: the test is killed by an alarm rather than hang.
+TEST(LogFile, OnlyARegularFileOfItsOwnIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path& log, const fs::path& victim)> make;   // false: cannot here
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a link to another file",
+         [](const fs::path& log, const fs::path& victim) { return ::symlink(victim.c_str(), log.c_str()) == 0; },
+         "symbolic link"},
+        {"a link to nowhere",
+         [](const fs::path& log, const fs::path& victim) {
+             return ::symlink((victim.parent_path() / "made through the link").c_str(), log.c_str()) == 0;
+         },
+         "symbolic link"},
+        {"a hard link to another file",
+         [](const fs::path& log, const fs::path& victim) { return ::link(victim.c_str(), log.c_str()) == 0; },
+         "another name"},
+        {"a FIFO no one reads", [](const fs::path& log, const fs::path&) { return ::mkfifo(log.c_str(), 0644) == 0; },
+         "FIFO"},
+        {"a device (needs root)",
+         [](const fs::path& log, const fs::path&) { return ::mknod(log.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; },
+         "device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        const fs::path victim = box.root / "someone else's file";
+        Sandbox::WriteFile(victim, "=== theirs\nkeep me\n");
+        const fs::path log = box.home / "Lumora Installer.log";
+        if (!c.make(log, victim)) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << std::strerror(errno) << "\n";
+            continue;
+        }
+        const std::string treeBefore = Sandbox::Tree(box.root);
+        ::alarm(20);
+        const FileResult results[] = {LogFile::Append(log, "=== ours\n"), LogFile::Create(log, "=== ours\n"),
+                                      LogFile::Trim(log, 1, "=== ")};
+        ::alarm(0);
+        for (const FileResult& result : results) {
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(result.message.contains(QString::fromStdString(log.string()))) << result.message.toStdString();
+            EXPECT_TRUE(result.message.contains(c.says)) << result.message.toStdString();
+        }
+        EXPECT_EQ(Sandbox::ReadFile(victim), "=== theirs\nkeep me\n");
+        EXPECT_EQ(Sandbox::Tree(box.root), treeBefore) << "nothing made, nothing left beside the log";
+        EXPECT_FALSE(LogFile::NotALog(log).isEmpty());
+    }
+}
+
+// A FIFO someone reads is opened at once, and still refused before a byte
+// goes into it.
+TEST(LogFile, AFIFOBeingReadGetsNothing)
+{
+    Sandbox box;
+    const fs::path log = box.home / "Lumora Installer.log";
+    ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+    const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::alarm(20);
+    EXPECT_FALSE(LogFile::Append(log, "=== ours\n"));
+    EXPECT_FALSE(LogFile::Create(log, "=== ours\n"));
+    ::alarm(0);
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
+    ::close(reader);
+}
+
+// Every byte a name may hold stays on its line, and reads back as it was.
+TEST(LogFile, EscapedKeepsANameOnOneLineAndReadsBack)
+{
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"/Volumes/MacHD/Applications/Lumora", "/Volumes/MacHD/Applications/Lumora"},
+        {"Dawn.jpg\n=== Lumora Installer run forged", "Dawn.jpg\\n=== Lumora Installer run forged"},
+        {"a\rb\tc", "a\\rb\\tc"},
+        {"back\\slash\\n", "back\\\\slash\\\\n"},
+        {"bell\x07 del\x7f esc\x1b", "bell\\x07 del\\x7f esc\\x1b"},
+        {"Fonts – été ✓", "Fonts – été ✓"},
+        {"ends with a backslash\\", "ends with a backslash\\\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string escaped = LogFile::Escaped(c.text);
+        EXPECT_EQ(escaped, c.escaped);
+        EXPECT_FALSE(LogFile::HasControlCharacter(escaped));
+        EXPECT_EQ(LogFile::Unescaped(escaped), c.text);
+    }
+    EXPECT_TRUE(LogFile::HasControlCharacter("a\nb"));
+    EXPECT_FALSE(LogFile::HasControlCharacter("a\\b é"));
 }
 
 } // namespace

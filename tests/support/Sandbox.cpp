@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <algorithm>
@@ -87,6 +89,39 @@ std::string Sandbox::Tree(const fs::path& dir)
     std::string out;
     for (const auto& e : entries)
         out += e + "\n";
+    return out;
+}
+
+std::string Sandbox::Listing(const fs::path& dir)
+{
+    std::vector<std::string> lines;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0)
+            throw std::runtime_error("cannot look at " + it->path().string());
+        std::string type = "other", content;
+        if (S_ISREG(st.st_mode)) {
+            type = "file";
+            content = ReadFile(it->path());
+        } else if (S_ISDIR(st.st_mode)) {
+            type = "folder";
+        } else if (S_ISLNK(st.st_mode)) {
+            type = "link";
+            content = fs::read_symlink(it->path()).string();
+        } else if (S_ISFIFO(st.st_mode)) {
+            type = "fifo";
+        }
+        std::ostringstream line;
+        line << it->path().lexically_relative(dir).string() << " " << type << " size=" << st.st_size << " mode=" << std::oct
+             << st.st_mode << std::dec << " mtime=" << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec
+             << " hash=" << std::hash<std::string>{}(content);
+        lines.push_back(line.str());
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
     return out;
 }
 

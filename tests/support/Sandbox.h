@@ -26,6 +26,12 @@ public:
     // Relative paths of every file and folder below dir ("a/", "a/b.txt"), sorted;
     // a link is listed as itself ("l@") and never entered.
     static std::string Tree(const std::filesystem::path& dir);
+    // Every item below dir, one a line, sorted: its relative path, its type
+    // (file, folder, link, fifo, other), size, mode, modification time and a
+    // hash of its bytes (a link: its target); links are never followed. Two
+    // equal listings mean nothing below dir was made, removed or changed,
+    // not even a folder made and removed again.
+    static std::string Listing(const std::filesystem::path& dir);
     // Every file and folder below dir by relative path, with the bytes of
     // each file ("<folder>" for a folder); leaveOut, a relative path, and
     // what it holds are passed over. Empty when dir does not exist.
