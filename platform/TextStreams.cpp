@@ -4,7 +4,6 @@
 #include "FileSupport.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,17 +46,6 @@ private:
     QString m_text;
     qsizetype m_position = 0;
 };
-
-// Text that is not UTF-8 (an old Mac's log) is read byte for byte rather
-// than losing its letters to replacement characters.
-QString decode(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return text;
-}
 
 // Writes go to a new file beside the target, which Close renames over it.
 class FileTextOutput : public TextOutputStream {
@@ -177,7 +165,7 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile(QString* why) const
         }
     }
     ::close(fd);
-    return std::make_unique<FileTextInput>(decode(bytes));
+    return std::make_unique<FileTextInput>(Decode(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const

@@ -282,19 +282,20 @@ TEST_F(KeynoteTest, UninstallKeynoteTemplatesWithoutThemHasNothingToDo)
     EXPECT_FALSE(installer.uninstallKeynoteTemplates(bar));
 }
 
-// Applications:Lumora linked to a folder of the user's: only the installer's
-// own files go, wherever the link leads.
-TEST_F(KeynoteTest, UninstallKeynoteTemplatesThroughALinkKeepsTheUsersFiles)
+// Applications:Lumora linked to a folder of the user's: the uninstall never
+// enters the link, so nothing there is touched, and it says so.
+TEST_F(KeynoteTest, UninstallKeynoteTemplatesThroughALinkTouchesNothingThere)
 {
     Sandbox::WriteFile(box.root / "elsewhere" / "Lumora" / "KeynoteTemplates" / "Precious.key", "precious");
     fs::create_directories(box.volume / "Applications");
     fs::create_directory_symlink(box.root / "elsewhere" / "Lumora", AppDir());
     ASSERT_TRUE(installer.InstallKeynoteTemplates(bar));
-    EXPECT_TRUE(installer.uninstallKeynoteTemplates(bar));
-    EXPECT_EQ(Sandbox::Tree(box.root / "elsewhere"), "Lumora/\nLumora/KeynoteTemplates/\nLumora/KeynoteTemplates/Precious.key\n");
-    EXPECT_EQ(Sandbox::ReadFile(box.root / "elsewhere" / "Lumora" / "KeynoteTemplates" / "Precious.key"), "precious");
+    const auto before = Sandbox::Contents(box.root / "elsewhere");
+    EXPECT_FALSE(installer.uninstallKeynoteTemplates(bar));
+    EXPECT_EQ(Sandbox::Contents(box.root / "elsewhere"), before);
     ASSERT_EQ(installer.uninstallNotes.size(), 1);
-    EXPECT_TRUE(installer.uninstallNotes[0].startsWith("Kept 1 file in ")) << installer.uninstallNotes[0].toStdString();
+    EXPECT_TRUE(installer.uninstallNotes[0].contains("Applications/Lumora” is not a folder"))
+        << installer.uninstallNotes[0].toStdString();
 }
 
 // A log is a file the user can edit: the folder it names is deleted only when
