@@ -80,15 +80,15 @@ std::optional<std::string> RecordReader::NextLine()
                 ++m_position;
         }
         const size_t end = m_buffer.find_first_of("\r\n", m_position);
+        if ((end == std::string::npos ? m_buffer.size() : end) - m_position > kLineLimit) {
+            Refuse(FileAction::Read, EFBIG, QStringLiteral("a line is longer than %1 bytes").arg(kLineLimit));
+            return std::nullopt;
+        }
         if (end != std::string::npos) {
             std::string line = m_buffer.substr(m_position, end - m_position);
             m_afterCr = m_buffer[end] == '\r';
             m_position = end + 1;
             return line;
-        }
-        if (m_buffer.size() - m_position > kLineLimit) {
-            Refuse(FileAction::Read, EFBIG, QStringLiteral("a line is longer than %1 bytes").arg(kLineLimit));
-            return std::nullopt;
         }
         if (!Fill()) {
             if (m_error.Failed() || m_position >= m_buffer.size())

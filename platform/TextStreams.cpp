@@ -87,7 +87,7 @@ public:
             m_error = errno;
         if (m_error) {
             ::unlink(m_temp.c_str());
-            m_closed = FileResult::failure(QStringLiteral("Cannot write %1: %2").arg(Quoted(m_target), Reason(m_error)));
+            m_closed = FileResult::failure(FileError{FileAction::Write, m_error, m_target, {}});
         }
         return m_closed;
     }
@@ -179,8 +179,7 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile(FileResult& why) co
     requireNotNil("CreateTextFile");
     const fs::path& target = *m_path;
     const auto refused = [&](int error) {
-        why = FileResult::failure(
-            QStringLiteral("Cannot create the file %1: %2").arg(FileSupport::Quoted(target), FileSupport::Reason(error)));
+        why = FileResult::failure(FileError{FileAction::Write, error, target, {}});
         return nullptr;
     };
     struct stat existing;
