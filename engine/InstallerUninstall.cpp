@@ -234,7 +234,7 @@ Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
                 InstallReceipt::Remove(m_content);
             return m_removal;   // gone already: nothing of ours is left
         }
-        Note(QStringLiteral("Nothing deleted in %1: %2").arg(folder.AbsolutePath(), NotEntered(m_folder)));
+        Note(QStringLiteral("Nothing deleted for the %1: %2").arg(ContentName(m_content), NotEntered(m_folder)));
         m_removal.complete = false;
         return m_removal;
     }
