@@ -277,12 +277,14 @@ FileResult InstallReceipt::Save(Content content) const
         return made;
     const FolderItem file = File(content);
     const bool existed = FileStamp::Of(file).kind != FileStamp::Kind::Missing;
-    if (const FileResult allowed = CopyEvents::BeforeWrite(file.NativePath(), existed); !allowed)
-        return allowed;
+    // The new text goes to a file beside the receipt first: a folder that
+    // takes no file fails here, before the pass's journal hears of a write.
     FileResult opened;
     std::unique_ptr<TextOutputStream> out = file.CreateTextFile(opened);
     if (!out)
         return opened;
+    if (const FileResult allowed = CopyEvents::BeforeWrite(file.NativePath(), existed); !allowed)
+        return allowed;   // out goes unclosed: nothing replaces the receipt
     out->WriteLine(QString::fromStdString(kHeader));
     out->WriteLine(QStringLiteral("folder") + kTab + folder);
     for (const RelativePath& path : created)

@@ -77,9 +77,10 @@ public:
     // The receipt; nullopt when there is none, or when it cannot be used:
     // refused then says why (the file and what is wrong with it).
     static std::optional<InstallReceipt> Load(Content content, FileResult& refused);
-    // Writes the receipt, telling the pass first (CopyEvents::BeforeWrite)
-    // so that its journal can keep the previous one; a failure names the file
-    // and the system's reason, and leaves the previous receipt as it was.
+    // Writes the receipt, telling the pass (CopyEvents::BeforeWrite) before
+    // anything stands under the receipt's name, so that its journal can keep
+    // the previous one; a failure names the file and the system's reason,
+    // and leaves the previous receipt as it was.
     FileResult Save(Content content) const;
     static void Remove(Content content);
 

@@ -11,22 +11,14 @@
 
 namespace {
 
-class ReceiptTest : public EngineTest {
+class ReceiptTest : public KeynoteTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        box.MakeCD();
-        fs::create_directories(box.volume / "Library");
-        fs::create_directories(box.home / "Library" / "Preferences");
-        Global::osVolume = At(box.volume);
-        Global::cdThemeFolder = At(box.cd() / "Themes");
-        Global::cdBgFolder = At(box.cd() / "Backgrounds");
-        Global::cdKeynoteTemplates = At(box.cd() / "KeynoteTemplates");
+        KeynoteTest::SetUp();
         Global::bgInstallFolder = At(BgDir());
     }
-    fs::path BgDir() const { return box.volume / "Applications" / "Lumora" / "Backgrounds"; }
-    fs::path ThemesDir() const { return box.volume / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora"; }
+    fs::path BgDir() const { return AppDir() / "Backgrounds"; }
     fs::path Receipt(const char* name = "Lumora Backgrounds.receipt") const
     {
         return box.home / "Library" / "Preferences" / "Brenwick" / name;

@@ -8,23 +8,6 @@
 
 namespace {
 
-class KeynoteTest : public EngineTest {
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        box.MakeCD();
-        fs::create_directories(box.volume / "Library");
-        fs::create_directories(box.home / "Library" / "Preferences");
-        Global::osVolume = At(box.volume);
-        Global::cdThemeFolder = At(box.cd() / "Themes");
-        Global::cdBgFolder = At(box.cd() / "Backgrounds");
-        Global::cdKeynoteTemplates = At(box.cd() / "KeynoteTemplates");
-    }
-    fs::path ThemesDir() const { return box.volume / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora"; }
-    fs::path AppDir() const { return box.volume / "Applications" / "Lumora"; }
-};
-
 TEST_F(KeynoteTest, InstallThemesMakesTheThemeFolderAndCopies)
 {
     bar.SetValue(0);

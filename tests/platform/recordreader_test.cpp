@@ -24,21 +24,24 @@ std::vector<std::string> ReadAll(RecordReader& reader)
     return lines;
 }
 
+// A record file in a sandbox, for a table of rows that print by their name.
+template <typename Row>
+class RecordTest : public testing::TestWithParam<Row> {
+protected:
+    Sandbox box;
+    fs::path file = box.root / "record";
+};
+
 struct LinesRow {
     const char* name;
     std::string content;
     std::vector<std::string> lines;
 };
 void PrintTo(const LinesRow& row, std::ostream* os) { *os << row.name; }
-
-class RecordReaderLines : public testing::TestWithParam<LinesRow> {
-protected:
-    Sandbox box;
-};
+using RecordReaderLines = RecordTest<LinesRow>;
 
 TEST_P(RecordReaderLines, GivesTheLinesAsWritten)
 {
-    const fs::path file = box.root / "record";
     Sandbox::WriteFile(file, GetParam().content);
     RecordReader reader(file, 1024);
     EXPECT_EQ(ReadAll(reader), GetParam().lines);
@@ -81,15 +84,10 @@ struct RefusedRow {
     int code;
 };
 void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
-
-class RecordReaderRefuses : public testing::TestWithParam<RefusedRow> {
-protected:
-    Sandbox box;
-};
+using RecordReaderRefuses = RecordTest<RefusedRow>;
 
 TEST_P(RecordReaderRefuses, WithTheReasonAndNoLine)
 {
-    const fs::path file = box.root / "record";
     GetParam().make(file);
     RecordReader reader(file, 1024 * 1024);
     EXPECT_EQ(ReadAll(reader), std::vector<std::string>());

@@ -25,8 +25,9 @@ TEST_P(RelativePathParse, TakesOnlyPlainNamesBelowTheRoot)
     const ParseRow& row = GetParam();
     const auto parsed = RelativePath::Parse(row.text);
     ASSERT_EQ(parsed.has_value(), row.accepted) << row.text;
-    if (row.accepted)
+    if (row.accepted) {
         EXPECT_EQ(parsed->Text(), row.text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RelativePathParse,
