@@ -43,6 +43,11 @@ void Add(CopyObserver* observer)
     Observers().push_back(observer);
 }
 
+void AddFirst(CopyObserver* observer)
+{
+    Observers().insert(Observers().begin(), observer);
+}
+
 void Remove(CopyObserver* observer)
 {
     auto& observers = Observers();
@@ -62,6 +67,11 @@ void FolderCreated(const std::filesystem::path& folder)
 FileResult BeforeWrite(const std::filesystem::path& target, bool existed)
 {
     return Ask([&](CopyObserver& o) { return o.BeforeWrite(target, existed); });
+}
+
+void Naming(const std::filesystem::path& target, dev_t device, ino_t inode)
+{
+    Tell([&](CopyObserver& o) { o.Naming(target, device, inode); });
 }
 
 void FileWritten(const std::filesystem::path& target)

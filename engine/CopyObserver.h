@@ -24,6 +24,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <sys/types.h>
 
 class CopyObserver {
 public:
@@ -43,6 +44,15 @@ public:
         (void)target;
         (void)existed;
         return FileResult::success();
+    }
+    // The file about to take the name target (after BeforeWrite, before it
+    // appears there) is the one of that device and inode: the journal notes
+    // it first, so a kill in between leaves nothing it does not know of.
+    virtual void Naming(const std::filesystem::path& target, dev_t device, ino_t inode)
+    {
+        (void)target;
+        (void)device;
+        (void)inode;
     }
     virtual void FileWritten(const std::filesystem::path& target) { (void)target; }
     virtual void FileUnchanged(const std::filesystem::path& target) { (void)target; }
@@ -66,11 +76,15 @@ public:
 namespace CopyEvents {
 
 void Add(CopyObserver* observer);
+// Told before every other observer (the pass's journal: what it notes must
+// be on record before anything else happens).
+void AddFirst(CopyObserver* observer);
 void Remove(CopyObserver* observer);
 
 FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target);
 void FolderCreated(const std::filesystem::path& folder);
 FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
+void Naming(const std::filesystem::path& target, dev_t device, ino_t inode);
 void FileWritten(const std::filesystem::path& target);
 void FileUnchanged(const std::filesystem::path& target);
 void Failed(const std::filesystem::path& item, const QString& reason);
@@ -80,7 +94,13 @@ void DeleteFailed(const std::filesystem::path& item, const QString& reason);
 // Listens for as long as it lives.
 class Listening {
 public:
-    explicit Listening(CopyObserver& observer) : m_observer(&observer) { Add(m_observer); }
+    explicit Listening(CopyObserver& observer, bool first = false) : m_observer(&observer)
+    {
+        if (first)
+            AddFirst(m_observer);
+        else
+            Add(m_observer);
+    }
     ~Listening() { Remove(m_observer); }
     Listening(const Listening&) = delete;
     Listening& operator=(const Listening&) = delete;

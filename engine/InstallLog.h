@@ -10,6 +10,9 @@
 // line. The "yes" and "no" are compared without regard to letter case.
 #include "FolderItem.h"
 #include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
 
 namespace InstallLog {
 
@@ -26,5 +29,12 @@ inline const QString kBackgroundsPathKey = QStringLiteral("bgpath");
 FolderItem Folder();
 // The log file in it; it may not exist.
 FolderItem File();
+
+// Far above five lines of paths; a larger file is no log of ours.
+inline constexpr int64_t kSizeLimit = 64 * 1024;
+// The lines of a log file, read as untrusted input (only a regular file, not
+// through a link, without waiting, within kSizeLimit); nullopt when it cannot
+// be read that way, with why naming the file and the reason.
+std::optional<QStringList> ReadLines(const FolderItem& file, FileResult& why);
 
 } // namespace InstallLog

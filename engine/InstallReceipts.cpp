@@ -1,17 +1,24 @@
 #include "InstallReceipts.h"
 #include "EngineFolders.h"
+#include "FileSupport.h"
 #include "Folders.h"
+#include "Global.h"
 #include "InstallLog.h"
+#include "RecordReader.h"
 #include "TextStreams.h"
 #include "Warnings.h"
 
 #include <QtGlobal>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const QString kHeader = QStringLiteral("Lumora install receipt");
+const std::string kHeader = "Lumora install receipt";
 const QChar kTab = QLatin1Char('\t');
 
 QString FileName(Content content)
@@ -24,31 +31,166 @@ QString FileName(Content content)
     return {};
 }
 
-// path relative to folder, names joined by "/" ("." for the folder itself,
-// ".." steps for the folders above it); nullopt when it is neither inside
-// nor above, or when a name cannot be written on one line of the receipt.
-std::optional<QString> Relative(const fs::path& path, const fs::path& folder)
+// The names from the system volume to where the installer puts content by
+// itself, and how many of the folders above the last one it makes (the
+// volume's Library is never made).
+struct DefaultChain {
+    QStringList names;
+    int above;
+};
+
+DefaultChain ChainOf(Content content)
 {
-    const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
-    if (relative.empty())
-        return std::nullopt;
-    const QString text = QString::fromUtf8(relative.generic_string());
-    if (text.contains(kTab) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
-        return std::nullopt;
+    switch (content) {
+    case Content::Themes: return {{"Library", "Application Support", "Keynote", "Themes", "Lumora"}, 3};
+    case Content::Backgrounds: return {{"Applications", "Lumora", "Backgrounds"}, 2};
+    case Content::KeynoteTemplates: return {{"Applications", "Lumora", "KeynoteTemplates"}, 2};
+    }
+    return {};
+}
+
+RelativePath PathOf(const QStringList& names)
+{
+    RelativePath path;
+    for (const QString& name : names)
+        path = path.Child(name.toStdString());
+    return path;
+}
+
+bool SameFolder(const FolderItem& a, const FolderItem& b)
+{
+    if (a.IsNil() || b.IsNil())
+        return false;
+    return a.NativePath().lexically_normal() == b.NativePath().lexically_normal() || EngineFolders::SamePlace(a, b);
+}
+
+// How a path inside or above a folder is written in a receipt: names joined
+// by "/", "." for the folder itself, ".." steps for the folders above it.
+std::string CreatedText(const RelativePath& path)
+{
+    return path.IsRoot() ? std::string(".") : path.Text();
+}
+
+std::string AboveText(int steps)
+{
+    std::string text = "..";
+    for (int i = 1; i < steps; ++i)
+        text += "/..";
     return text;
 }
 
-bool IsInside(const QString& relative)
+// The number of ".." steps text is made of; 0 when it is anything else.
+int StepsUp(std::string_view text)
 {
-    return relative != QLatin1String("..") && !relative.startsWith(QLatin1String("../"));
+    int steps = 0;
+    for (size_t start = 0;; start += 3) {
+        if (text.substr(start, 2) != "..")
+            return 0;
+        ++steps;
+        if (start + 2 == text.size())
+            return steps;
+        if (text[start + 2] != '/')
+            return 0;
+    }
 }
 
-bool IsAbove(const QString& relative)
+std::vector<std::string_view> Fields(std::string_view line)
 {
-    for (const QString& name : relative.split(QLatin1Char('/')))
-        if (name != QLatin1String(".."))
-            return false;
-    return true;
+    std::vector<std::string_view> fields;
+    for (size_t start = 0;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? line.npos : tab - start));
+        if (tab == std::string_view::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+std::optional<int64_t> Number(std::string_view text)
+{
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+QString Shown(std::string_view text)
+{
+    return QStringLiteral("“%1”").arg(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+// Takes the receipt's lines one at a time; the first wrong one says why the
+// receipt is refused.
+class ReceiptParser {
+public:
+    explicit ReceiptParser(InstallReceipt& receipt) : m_receipt(receipt) {}
+
+    // Empty when the line is good, else what is wrong with it.
+    QString Take(std::string_view line)
+    {
+        ++m_number;
+        if (m_number == 1)
+            return line == kHeader ? QString() : QStringLiteral("its first line is not a receipt's heading");
+        const std::vector<std::string_view> fields = Fields(line);
+        const std::string_view key = fields.front();
+        if (key == "folder" && fields.size() == 2 && m_receipt.folder.isEmpty() && !fields[1].empty()) {
+            m_receipt.folder = QString::fromUtf8(fields[1].data(), qsizetype(fields[1].size()));
+            return {};
+        }
+        if (key == "created" && fields.size() == 2)
+            return TakeCreated(fields[1]);
+        if (key == "file" && fields.size() == 4) {
+            const std::optional<int64_t> size = Number(fields[1]), modified = Number(fields[2]);
+            if (!size || !modified)
+                return Wrong(QStringLiteral("holds a size or time that is no number"));
+            return TakeEntry(fields[3], FileStamp{FileStamp::Kind::File, *size, *modified, {}});
+        }
+        if (key == "link" && fields.size() == 3) {
+            const QString target = QString::fromUtf8(fields[2].data(), qsizetype(fields[2].size()));
+            return TakeEntry(fields[1], FileStamp{FileStamp::Kind::Link, 0, 0, target});
+        }
+        return Wrong(QStringLiteral("is no line a receipt holds"));
+    }
+
+    bool Headed() const { return m_number > 0; }
+
+private:
+    QString Wrong(const QString& what) const { return QStringLiteral("line %1 %2").arg(m_number).arg(what); }
+
+    QString TakeCreated(std::string_view text)
+    {
+        if (const int steps = StepsUp(text)) {
+            m_receipt.createdAbove = std::max(m_receipt.createdAbove, steps);
+            return {};
+        }
+        const std::optional<RelativePath> path = text == "." ? RelativePath() : RelativePath::Parse(text);
+        if (!path)
+            return Wrong(QStringLiteral("names %1, not a folder inside or above its folder").arg(Shown(text)));
+        m_receipt.created.push_back(*path);
+        return {};
+    }
+
+    QString TakeEntry(std::string_view text, FileStamp stamp)
+    {
+        std::optional<RelativePath> path = RelativePath::Parse(text);
+        if (!path)
+            return Wrong(QStringLiteral("names %1, not a path inside its folder").arg(Shown(text)));
+        m_receipt.entries.push_back({std::move(*path), std::move(stamp), {}});
+        return {};
+    }
+
+    InstallReceipt& m_receipt;
+    int m_number = 0;
+};
+
+FileResult Refused(const FolderItem& file, const QString& why)
+{
+    FileResult refused = FileResult::failure(
+        QStringLiteral("The receipt %1 is refused: %2; it is damaged or was not written by the installer")
+            .arg(FileSupport::Quoted(file.NativePath()), why));
+    refused.error = FileError{FileAction::Read, EBADMSG, file.NativePath(), why};
+    return refused;
 }
 
 } // namespace
@@ -63,89 +205,104 @@ QString ContentName(Content content)
     return {};
 }
 
+FolderItem ContentPlace::DefaultFolder(Content content)
+{
+    return EngineFolders::FolderChain(Global::osVolume, ChainOf(content).names);
+}
+
+std::optional<ContentPlace> ContentPlace::Of(Content content, const FolderItem& folder)
+{
+    if (SameFolder(folder, DefaultFolder(content))) {
+        const DefaultChain chain = ChainOf(content);
+        return ContentPlace{Global::osVolume, PathOf(chain.names), chain.above};
+    }
+    if (content == Content::Backgrounds && folder.Name() == QLatin1String("BrenwickBackgrounds")
+        && !folder.Parent().IsNil())
+        return ContentPlace{folder.Parent(), PathOf({folder.Name()}), 0};
+    return std::nullopt;
+}
+
 FolderItem InstallReceipt::File(Content content)
 {
     const FolderItem folder = InstallLog::Folder();
     return folder.IsNil() ? FolderItem() : folder.Child(FileName(content));
 }
 
-std::optional<InstallReceipt> InstallReceipt::Load(Content content)
+std::optional<InstallReceipt> InstallReceipt::Load(Content content, FileResult& refused)
 {
+    refused = FileResult::success();
     const FolderItem file = File(content);
-    if (file.IsNil() || !file.Exists())
+    if (file.IsNil() || FileStamp::Of(file).kind == FileStamp::Kind::Missing)
         return std::nullopt;
-    QString why;
-    std::unique_ptr<TextInputStream> in = file.OpenAsTextFile(&why);
-    if (!in) {
-        Warn(why);
-        return std::nullopt;
-    }
+    RecordReader reader(file.NativePath(), kSizeLimit);
     InstallReceipt receipt;
-    bool headed = false;
-    while (!in->Eof()) {
-        const QString line = in->ReadLine();
-        if (!headed) {
-            headed = line == kHeader;
-            if (!headed)
-                break;
-            continue;
-        }
-        const QStringList fields = line.split(kTab);
-        const QString& key = fields.first();
-        if (key == QLatin1String("folder") && fields.size() == 2) {
-            receipt.folder = fields[1];
-        } else if (key == QLatin1String("created") && fields.size() == 2) {
-            receipt.created << fields[1];
-        } else if (key == QLatin1String("file") && fields.size() == 4 && IsInside(fields[3])) {
-            Entry entry{fields[3], {}, {}};
-            entry.stamp.kind = FileStamp::Kind::File;
-            entry.stamp.size = fields[1].toLongLong();
-            entry.stamp.modified = fields[2].toLongLong();
-            receipt.entries << entry;
-        } else if (key == QLatin1String("link") && fields.size() == 3 && IsInside(fields[1])) {
-            Entry entry{fields[1], {}, {}};
-            entry.stamp.kind = FileStamp::Kind::Link;
-            entry.stamp.linkTarget = fields[2];
-            receipt.entries << entry;
+    ReceiptParser parser(receipt);
+    while (const std::optional<std::string> line = reader.NextLine()) {
+        if (const QString wrong = parser.Take(*line); !wrong.isEmpty()) {
+            refused = Refused(file, wrong);
+            return std::nullopt;
         }
     }
-    in->Close();
-    if (!headed || receipt.folder.isEmpty()) {
-        qWarning("Ignoring %s: it is not a receipt of this installer", qUtf8Printable(file.AbsolutePath()));
+    if (reader.Error().Failed()) {
+        refused = FileResult::failure(reader.Error());
+        return std::nullopt;
+    }
+    QString wrong;
+    const std::optional<ContentPlace> place = ContentPlace::Of(content, receipt.Folder());
+    if (!parser.Headed())
+        wrong = QStringLiteral("it is empty");
+    else if (receipt.folder.isEmpty())
+        wrong = QStringLiteral("it names no folder");
+    else if (!place)
+        wrong = QStringLiteral("it names the folder %1, where the installer never puts its %2")
+                    .arg(FileSupport::Quoted(receipt.Folder().IsNil() ? fs::path() : receipt.Folder().NativePath()),
+                         ContentName(content));
+    else if (receipt.createdAbove > place->above)
+        wrong = QStringLiteral("it names folders above %1 that the installer does not make")
+                    .arg(FileSupport::Quoted(receipt.Folder().NativePath()));
+    if (!wrong.isEmpty()) {
+        refused = Refused(file, wrong);
         return std::nullopt;
     }
     return receipt;
 }
 
-bool InstallReceipt::Save(Content content) const
+FileResult InstallReceipt::Save(Content content) const
 {
     const FolderItem folderOfLog = InstallLog::Folder();
     if (folderOfLog.IsNil())
-        return false;   // no home: CreateLog has said so
-    if (const FileResult made = EngineFolders::MakeFolder(folderOfLog); !made) {
-        qWarning("%s", qUtf8Printable(made.message));
-        return false;
-    }
+        return FileResult::failure(QStringLiteral("Cannot write the receipt of the %1: %2")
+                                       .arg(ContentName(content), HomeFolderProblem()));
+    if (const FileResult made = EngineFolders::MakeFolder(folderOfLog); !made)
+        return made;
     const FolderItem file = File(content);
-    std::unique_ptr<TextOutputStream> out = file.CreateTextFile();
-    if (!out) {
-        qWarning("Cannot create the file %s", qUtf8Printable(file.AbsolutePath()));
-        return false;
-    }
-    out->WriteLine(kHeader);
+    const bool existed = FileStamp::Of(file).kind != FileStamp::Kind::Missing;
+    // The new text goes to a file beside the receipt first: a folder that
+    // takes no file fails here, before the pass's journal hears of a write.
+    FileResult opened;
+    std::unique_ptr<TextOutputStream> out = file.CreateTextFile(opened);
+    if (!out)
+        return opened;
+    if (const FileResult allowed = CopyEvents::BeforeWrite(file.NativePath(), existed); !allowed)
+        return allowed;   // out goes unclosed: nothing replaces the receipt
+    out->WriteLine(QString::fromStdString(kHeader));
     out->WriteLine(QStringLiteral("folder") + kTab + folder);
-    for (const QString& path : created)
-        out->WriteLine(QStringLiteral("created") + kTab + path);
+    for (const RelativePath& path : created)
+        out->WriteLine(QStringLiteral("created") + kTab + QString::fromStdString(CreatedText(path)));
+    for (int steps = 1; steps <= createdAbove; ++steps)
+        out->WriteLine(QStringLiteral("created") + kTab + QString::fromStdString(AboveText(steps)));
     for (const Entry& entry : entries) {
+        const QString path = QString::fromStdString(entry.path.Text());
         if (entry.stamp.kind == FileStamp::Kind::File)
-            out->WriteLine(QStringLiteral("file%1%2%1%3%1%4").arg(kTab).arg(entry.stamp.size).arg(entry.stamp.modified).arg(entry.path));
-        else if (entry.stamp.kind == FileStamp::Kind::Link && !entry.stamp.linkTarget.contains(QLatin1Char('\n')))
-            out->WriteLine(QStringLiteral("link") + kTab + entry.path + kTab + entry.stamp.linkTarget);
+            out->WriteLine(QStringLiteral("file%1%2%1%3%1%4").arg(kTab).arg(entry.stamp.size).arg(entry.stamp.modified).arg(path));
+        else if (entry.stamp.kind == FileStamp::Kind::Link && !entry.stamp.linkTarget.contains(QLatin1Char('\n'))
+                 && !entry.stamp.linkTarget.contains(QLatin1Char('\r')))
+            out->WriteLine(QStringLiteral("link") + kTab + path + kTab + entry.stamp.linkTarget);
     }
-    const FileResult closed = out->Close();
-    if (!closed)
-        qWarning("%s", qUtf8Printable(closed.message));
-    return closed.ok;
+    FileResult closed = out->Close();
+    if (closed)
+        CopyEvents::FileWritten(file.NativePath());   // the journal notes it as the pass's
+    return closed;
 }
 
 void InstallReceipt::Remove(Content content)
@@ -161,19 +318,6 @@ void InstallReceipt::Remove(Content content)
 FolderItem InstallReceipt::Folder() const
 {
     return GetFolderItem(folder, 0);
-}
-
-FolderItem InstallReceipt::At(const QString& path) const
-{
-    FolderItem item = Folder();
-    for (const QString& name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (item.IsNil() || name == QLatin1String("."))
-            continue;
-        // Names are native here: no ":" translation applies.
-        item = name == QLatin1String("..") ? item.Parent()
-                                           : FolderItem(item.NativePath() / name.toStdString());
-    }
-    return item;
 }
 
 void ReceiptRecorder::FolderCreated(const fs::path& folder)
@@ -196,44 +340,54 @@ void ReceiptRecorder::Note(const fs::path& file)
     m_files.insert(file.native());
 }
 
-void ReceiptRecorder::Commit(Content content, const FolderItem& folder) const
+FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) const
 {
     if (folder.IsNil())
-        return;
+        return FileResult::success();
     const fs::path root = folder.NativePath().lexically_normal();
+    auto relative = [&root](const fs::path& path) {
+        return path.lexically_normal().lexically_relative(root).generic_string();
+    };
     InstallReceipt receipt;
     receipt.folder = folder.AbsolutePath();
-    std::set<fs::path> files;
-    for (const std::string& file : m_files)
-        files.insert(fs::path(file).lexically_normal());
-    for (const fs::path& file : files) {
-        const std::optional<QString> path = Relative(file, root);
-        if (!path || !IsInside(*path) || *path == QLatin1String("."))
-            continue;
-        InstallReceipt::Entry entry{*path, FileStamp::Of(FolderItem(file)), {}};
-        if (entry.stamp.kind == FileStamp::Kind::File || entry.stamp.kind == FileStamp::Kind::Link)
-            receipt.entries << entry;
+    std::set<RelativePath> files;
+    for (const std::string& file : m_files) {
+        // A name no receipt line can carry (a newline in it, say) is left out.
+        if (std::optional<RelativePath> path = RelativePath::Parse(relative(fs::path(file))))
+            files.insert(std::move(*path));
     }
-    if (receipt.entries.isEmpty())
-        return;
-    for (const fs::path& created : m_created) {
-        const std::optional<QString> path = Relative(created, root);
-        if (path && (IsInside(*path) || IsAbove(*path)))
-            receipt.created << *path;
+    for (const RelativePath& path : files) {
+        InstallReceipt::Entry entry{path, FileStamp::Of(FolderItem(root / path.Text())), {}};
+        if (entry.stamp.kind == FileStamp::Kind::File || entry.stamp.kind == FileStamp::Kind::Link)
+            receipt.entries.push_back(std::move(entry));
+    }
+    if (receipt.entries.empty())
+        return FileResult::success();
+    std::set<RelativePath> created;
+    for (const fs::path& folderMade : m_created) {
+        const std::string text = relative(folderMade);
+        if (const int steps = StepsUp(text))
+            receipt.createdAbove = std::max(receipt.createdAbove, steps);
+        else if (const std::optional<RelativePath> path = text == "." ? RelativePath() : RelativePath::Parse(text))
+            created.insert(*path);
     }
 
     // The same folder as before: what the earlier install wrote is still ours.
-    if (const std::optional<InstallReceipt> previous = InstallReceipt::Load(content);
-        previous && previous->Folder() == receipt.Folder()) {
-        QStringList known;
-        for (const InstallReceipt::Entry& entry : receipt.entries)
-            known << entry.path;
+    FileResult refused;
+    const std::optional<InstallReceipt> previous = InstallReceipt::Load(content, refused);
+    if (!refused)
+        Warn(refused.message + QStringLiteral("; a new one replaces it"));
+    if (previous && SameFolder(previous->Folder(), receipt.Folder())) {
         for (const InstallReceipt::Entry& entry : previous->entries)
-            if (!known.contains(entry.path))
-                receipt.entries << entry;
-        for (const QString& path : previous->created)
-            if (!receipt.created.contains(path))
-                receipt.created << path;
+            if (!files.contains(entry.path))
+                receipt.entries.push_back(entry);
+        created.insert(previous->created.begin(), previous->created.end());
+        receipt.createdAbove = std::max(receipt.createdAbove, previous->createdAbove);
     }
-    receipt.Save(content);
+    receipt.created.assign(created.begin(), created.end());
+    // Folders above the installer's own chain (the volume's Library made by
+    // somebody else during the pass, say) are not the installation's.
+    const std::optional<ContentPlace> place = ContentPlace::Of(content, folder);
+    receipt.createdAbove = place ? std::min(receipt.createdAbove, place->above) : 0;
+    return receipt.Save(content);
 }

@@ -15,44 +15,76 @@
 // the pass commits, together with the log. A later install into the same
 // folder adds to the receipt; one into another folder replaces it, as the
 // log's path line is replaced.
+//
+// A receipt is read back as untrusted input (anybody who can write the home
+// can edit it, and an uninstall may run as root over a user's home): it is
+// taken only when it is a regular file within kSizeLimit, names a folder the
+// installer installs that content to, and every path in it stays inside
+// what the installer makes there. Anything else refuses the whole receipt,
+// and nothing is deleted on its word.
 #include "CopyObserver.h"
 #include "FileStamp.h"
 #include "FolderItem.h"
+#include "RelativePath.h"
 
-#include <QList>
 #include <QString>
-#include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 enum class Content { Themes, Backgrounds, KeynoteTemplates };
 
 QString ContentName(Content content);   // "themes", "backgrounds", "Keynote templates"
 
+// Where the installer puts a kind of content: reached from base (the system
+// volume; for a backgrounds folder of the user's choice, the folder holding
+// it) by path, one name at a time. Of the folders on that path the installer
+// makes the last one and up to `above` of those above it.
+struct ContentPlace {
+    FolderItem base;
+    RelativePath path;
+    int above = 0;
+
+    // The place of folder when the installer installs that content there:
+    // the default folder on the system volume, or for backgrounds a folder
+    // named BrenwickBackgrounds; nullopt for any other folder.
+    static std::optional<ContentPlace> Of(Content content, const FolderItem& folder);
+    static FolderItem DefaultFolder(Content content);
+};
+
 class InstallReceipt {
 public:
+    // Far above the receipt of a 100,000-file installation (about 10 MB).
+    static constexpr int64_t kSizeLimit = 64 * 1024 * 1024;
+
     struct Entry {
-        QString path;        // inside the folder, names joined by "/"
+        RelativePath path;   // inside the folder
         FileStamp stamp;     // a File or a Link
         // For a log older than receipts: the CD's file, whose bytes the
         // installed one must still hold. Not saved.
         FolderItem source;
     };
 
-    QString folder;              // the content folder's colon path
-    QStringList created;         // "." the folder, "sub/dir" inside it, "..", "../.." above it
-    QList<Entry> entries;
+    QString folder;                      // the content folder's colon path
+    std::vector<RelativePath> created;   // folders made inside it; the root is the folder itself
+    int createdAbove = 0;                // how many folders above it were made: its parent, then that one's
+    std::vector<Entry> entries;
 
     static FolderItem File(Content content);
-    // nullopt when there is none, or when it cannot be read (said on stderr).
-    static std::optional<InstallReceipt> Load(Content content);
-    bool Save(Content content) const;           // false, with the reason on stderr
+    // The receipt; nullopt when there is none, or when it cannot be used:
+    // refused then says why (the file and what is wrong with it).
+    static std::optional<InstallReceipt> Load(Content content, FileResult& refused);
+    // Writes the receipt, telling the pass (CopyEvents::BeforeWrite) before
+    // anything stands under the receipt's name, so that its journal can keep
+    // the previous one; a failure names the file and the system's reason,
+    // and leaves the previous receipt as it was.
+    FileResult Save(Content content) const;
     static void Remove(Content content);
 
-    FolderItem Folder() const;                  // nil when the path names no place
-    FolderItem At(const QString& path) const;   // an entry's or created folder's item
+    FolderItem Folder() const;   // nil when the path names no place
 };
 
 class ReceiptRecorder : public CopyObserver {
@@ -63,8 +95,8 @@ public:
 
     // Writes the receipt of what this pass put in folder, merged with the
     // previous receipt when that names the same folder. Nothing is written
-    // when the pass put nothing there.
-    void Commit(Content content, const FolderItem& folder) const;
+    // when the pass put nothing there. A failure names the receipt and why.
+    FileResult Commit(Content content, const FolderItem& folder) const;
 
 private:
     void Note(const std::filesystem::path& file);

@@ -16,6 +16,8 @@
 #include "Warnings.h"
 
 
+namespace fs = std::filesystem;
+
 namespace {
 
 using namespace InstallLog;
@@ -100,17 +102,11 @@ FolderItem Installer::PrefFile()
 QStringList Installer::ParseLogFile(const FolderItem& file)
 {
     QStringList lines{QString()};
-    if (file.IsNil())
-        return lines;
-    QString why;
-    std::unique_ptr<TextInputStream> in = file.OpenAsTextFile(&why);
-    if (!in) {
-        Warn(why);
-        return lines;
-    }
-    while (!in->Eof())
-        lines.append(in->ReadLine());
-    in->Close();
+    FileResult why;
+    if (const std::optional<QStringList> read = InstallLog::ReadLines(file, why))
+        lines << *read;
+    else if (!why)
+        Warn(why.message);
     return lines;
 }
 
@@ -142,13 +138,26 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
     else
         bgLines = NotInstalled(kBackgroundsKey, kBackgroundsPathKey);
 
-    // The receipts first: the log is what makes the installation known.
-    if (themes)
-        m_receipts.Commit(Content::Themes, Global::themeInstallFolder);
-    if (backgrounds)
-        m_receipts.Commit(Content::Backgrounds, Global::bgInstallFolder);
-    m_receipts.Commit(Content::KeynoteTemplates,
-                      EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"}));
+    // The receipts first: the log is what makes the installation known. A
+    // receipt that cannot be written fails the pass as the log would: an
+    // installation the uninstall cannot tell from the user's files is not done.
+    const struct {
+        bool wanted;
+        Content content;
+        FolderItem folder;
+    } receipts[] = {{themes, Content::Themes, Global::themeInstallFolder},
+                    {backgrounds, Content::Backgrounds, Global::bgInstallFolder},
+                    {true, Content::KeynoteTemplates, ContentPlace::DefaultFolder(Content::KeynoteTemplates)}};
+    for (const auto& [wanted, content, folder] : receipts) {
+        if (!wanted)
+            continue;
+        if (const FileResult committed = m_receipts.Commit(content, folder); !committed) {
+            const FolderItem receipt = InstallReceipt::File(content);
+            Fail(committed, receipt);
+            CopyEvents::Failed(receipt.IsNil() ? fs::path() : receipt.NativePath(), committed.message);
+            return false;
+        }
+    }
     const FileResult written = WriteFile(made, log, LogLines(themeLines, bgLines));
     if (!written) {
         Fail(written, log);

@@ -221,6 +221,10 @@ bool TreeCopy::name(CopyJob& job)
         return true;
     }
     FileResult copied = CopyEvents::BeforeWrite(target, job.existing);
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (copied && !job.link && job.data.Identity(device, inode))
+        CopyEvents::Naming(target, device, inode);
     if (copied)
         copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.data.Publish();
     if (!copied)

@@ -1,59 +1,49 @@
 // Removing the Keynote content: themes, backgrounds and Keynote templates.
 //
 // An uninstall deletes what the receipt of the installation lists, each file
-// only while it still stands at its recorded place unchanged (no link along
-// the way, same size and time, or the same link target), then the folders the
-// installation created, when they are empty. Everything else stays: files the
-// user put in those folders, files changed since, whatever a link leads to.
+// only while it still stands at its recorded place unchanged (same size and
+// time, or the same link target), then the folders the installation created,
+// when they are empty. Everything else stays: files the user put in those
+// folders, files changed since, whatever a link leads to.
 //
-// The install log names the folders, and anybody can edit it: a folder that
-// is not the receipt's, or without a receipt not one this installer installs
-// to, loses nothing, and the run says why. A log older than receipts has the
-// CD's own listing of that content stand in for the receipt.
+// Every deletion is made through folders opened one name at a time from the
+// system volume (or, for a backgrounds folder of the user's choice, from the
+// folder holding it), never passing a link: a content folder, or a folder
+// inside it, that has become a link or a file is not entered, nothing beyond
+// it is touched, and the run says so. Whatever the receipt and the log name,
+// nothing outside the content folders and the folders the installer makes
+// above them can be reached.
+//
+// The install log and the receipts can be edited by anybody who can write
+// the home: a receipt is refused whole when anything in it is wrong (see
+// InstallReceipts.h), a log naming a folder that is not the receipt's, or
+// without a receipt not one this installer installs to, loses nothing, and
+// the run says why. A log older than receipts has the CD's own listing of
+// that content stand in for the receipt.
 //
 // The result is true when nothing the installer wrote is left at the recorded
 // place (also when that place is gone already), so a second uninstall after a
 // partial one finishes the work; false when something of the installer's
-// could not be deleted, or the log names a place the installer does not
-// install to (it is not removed, and the run says so). What stayed and why
-// goes to uninstallNotes.
+// could not be deleted or reached, or a record was refused. What stayed and
+// why goes to uninstallNotes.
 #include "Installer.h"
 #include "Controls.h"
 #include "EngineFolders.h"
+#include "FileSupport.h"
 #include "Folders.h"
 #include "Global.h"
+#include "OpenFolder.h"
 #include "InstallReceipts.h"
 #include "PassPump.h"
 #include "Warnings.h"
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cerrno>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Where the installer puts each kind of content by itself; an alternate
-// backgrounds folder is always called BrenwickBackgrounds.
-FolderItem DefaultFolder(Content content)
-{
-    switch (content) {
-    case Content::Themes:
-        return EngineFolders::FolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"});
-    case Content::Backgrounds:
-        return EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
-    case Content::KeynoteTemplates:
-        return EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"});
-    }
-    return {};
-}
-
-bool InstallsInto(Content content, const FolderItem& folder)
-{
-    if (EngineFolders::SamePlace(folder, DefaultFolder(content)))
-        return true;
-    return content == Content::Backgrounds && folder.Name() == QLatin1String("BrenwickBackgrounds");
-}
 
 FolderItem CdFolder(Content content)
 {
@@ -68,47 +58,72 @@ FolderItem CdFolder(Content content)
 // The CD's listing of the content as a receipt: what an install from this CD
 // wrote. An installed file counts as the CD's while it holds the same bytes
 // (whatever its time); links are not entered.
-void ListCd(const FolderItem& folder, const QString& prefix, InstallReceipt& receipt)
+void ListCd(const FolderItem& folder, const RelativePath& at, InstallReceipt& receipt)
 {
     for (int i = 1; i <= folder.Count(); ++i) {
         const FolderItem item = folder.Item(i);
-        const QString path = prefix + QString::fromStdString(item.NativePath().filename().string());
+        const std::string name = item.NativePath().filename().string();
+        if (!RelativePath::IsPlainName(name))
+            continue;
+        const RelativePath path = at.Child(name);
         const FileStamp stamp = FileStamp::Of(item);
         if (stamp.kind == FileStamp::Kind::Folder) {
-            receipt.created << path;
-            ListCd(item, path + QLatin1Char('/'), receipt);
+            receipt.created.push_back(path);
+            ListCd(item, path, receipt);
         } else if (stamp.kind == FileStamp::Kind::File || stamp.kind == FileStamp::Kind::Link) {
-            receipt.entries << InstallReceipt::Entry{path, stamp, item};
+            receipt.entries.push_back({path, stamp, item});
         }
     }
 }
 
-// Whether item's folder is, links resolved, the place the receipt puts it:
-// a link swapped in for a folder of ours leads elsewhere.
-bool AtRecordedPlace(const FolderItem& item, const fs::path& realFolder, const QString& path)
+// Folders the installation created inside the content folder, innermost
+// first; the folder itself is left out.
+std::vector<RelativePath> InnermostFirst(const std::vector<RelativePath>& created)
 {
-    const FolderItem parent = item.Parent().RealItem();
-    if (parent.IsNil())
-        return false;
-    fs::path target = (realFolder / path.toStdString()).lexically_normal();
-    if (!target.has_filename())   // "." leaves a trailing separator
-        target = target.parent_path();
-    return parent.NativePath().lexically_normal() == target.parent_path();
+    std::vector<RelativePath> inside;
+    for (const RelativePath& path : created)
+        if (!path.IsRoot())
+            inside.push_back(path);
+    std::stable_sort(inside.begin(), inside.end(), [](const RelativePath& a, const RelativePath& b) {
+        return a.Names().size() > b.Names().size();
+    });
+    inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+    return inside;
 }
 
-// Folders the installation created, innermost first, the folder's own ones
-// before the folder itself and the folders above it.
-QStringList InnermostFirst(QStringList created)
+// Why a folder on the way could not be entered.
+QString NotEntered(const OpenFolder& folder)
 {
-    auto depth = [](const QString& path) {
-        if (path == QLatin1String("."))
-            return 0;
-        const int names = int(path.count(QLatin1Char('/'))) + 1;
-        return path.startsWith(QLatin1String("..")) ? -names : names;
-    };
-    std::stable_sort(created.begin(), created.end(), [&](const QString& a, const QString& b) { return depth(a) > depth(b); });
-    created.removeDuplicates();
-    return created;
+    const QString where = FileSupport::Quoted(folder.Path());
+    if (folder.Error() == ENOTDIR)
+        return QStringLiteral("%1 is not a folder (a link or a file stands in its place), so nothing in it was touched")
+            .arg(where);
+    return QStringLiteral("%1 cannot be opened: %2").arg(where, FileSupport::Reason(folder.Error()));
+}
+
+// Items below folder but folders, links not entered.
+int CountItems(const OpenFolder& folder)
+{
+    const auto entries = folder.Entries();
+    int count = 0;
+    for (const FolderListing::Entry& entry : entries ? *entries : std::vector<FolderListing::Entry>()) {
+        const FolderListing::Kind kind =
+            entry.kind == FolderListing::Kind::Unknown ? folder.KindOf(entry.name) : entry.kind;
+        count += kind == FolderListing::Kind::Folder ? CountItems(folder.ChildBeneath(entry.name)) : 1;
+    }
+    return count;
+}
+
+// Deletes the empty folder at path below base, reached without passing a
+// link; true when it went.
+bool RemoveEmptyFolder(const OpenFolder& base, const RelativePath& path)
+{
+    const OpenFolder holder = base.Reach(path.Parent());
+    if (!holder.IsOpen() || holder.KindOf(path.Name()) != FolderListing::Kind::Folder
+        || !holder.Remove(path.Name(), true))
+        return false;
+    CopyEvents::Deleted(holder.PathOf(path.Name()));
+    return true;
 }
 
 struct Removal {
@@ -116,119 +131,209 @@ struct Removal {
     QStringList notes;
 };
 
-Removal Remove(Installer& installer, Content content, const FolderItem& logged, ProgressBar& bar, bool countDown)
-{
-    Removal removal;
-    const QString what = ContentName(content);
-    auto note = [&removal](const QString& text) {
-        Warn(text);
-        removal.notes << text;
-    };
-
-    std::optional<InstallReceipt> receipt = InstallReceipt::Load(content);
-    if (receipt) {
-        if (!logged.IsNil() && !EngineFolders::SamePlace(logged, receipt->Folder()))
-            note(QStringLiteral("The install log names %1 for the %2, but the installer put them in %3: nothing "
-                                "deleted in %1")
-                     .arg(logged.AbsolutePath(), what, receipt->folder));
-    } else {
-        if (logged.IsNil() || !logged.Exists())
-            return removal;   // nothing there, nothing of ours left
-        if (!InstallsInto(content, logged)) {
-            note(QStringLiteral("Nothing deleted in %1: the installer never puts its %2 there")
-                     .arg(logged.AbsolutePath(), what));
-            removal.complete = false;
-            return removal;
-        }
-        const FolderItem cd = CdFolder(content);
-        if (!EngineFolders::IsPresent(cd)) {
-            note(QStringLiteral("Nothing deleted in %1: without the installation CD the installer cannot tell "
-                                "its %2 from other files there")
-                     .arg(logged.AbsolutePath(), what));
-            removal.complete = false;
-            return removal;
-        }
-        receipt.emplace();
-        receipt->folder = logged.AbsolutePath();
-        receipt->created << QStringLiteral(".");
-        ListCd(cd, QString(), *receipt);
+class ContentRemoval {
+public:
+    ContentRemoval(Content content, InstallReceipt& receipt, const ContentPlace& place)
+        : m_content(content), m_receipt(receipt), m_place(place)
+    {
     }
 
-    const FolderItem folder = receipt->Folder();
-    if (folder.IsNil() || !folder.Exists()) {
-        if (receipt)
-            InstallReceipt::Remove(content);
-        return removal;   // gone already: nothing of ours is left
+    Removal Run(ProgressBar& bar, bool countDown, bool fromFile);
+
+private:
+    void Note(const QString& text)
+    {
+        Warn(text);
+        m_removal.notes << text;
+    }
+    // The folder an entry is in, opened from the content folder; the last
+    // one is kept, since a receipt lists a folder's files together.
+    const OpenFolder& ParentOf(const RelativePath& path);
+    void RemoveEntry(const InstallReceipt::Entry& entry);
+    void RemoveFolders(const OpenFolder& base);
+
+    Content m_content;
+    InstallReceipt& m_receipt;
+    ContentPlace m_place;
+    Removal m_removal;
+    OpenFolder m_folder;   // the content folder
+    std::optional<RelativePath> m_reached;
+    OpenFolder m_parent;
+    std::vector<InstallReceipt::Entry> m_left;   // the installer's, still there
+    int m_undeleted = 0;                         // of those, deletions that failed
+    QString m_failure;
+};
+
+const OpenFolder& ContentRemoval::ParentOf(const RelativePath& path)
+{
+    const RelativePath parent = path.Parent();
+    if (m_reached == parent)
+        return m_parent;
+    m_reached = parent;
+    m_parent = m_folder.Reach(parent);
+    if (!m_parent.IsOpen() && m_parent.Error() != ENOENT) {
+        Note(QStringLiteral("Nothing deleted beyond %1").arg(NotEntered(m_parent)));
+        m_removal.complete = false;
+    }
+    return m_parent;
+}
+
+void ContentRemoval::RemoveEntry(const InstallReceipt::Entry& entry)
+{
+    const OpenFolder& parent = ParentOf(entry.path);
+    if (!parent.IsOpen()) {
+        if (parent.Error() != ENOENT)
+            m_left.push_back(entry);   // beyond a link: it may still stand there
+        return;
+    }
+    const std::string& name = entry.path.Name();
+    const FileStamp now = FileStamp::At(parent, name);
+    if (now.kind == FileStamp::Kind::Missing)
+        return;
+    const bool same = entry.source.IsNil() || now.kind != FileStamp::Kind::File
+        ? now.Matches(entry.stamp)
+        : FileStamp::SameBytes(parent, name, entry.source);
+    if (!same)
+        return;   // not the file the installer wrote: it stays
+    const FileResult deleted = parent.Remove(name, false);
+    if (deleted) {
+        CopyEvents::Deleted(parent.PathOf(name));
+        return;
+    }
+    CopyEvents::DeleteFailed(parent.PathOf(name), deleted.message);
+    m_left.push_back(entry);
+    ++m_undeleted;
+    m_failure = deleted.message;
+}
+
+// The folders the installation made, innermost first: inside the content
+// folder, the folder itself, then those above it that the installer makes.
+void ContentRemoval::RemoveFolders(const OpenFolder& base)
+{
+    for (const RelativePath& path : InnermostFirst(m_receipt.created))
+        RemoveEmptyFolder(m_folder, path);
+    const bool madeFolder = std::any_of(m_receipt.created.begin(), m_receipt.created.end(),
+                                        [](const RelativePath& path) { return path.IsRoot(); });
+    if (!madeFolder)
+        return;
+    RelativePath path = m_place.path;
+    const int above = std::min(m_receipt.createdAbove, m_place.above);
+    for (int step = 0; step <= above && !path.IsRoot(); ++step, path = path.Parent())
+        if (!RemoveEmptyFolder(base, path))
+            return;
+}
+
+Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
+{
+    const FolderItem folder = m_receipt.Folder();
+    const OpenFolder base = OpenFolder::Open(m_place.base.NativePath());
+    m_folder = base.Reach(m_place.path);
+    if (!m_folder.IsOpen()) {
+        if (m_folder.Error() == ENOENT) {
+            if (fromFile)
+                InstallReceipt::Remove(m_content);
+            return m_removal;   // gone already: nothing of ours is left
+        }
+        Note(QStringLiteral("Nothing deleted for the %1: %2").arg(ContentName(m_content), NotEntered(m_folder)));
+        m_removal.complete = false;
+        return m_removal;
     }
     if (const QString why = EngineFolders::Untouchable(folder); !why.isEmpty()) {
-        note(QStringLiteral("Nothing deleted in %1: %2").arg(folder.AbsolutePath(), why));
-        removal.complete = false;
-        return removal;
+        Note(QStringLiteral("Nothing deleted in %1: %2").arg(folder.AbsolutePath(), why));
+        m_removal.complete = false;
+        return m_removal;
     }
-    const fs::path realFolder = folder.RealItem().NativePath();
 
-    const int count = int(receipt->entries.size());
+    const int count = int(m_receipt.entries.size());
     bar.SetMaximum(count);
     if (countDown)
         bar.SetValue(count);
-    QList<InstallReceipt::Entry> left;
-    QString failure;
     PassPump pump;
-    for (const InstallReceipt::Entry& entry : receipt->entries) {
+    for (const InstallReceipt::Entry& entry : m_receipt.entries) {
         bar.SetValue(bar.Value() - 1);
         pump.Due();
-        const FolderItem item = receipt->At(entry.path);
-        const FileStamp now = FileStamp::Of(item);
-        if (now.kind == FileStamp::Kind::Missing)
-            continue;
-        const bool same = entry.source.IsNil() || now.kind != FileStamp::Kind::File
-            ? now.Matches(entry.stamp)
-            : FileStamp::SameBytes(item, entry.source);
-        if (!same || !AtRecordedPlace(item, realFolder, entry.path))
-            continue;   // not the file the installer wrote: it stays
-        const FileResult deleted = item.Delete();
-        if (deleted) {
-            CopyEvents::Deleted(item.NativePath());
-        } else {
-            CopyEvents::DeleteFailed(item.NativePath(), deleted.message);
-            left << entry;
-            failure = deleted.message;
-        }
+        RemoveEntry(entry);
     }
-
     pump.Now();
-    for (const QString& path : InnermostFirst(receipt->created)) {
-        const FolderItem created = receipt->At(path);
-        if (FileStamp::Of(created).kind != FileStamp::Kind::Folder || created.Count() != 0)
-            continue;
-        if (path.startsWith(QLatin1String("..")) ? !EngineFolders::Untouchable(created).isEmpty()
-                                                 : !AtRecordedPlace(created, realFolder, path))
-            continue;
-        if (created.Delete())
-            CopyEvents::Deleted(created.NativePath());
-    }
+    RemoveFolders(base);
 
     // Whatever is left in the folder but the installer's own undeleted files
     // stays because the installer did not write it, or it changed since.
-    const int kept = installer.CountFiles(folder, true) - int(left.size());
+    const OpenFolder stillThere = base.Reach(m_place.path);
+    const int kept = (stillThere.IsOpen() ? CountItems(stillThere) : 0) - m_undeleted;
     if (kept > 0)
-        note(kept == 1 ? QStringLiteral("Kept 1 file in %1: the installer did not write it, or it changed since")
+        Note(kept == 1 ? QStringLiteral("Kept 1 file in %1: the installer did not write it, or it changed since")
                              .arg(folder.AbsolutePath())
                        : QStringLiteral("Kept %1 files in %2: the installer did not write them, or they changed since")
                              .arg(kept)
                              .arg(folder.AbsolutePath()));
-    if (!left.isEmpty()) {
-        note(QStringLiteral("%1 of the installer's %2 could not be deleted from %3 (%4); they stay recorded "
+    if (m_undeleted > 0) {
+        Note(QStringLiteral("%1 of the installer's %2 could not be deleted from %3 (%4); they stay recorded "
                             "for the next uninstall")
-                 .arg(left.size())
-                 .arg(what, folder.AbsolutePath(), failure));
-        receipt->entries = left;
-        receipt->Save(content);
-        removal.complete = false;
-    } else {
-        InstallReceipt::Remove(content);
+                 .arg(m_undeleted)
+                 .arg(ContentName(m_content), folder.AbsolutePath(), m_failure));
+        m_removal.complete = false;
     }
-    return removal;
+    if (m_left.empty()) {
+        InstallReceipt::Remove(m_content);
+        return m_removal;
+    }
+    m_receipt.entries = std::move(m_left);
+    if (const FileResult saved = m_receipt.Save(m_content); !saved) {
+        Note(saved.message);
+        m_removal.complete = false;
+    }
+    return m_removal;
+}
+
+Removal Remove(Content content, const FolderItem& logged, ProgressBar& bar, bool countDown)
+{
+    Removal removal;
+    const QString what = ContentName(content);
+    auto refuse = [&removal](const QString& text) {
+        Warn(text);
+        removal.notes << text;
+        removal.complete = false;
+        return removal;
+    };
+
+    FileResult refused;
+    std::optional<InstallReceipt> receipt = InstallReceipt::Load(content, refused);
+    const bool fromFile = receipt.has_value();
+    if (!refused)
+        return refuse(QStringLiteral("Nothing deleted for the %1: %2").arg(what, refused.message));
+    if (receipt) {
+        if (!logged.IsNil() && !EngineFolders::SamePlace(logged, receipt->Folder())) {
+            const QString text = QStringLiteral("The install log names %1 for the %2, but the installer put them in "
+                                                "%3: nothing deleted in %1")
+                                     .arg(logged.AbsolutePath(), what, receipt->folder);
+            Warn(text);
+            removal.notes << text;
+        }
+    } else {
+        if (logged.IsNil() || !logged.Exists())
+            return removal;   // nothing there, nothing of ours left
+        if (!ContentPlace::Of(content, logged))
+            return refuse(QStringLiteral("Nothing deleted in %1: the installer never puts its %2 there")
+                              .arg(logged.AbsolutePath(), what));
+        const FolderItem cd = CdFolder(content);
+        if (!EngineFolders::IsPresent(cd))
+            return refuse(QStringLiteral("Nothing deleted in %1: without the installation CD the installer cannot "
+                                         "tell its %2 from other files there")
+                              .arg(logged.AbsolutePath(), what));
+        receipt.emplace();
+        receipt->folder = logged.AbsolutePath();
+        receipt->created.push_back(RelativePath());
+        ListCd(cd, RelativePath(), *receipt);
+    }
+    const std::optional<ContentPlace> place = ContentPlace::Of(content, receipt->Folder());
+    if (!place)   // a receipt's folder was checked when it was read
+        return refuse(QStringLiteral("Nothing deleted in %1: the installer never puts its %2 there")
+                          .arg(receipt->folder, what));
+    Removal done = ContentRemoval(content, *receipt, *place).Run(bar, countDown, fromFile);
+    done.complete = done.complete && removal.complete;
+    done.notes = removal.notes + done.notes;
+    return done;
 }
 
 bool HasReceipt(Content content)
@@ -241,7 +346,7 @@ bool HasReceipt(Content content)
 
 bool Installer::RemoveContent(Content content, const FolderItem& logged, ProgressBar& bar, bool countDown)
 {
-    const Removal removal = Remove(*this, content, logged, bar, countDown);
+    const Removal removal = Remove(content, logged, bar, countDown);
     uninstallNotes << removal.notes;
     return removal.complete;
 }
@@ -265,5 +370,5 @@ bool Installer::uninstallKeynoteTemplates(ProgressBar& bar)
 {
     if (Global::osVolume.IsNil())
         return false;
-    return RemoveContent(Content::KeynoteTemplates, DefaultFolder(Content::KeynoteTemplates), bar, false);
+    return RemoveContent(Content::KeynoteTemplates, ContentPlace::DefaultFolder(Content::KeynoteTemplates), bar, false);
 }

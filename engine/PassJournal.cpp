@@ -48,7 +48,7 @@ std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, co
 PassJournal::PassJournal(FolderItem commitFile, std::unique_ptr<PassRecord> record)
     : m_commitFile(std::move(commitFile)), m_record(std::move(record))
 {
-    m_listening.emplace(*this);
+    m_listening.emplace(*this, true);
 }
 
 PassJournal::~PassJournal()
@@ -87,6 +87,11 @@ FileResult PassJournal::BeforeWrite(const std::filesystem::path& target, bool ex
     if (Interruption::Requested())
         return Refused(FileResult::failure(Interruption::Reason()));
     return Refused(m_record->BeforeWrite(target, existed));
+}
+
+void PassJournal::Naming(const std::filesystem::path& target, dev_t device, ino_t inode)
+{
+    m_record->Naming(target, device, inode);
 }
 
 void PassJournal::FileWritten(const std::filesystem::path& target)

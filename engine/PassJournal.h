@@ -60,6 +60,7 @@ public:
     FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target) override;
     void FolderCreated(const std::filesystem::path& folder) override;
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
+    void Naming(const std::filesystem::path& target, dev_t device, ino_t inode) override;
     void FileWritten(const std::filesystem::path& target) override;
     void Failed(const std::filesystem::path& item, const QString& reason) override;
 

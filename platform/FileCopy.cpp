@@ -333,6 +333,16 @@ void PreparedFile::Discard()
     m_temp.clear();
 }
 
+bool PreparedFile::Identity(dev_t& device, ino_t& inode) const
+{
+    struct stat st;
+    if (!m_fd.IsOpen() || ::fstat(m_fd.Get(), &st) != 0)
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
 PreparedFile PreparedFile::Write(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
                                  const BetweenChunks& between)
 {

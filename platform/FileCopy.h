@@ -69,6 +69,9 @@ public:
                               const BetweenChunks& between = {});
     FileResult Publish();
     void Discard();
+    // The written file's device and inode (it keeps them under its name);
+    // false when Write failed.
+    bool Identity(dev_t& device, ino_t& inode) const;
 
 private:
     void write(bool existing, const BetweenChunks& between);

@@ -1,6 +1,7 @@
 #include "FileStamp.h"
 
 #include "FileSupport.h"
+#include "OpenFolder.h"
 #include "OwnedDescriptor.h"
 
 #include <cerrno>
@@ -11,14 +12,15 @@
 #include <memory>
 #include <unistd.h>
 
-FileStamp FileStamp::Of(const FolderItem& item)
+namespace {
+
+// The stamp of name in the folder open as dirfd (AT_FDCWD: name is a path).
+FileStamp StampAt(int dirfd, const char* name)
 {
+    using Kind = FileStamp::Kind;
     FileStamp stamp;
-    if (item.IsNil())
-        return stamp;
-    const std::filesystem::path& path = item.NativePath();
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         stamp.kind = errno == ENOENT || errno == ENOTDIR ? Kind::Missing : Kind::Other;
         return stamp;
     }
@@ -29,7 +31,7 @@ FileStamp FileStamp::Of(const FolderItem& item)
     } else if (S_ISLNK(st.st_mode)) {
         stamp.kind = Kind::Link;
         char target[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        const ssize_t length = ::readlinkat(dirfd, name, target, sizeof target);
         if (length >= 0)
             stamp.linkTarget = QString::fromUtf8(target, length);
     } else if (S_ISDIR(st.st_mode)) {
@@ -38,6 +40,18 @@ FileStamp FileStamp::Of(const FolderItem& item)
         stamp.kind = Kind::Other;
     }
     return stamp;
+}
+
+}
+
+FileStamp FileStamp::Of(const FolderItem& item)
+{
+    return item.IsNil() ? FileStamp() : StampAt(AT_FDCWD, item.NativePath().c_str());
+}
+
+FileStamp FileStamp::At(const OpenFolder& folder, const std::string& name)
+{
+    return folder.IsOpen() ? StampAt(folder.Descriptor(), name.c_str()) : FileStamp();
 }
 
 bool FileStamp::Matches(const FileStamp& other) const
@@ -53,13 +67,11 @@ bool FileStamp::Matches(const FileStamp& other) const
 
 namespace {
 
-// A regular file opened for reading without following a link; nothing open
-// otherwise.
-OwnedDescriptor OpenRegular(const FolderItem& item, struct stat& st)
+// A regular file opened for reading without following a link (name in the
+// folder open as dirfd, or a path with AT_FDCWD); nothing open otherwise.
+OwnedDescriptor OpenRegular(int dirfd, const char* name, struct stat& st)
 {
-    if (item.IsNil())
-        return {};
-    OwnedDescriptor fd(::open(item.NativePath().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    OwnedDescriptor fd(::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (fd.IsOpen() && (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)))
         return {};
     return fd;
@@ -80,13 +92,9 @@ ssize_t ReadFull(int fd, char* buffer, size_t size)
     return ssize_t(done);
 }
 
-}
-
-bool FileStamp::SameBytes(const FolderItem& a, const FolderItem& b)
+// Two open regular files holding the same bytes.
+bool SameContent(const OwnedDescriptor& fdA, const struct stat& stA, const OwnedDescriptor& fdB, const struct stat& stB)
 {
-    struct stat stA, stB;
-    const OwnedDescriptor fdA = OpenRegular(a, stA);
-    const OwnedDescriptor fdB = fdA.IsOpen() ? OpenRegular(b, stB) : OwnedDescriptor();
     bool same = fdA.IsOpen() && fdB.IsOpen() && stA.st_size == stB.st_size;
     static constexpr size_t kChunk = 64 * 1024;
     std::unique_ptr<char[]> bufferA(new char[kChunk]), bufferB(new char[kChunk]);
@@ -98,4 +106,26 @@ bool FileStamp::SameBytes(const FolderItem& a, const FolderItem& b)
             break;
     }
     return same;
+}
+
+}
+
+bool FileStamp::SameBytes(const FolderItem& a, const FolderItem& b)
+{
+    if (a.IsNil() || b.IsNil())
+        return false;
+    struct stat stA, stB;
+    const OwnedDescriptor fdA = OpenRegular(AT_FDCWD, a.NativePath().c_str(), stA);
+    const OwnedDescriptor fdB = fdA.IsOpen() ? OpenRegular(AT_FDCWD, b.NativePath().c_str(), stB) : OwnedDescriptor();
+    return SameContent(fdA, stA, fdB, stB);
+}
+
+bool FileStamp::SameBytes(const OpenFolder& folder, const std::string& name, const FolderItem& b)
+{
+    if (!folder.IsOpen() || b.IsNil())
+        return false;
+    struct stat stA, stB;
+    const OwnedDescriptor fdA = OpenRegular(folder.Descriptor(), name.c_str(), stA);
+    const OwnedDescriptor fdB = fdA.IsOpen() ? OpenRegular(AT_FDCWD, b.NativePath().c_str(), stB) : OwnedDescriptor();
+    return SameContent(fdA, stA, fdB, stB);
 }

@@ -6,6 +6,10 @@
 // told apart from the one the installer wrote.
 #include "FolderItem.h"
 
+#include <string>
+
+class OpenFolder;
+
 #include <QString>
 #include <cstdint>
 
@@ -18,10 +22,15 @@ struct FileStamp {
     QString linkTarget;          // for a link, as it was written
 
     static FileStamp Of(const FolderItem& item);   // Missing for nil
+    // The item of that name in an open folder: one lookup in that folder,
+    // whatever happens to the path that led to it.
+    static FileStamp At(const OpenFolder& folder, const std::string& name);
 
     // Same kind and, for a file, same size and time; for a link, same target.
     bool Matches(const FileStamp& other) const;
 
     // Two regular files (no links) holding the same bytes.
     static bool SameBytes(const FolderItem& a, const FolderItem& b);
+    // The same, for the item of that name in an open folder.
+    static bool SameBytes(const OpenFolder& folder, const std::string& name, const FolderItem& b);
 };

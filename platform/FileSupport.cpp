@@ -1,5 +1,7 @@
 #include "FileSupport.h"
 
+#include <QStringDecoder>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +33,16 @@ QString QuotedFolder(const std::filesystem::path& path)
 QString Reason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString Decode(std::string_view bytes)
+{
+    const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8.decode(view);
+    if (utf8.hasError())
+        text = QString::fromLatin1(view);
+    return text;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -15,6 +16,9 @@ QString Native(const std::filesystem::path& path);        // the path as text (U
 QString Quoted(const std::filesystem::path& path);        // “/a/b.txt”
 QString QuotedFolder(const std::filesystem::path& path);  // “/a/b/”
 QString Reason(int error);                                // the system's text for errno
+// The text of a file's bytes: UTF-8, or byte for byte when they are not
+// UTF-8 (an old Mac's log), rather than losing letters to replacement marks.
+QString Decode(std::string_view bytes);
 
 // Temporary names are ".lumora-PID-COUNT-RANDOM.tmp": hidden, unlike any name
 // on the CD, and carrying the process that made them, so that one left by a

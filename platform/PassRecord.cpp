@@ -734,8 +734,22 @@ void PassRecord::FolderMade(const fs::path& folder)
     NoteMade(root, path);
 }
 
+void PassRecord::Naming(const fs::path& target, dev_t device, ino_t inode)
+{
+    size_t root = 0;
+    RelativePath path;
+    if (!Locate(target, root, path) || path.IsRoot())
+        return;
+    m_pending += kMade;
+    m_pending += ' ' + std::to_string(root) + ' ' + Identity{device, inode, false}.Text() + ' ' + path.Text() + '\n';
+    Flush(false);
+    m_named = target;
+}
+
 void PassRecord::FileWritten(const fs::path& target)
 {
+    if (target == m_named)
+        return;
     size_t root = 0;
     RelativePath path;
     if (Locate(target, root, path))

@@ -89,7 +89,11 @@ public:
     // Before target is written: keeps a file standing there beside it, once
     // per pass, and makes sure a new target is in the record.
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
-    // Target stands complete under its name: noted as this pass's.
+    // The file of that device and inode is about to take the name target:
+    // noted as this pass's before it appears there.
+    void Naming(const std::filesystem::path& target, dev_t device, ino_t inode);
+    // Target stands complete under its name: noted as this pass's (unless
+    // Naming already did).
     void FileWritten(const std::filesystem::path& target);
 
     // Puts the data of the pass on disk, one syncfs per volume it wrote to
@@ -146,6 +150,7 @@ private:
     std::unordered_map<std::string, char> m_planned;   // "root/relative" -> kind the record names it with
     std::unordered_set<std::string> m_setAside;
     std::vector<std::pair<size_t, RelativePath>> m_setAsideOrder;
+    std::filesystem::path m_named;                      // the last target told by Naming
     std::vector<std::filesystem::path> m_copied;        // copy targets, to find the volumes to sync
     // The folder the last item was looked at in, kept open: a copy writes
     // folder by folder.

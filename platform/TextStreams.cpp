@@ -4,7 +4,6 @@
 #include "FileSupport.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,17 +47,6 @@ private:
     qsizetype m_position = 0;
 };
 
-// Text that is not UTF-8 (an old Mac's log) is read byte for byte rather
-// than losing its letters to replacement characters.
-QString decode(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return text;
-}
-
 // Writes go to a new file beside the target, which Close renames over it.
 class FileTextOutput : public TextOutputStream {
 public:
@@ -99,7 +87,7 @@ public:
             m_error = errno;
         if (m_error) {
             ::unlink(m_temp.c_str());
-            m_closed = FileResult::failure(QStringLiteral("Cannot write %1: %2").arg(Quoted(m_target), Reason(m_error)));
+            m_closed = FileResult::failure(FileError{FileAction::Write, m_error, m_target, {}});
         }
         return m_closed;
     }
@@ -177,7 +165,7 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile(QString* why) const
         }
     }
     ::close(fd);
-    return std::make_unique<FileTextInput>(decode(bytes));
+    return std::make_unique<FileTextInput>(Decode(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
@@ -191,8 +179,7 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile(FileResult& why) co
     requireNotNil("CreateTextFile");
     const fs::path& target = *m_path;
     const auto refused = [&](int error) {
-        why = FileResult::failure(
-            QStringLiteral("Cannot create the file %1: %2").arg(FileSupport::Quoted(target), FileSupport::Reason(error)));
+        why = FileResult::failure(FileError{FileAction::Write, error, target, {}});
         return nullptr;
     };
     struct stat existing;

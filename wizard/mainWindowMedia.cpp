@@ -6,7 +6,6 @@
 #include "Folders.h"
 #include "Global.h"
 #include "InstallLog.h"
-#include "TextStreams.h"
 #include "Warnings.h"
 #include "mainWindowSupport.h"
 
@@ -74,15 +73,15 @@ bool mainWindow::VerifyPrevInstallation()
 
     // A log that is no plain file (a FIFO, a link to a device) or far too
     // big is no installation of ours: nothing is read from it.
-    QString why;
-    std::unique_ptr<TextInputStream> in = log.OpenAsTextFile(&why);
-    if (!in) {
-        Warn(why + QStringLiteral("; taken as no previous installation"));
+    FileResult why;
+    const std::optional<QStringList> lines = InstallLog::ReadLines(log, why);
+    if (!lines) {
+        Warn(why.message + QStringLiteral("; taken as no previous installation"));
         return true;
     }
 
-    while (!in->Eof()) {
-        const QString line = in->ReadLine();
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        const QString& line = lines->at(i);
         if (!line.contains(QLatin1Char('=')))
             continue;
         const QString key = line.section(QLatin1Char('='), 0, 0);
@@ -103,8 +102,7 @@ bool mainWindow::VerifyPrevInstallation()
 
         *installed = yes;
         if (yes)   // the path line comes next and is consumed here
-            *folder = in->Eof() ? FolderItem() : PathLineFolder(in->ReadLine());
+            *folder = ++i < lines->size() ? PathLineFolder(lines->at(i)) : FolderItem();
     }
-    in->Close();
     return true;
 }

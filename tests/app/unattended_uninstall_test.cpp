@@ -3,7 +3,9 @@
 #include "FolderItem.h"
 #include "ProgramRun.h"
 
+#include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -12,6 +14,8 @@ namespace {
 class UnattendedUninstall : public ::testing::Test, protected Machine {
 protected:
     fs::path LogFile() const { return sandbox.home / "Library" / "Preferences" / "Brenwick" / "ThemeInstallLog.log"; }
+    fs::path Receipt(const char* name) const { return LogFile().parent_path() / name; }
+    fs::path Backgrounds() const { return sandbox.volume / "Applications" / "Lumora" / "Backgrounds"; }
 };
 
 // Install, then uninstall: status 0, everything the install wrote is gone,
@@ -109,6 +113,109 @@ TEST_F(UnattendedUninstall, NoHomeIsAnErrorAndWritesNothing)
             EXPECT_EQ(Sandbox::Tree(sandbox.root), before);
         }
     }
+}
+
+// A receipt edited to reach beyond the content folders, as root over a
+// user's home (the home then belongs to somebody else, and the file named
+// lies in a folder only root can change): the uninstall deletes nothing on
+// that receipt's word, says why, and ends with status 1.
+struct EditedReceipt {
+    const char* name;
+    std::function<std::string(const fs::path& backgrounds, const fs::path& victim)> text;
+    int64_t extendTo = 0;   // when set, the receipt is made this long (sparse)
+};
+void PrintTo(const EditedReceipt& c, std::ostream* os) { *os << c.name; }
+
+class EditedReceipts : public UnattendedUninstall, public ::testing::WithParamInterface<EditedReceipt> {};
+
+std::string FileLine(const fs::path& file, const std::string& named)
+{
+    struct stat st;
+    EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+    const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return "file\t" + std::to_string(st.st_size) + "\t" + std::to_string(modified) + "\t" + named + "\n";
+}
+
+std::string Colon(const fs::path& folder) { return FolderItem(folder).AbsolutePath().toStdString(); }
+
+TEST_P(EditedReceipts, DeleteNothingOnTheirWord)
+{
+    sandbox.MakeCD();
+    ASSERT_EQ(RunInstaller({"--unattended", "keynote"}).status, 0);
+    const fs::path victim = sandbox.root / "system" / "secret.conf";
+    Sandbox::WriteFile(victim, "root's");
+    Sandbox::WriteFile(Receipt("Lumora Backgrounds.receipt"), GetParam().text(Backgrounds(), victim));
+    if (GetParam().extendTo)
+        fs::resize_file(Receipt("Lumora Backgrounds.receipt"), uintmax_t(GetParam().extendTo));
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(sandbox.home))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::lchown(sandbox.home.c_str(), 65534, 65534), 0);
+    }
+    const auto outside = Sandbox::Contents(sandbox.root / "system");
+    const auto backgrounds = Sandbox::Contents(Backgrounds());
+
+    const Outcome run = RunInstaller({"--unattended", "uninstall"});
+
+    EXPECT_EQ(run.status, 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("Uninstallation Successful")) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("Nothing deleted for the backgrounds: ")) << run.err.toStdString();
+    EXPECT_EQ(Sandbox::Contents(sandbox.root / "system"), outside);
+    EXPECT_EQ(Sandbox::Contents(Backgrounds()), backgrounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receipts, EditedReceipts, ::testing::Values(
+    EditedReceipt{"FolderElsewhere", [](const fs::path&, const fs::path& victim) {
+        return "Lumora install receipt\nfolder\t" + Colon(victim.parent_path()) + "\n" + FileLine(victim, "secret.conf"); }},
+    EditedReceipt{"DotDotInAName", [](const fs::path& bg, const fs::path& victim) {
+        return "Lumora install receipt\nfolder\t" + Colon(bg) + "\n" + FileLine(victim, "../../../../system/secret.conf"); }},
+    EditedReceipt{"AbsolutePath", [](const fs::path& bg, const fs::path& victim) {
+        return "Lumora install receipt\nfolder\t" + Colon(bg) + "\n" + FileLine(victim, victim.string()); }},
+    EditedReceipt{"GarbageBytes", [](const fs::path&, const fs::path&) {
+        std::mt19937 random(22);
+        std::string bytes(2048, '\0');
+        for (char& c : bytes)
+            c = char(random());
+        return bytes; }},
+    EditedReceipt{"Oversized", [](const fs::path& bg, const fs::path&) {
+        return "Lumora install receipt\nfolder\t" + Colon(bg) + "\n"; }, 64 * 1024 * 1024 + 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The backgrounds folder swapped for a link to the user's own folder, whose
+// files have the installer's names, sizes and times: it is never entered, and
+// the run ends with status 1 and the reason instead of success.
+TEST_F(UnattendedUninstall, AContentFolderSwappedForALinkIsNotEntered)
+{
+    sandbox.MakeCD();
+    ASSERT_EQ(RunInstaller({"--unattended", "keynote"}).status, 0);
+    const fs::path users = sandbox.home / "Pictures" / "Backgrounds";
+    fs::create_directories(users.parent_path());
+    fs::rename(Backgrounds(), users);
+    fs::create_directory_symlink(users, Backgrounds());
+    const auto before = Sandbox::Contents(users);
+
+    const Outcome run = RunInstaller({"--unattended", "uninstall"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.out.contains("Uninstallation Successful")) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("Backgrounds” is not a folder")) << run.err.toStdString();
+    EXPECT_EQ(Sandbox::Contents(users), before);
+    EXPECT_TRUE(fs::is_symlink(Backgrounds()));
+}
+
+// A receipt that cannot be written (a folder stands in its place) fails the
+// installation instead of reporting success.
+TEST_F(UnattendedUninstall, AnInstallWhoseReceiptCannotBeWrittenFails)
+{
+    sandbox.MakeCD();
+    fs::create_directories(Receipt("Lumora Themes.receipt") / "inside");
+
+    const Outcome run = RunInstaller({"--unattended", "keynote"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.out.contains("Installation Successful")) << run.out.toStdString();
+    EXPECT_TRUE((run.out + run.err).contains("Lumora Themes.receipt")) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_FALSE(fs::exists(LogFile()));
 }
 
 } // namespace

@@ -52,6 +52,25 @@ protected:
     Installer installer;
 };
 
+// A machine with the CD, the volume's Library and the home's Preferences,
+// and the CD's Keynote content folders known.
+class KeynoteTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        box.MakeCD();
+        fs::create_directories(box.volume / "Library");
+        fs::create_directories(box.home / "Library" / "Preferences");
+        Global::osVolume = At(box.volume);
+        Global::cdThemeFolder = At(box.cd() / "Themes");
+        Global::cdBgFolder = At(box.cd() / "Backgrounds");
+        Global::cdKeynoteTemplates = At(box.cd() / "KeynoteTemplates");
+    }
+    fs::path ThemesDir() const { return box.volume / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora"; }
+    fs::path AppDir() const { return box.volume / "Applications" / "Lumora"; }
+};
+
 // Records bar.Value() each time a file below `within` is about to be copied
 // (Write) or deleted (Delete); fails the n-th such operation with `error` when
 // failAt is set.

@@ -8,23 +8,6 @@
 
 namespace {
 
-class KeynoteTest : public EngineTest {
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        box.MakeCD();
-        fs::create_directories(box.volume / "Library");
-        fs::create_directories(box.home / "Library" / "Preferences");
-        Global::osVolume = At(box.volume);
-        Global::cdThemeFolder = At(box.cd() / "Themes");
-        Global::cdBgFolder = At(box.cd() / "Backgrounds");
-        Global::cdKeynoteTemplates = At(box.cd() / "KeynoteTemplates");
-    }
-    fs::path ThemesDir() const { return box.volume / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora"; }
-    fs::path AppDir() const { return box.volume / "Applications" / "Lumora"; }
-};
-
 TEST_F(KeynoteTest, InstallThemesMakesTheThemeFolderAndCopies)
 {
     bar.SetValue(0);
@@ -282,20 +265,32 @@ TEST_F(KeynoteTest, UninstallKeynoteTemplatesWithoutThemHasNothingToDo)
     EXPECT_FALSE(installer.uninstallKeynoteTemplates(bar));
 }
 
-// Applications:Lumora linked to a folder of the user's: the install does not
-// go through the link (the step fails), and neither it nor an uninstall
-// touches what the link leads to.
-TEST_F(KeynoteTest, KeynoteTemplatesThroughALinkAreRefusedAndTheUsersFilesStay)
+// Applications:Lumora linked to a folder of the user's: an install does not
+// go through the link (the step fails), and an uninstall after the folder
+// was swapped for the link never enters it: nothing there is touched, and
+// it says so.
+TEST_F(KeynoteTest, KeynoteTemplatesThroughALinkTouchNothingThere)
 {
-    Sandbox::WriteFile(box.root / "elsewhere" / "Lumora" / "KeynoteTemplates" / "Precious.key", "precious");
+    const fs::path elsewhere = box.root / "elsewhere" / "Lumora";
+    Sandbox::WriteFile(elsewhere / "KeynoteTemplates" / "Precious.key", "precious");
     fs::create_directories(box.volume / "Applications");
-    fs::create_directory_symlink(box.root / "elsewhere" / "Lumora", AppDir());
-    const std::string before = "Lumora/\nLumora/KeynoteTemplates/\nLumora/KeynoteTemplates/Precious.key\n";
+    fs::create_directory_symlink(elsewhere, AppDir());
+    const auto untouched = Sandbox::Contents(elsewhere);
     EXPECT_FALSE(installer.InstallKeynoteTemplates(bar));
-    EXPECT_EQ(Sandbox::Tree(box.root / "elsewhere"), before);
-    installer.uninstallKeynoteTemplates(bar);
-    EXPECT_EQ(Sandbox::Tree(box.root / "elsewhere"), before);
-    EXPECT_EQ(Sandbox::ReadFile(box.root / "elsewhere" / "Lumora" / "KeynoteTemplates" / "Precious.key"), "precious");
+    EXPECT_EQ(Sandbox::Contents(elsewhere), untouched);
+
+    fs::remove(AppDir());
+    ASSERT_TRUE(installer.InstallKeynoteTemplates(bar));
+    for (const auto& item : fs::directory_iterator(AppDir() / "KeynoteTemplates"))
+        fs::rename(item.path(), elsewhere / "KeynoteTemplates" / item.path().filename());
+    fs::remove_all(AppDir());
+    fs::create_directory_symlink(elsewhere, AppDir());
+    const auto before = Sandbox::Contents(elsewhere);
+    EXPECT_FALSE(installer.uninstallKeynoteTemplates(bar));
+    EXPECT_EQ(Sandbox::Contents(elsewhere), before);
+    ASSERT_EQ(installer.uninstallNotes.size(), 1);
+    EXPECT_TRUE(installer.uninstallNotes[0].contains("Applications/Lumora” is not a folder"))
+        << installer.uninstallNotes[0].toStdString();
 }
 
 // A log is a file the user can edit: the folder it names is deleted only when

@@ -1,6 +1,9 @@
 // The install log across installs and uninstalls, the line list it is read
 // into, and pref.txt.
 #include "EngineTestSupport.h"
+#include "InstallLog.h"
+
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -126,6 +129,21 @@ TEST_F(LogTest, ParseLogFileGivesAnEmptyElementThenTheLines)
     EXPECT_EQ(installer.ParseLogFile(At(box.root / "empty")), QStringList{""});
     EXPECT_EQ(installer.ParseLogFile(At(box.root / "missing")), QStringList{""});
     EXPECT_EQ(installer.ParseLogFile(FolderItem()), QStringList{""});
+}
+
+// A log that is no plain small file gives no line, at once: a FIFO would
+// block the reader, a link could lead anywhere, and no log of five lines is
+// larger than its bound (a sparse file: refused before anything is read).
+TEST_F(LogTest, ParseLogFileReadsOnlyASmallPlainFile)
+{
+    ASSERT_EQ(::mkfifo((box.root / "fifo").c_str(), 0644), 0);
+    Sandbox::WriteFile(box.root / "real", "Brenwick Keynote Installer\nThemes=yes\n");
+    fs::create_symlink(box.root / "real", box.root / "link");
+    Sandbox::WriteFile(box.root / "large", "Brenwick Keynote Installer\nThemes=yes\n");
+    fs::resize_file(box.root / "large", InstallLog::kSizeLimit + 1);
+    for (const char* name : {"fifo", "link", "large"})
+        EXPECT_EQ(installer.ParseLogFile(At(box.root / name)), QStringList{""}) << name;
+    EXPECT_EQ(installer.ParseLogFile(At(box.root / "real")).size(), 3);
 }
 
 TEST_F(LogTest, WhatTheWritersWriteReadsBackAsLines)

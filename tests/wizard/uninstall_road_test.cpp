@@ -86,8 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Machines, UninstallCases, ::testing::Values(
         kUninstalled, {"MacHD/Library/Application Support/Keynote/Themes/Lumora/My Theme.kth"},
         {kTheme, kSubTheme, kBackground, kTemplate}, "Kept 1 file in "},
     // Applications:Lumora is a link to ~/Documents, which holds the user's
-    // Backgrounds/my wallpaper.jpg: the install completes that folder, the
-    // uninstall takes back only what it wrote.
+    // Backgrounds/my wallpaper.jpg: the uninstall never enters the link, so
+    // nothing there is touched (the installer's files there included), and
+    // the run ends in error saying why.
     UninstallCase{"LumoraLinkedToDocuments", [](UninstallRoad& r) {
         Sandbox::WriteFile(r.Documents() / "Backgrounds" / "my wallpaper.jpg", "wallpaper");
         r.InstallForKeynote();
@@ -101,9 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Machines, UninstallCases, ::testing::Values(
         fs::create_directory_symlink(r.Documents(), r.LumoraApp());
         ASSERT_EQ(Sandbox::Tree(r.Documents() / "Backgrounds"), "Dawn.jpg\nDusk.jpg\nNoon.jpg\nmy wallpaper.jpg\n");
         r.NewRun(); },
-        kUninstalled, {"home/Documents/Backgrounds/my wallpaper.jpg", "MacHD/Applications/Lumora"},
-        {"home/Documents/Backgrounds/Dawn.jpg", "home/Documents/KeynoteTemplates/Lumora Pitch.key", kTheme},
-        "Kept 1 file in "},
+        kErrorHeading,
+        {"home/Documents/Backgrounds/my wallpaper.jpg", "MacHD/Applications/Lumora", "home/Documents/Backgrounds/Dawn.jpg",
+         "home/Documents/KeynoteTemplates/Lumora Pitch.key"},
+        {kTheme}, "is not a folder (a link or a file stands in its place)"},
     // A log naming folders that merely end like the installer's.
     UninstallCase{"LogNamingPicturesAndAProject", [](UninstallRoad& r) {
         Sandbox::WriteFile(r.sb.home / "Pictures" / "Backgrounds" / "Dawn.jpg", "jpg dawn");
@@ -120,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Machines, UninstallCases, ::testing::Values(
         kErrorHeading, {"media/Lumora/Themes/Lumora Blue.kth", "media/Lumora/Backgrounds/Dawn.jpg"}, {},
         "Nothing deleted in "},
     // An installed file changed since, or a folder of ours swapped for a link
-    // to the user's: what is there now is not the installer's.
+    // to the user's: what is there now is not the installer's, the link is
+    // not entered, and the run says so.
     UninstallCase{"ChangedFileAndFolderSwappedForALink", [](UninstallRoad& r) {
         r.InstallForKeynote();
         r.NewRun();
@@ -128,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Machines, UninstallCases, ::testing::Values(
         fs::remove_all(r.ThemesDir() / "Extras");
         Sandbox::WriteFile(r.sb.home / "Extras" / "Lumora Grey.kth", "theme grey\n");
         fs::create_directory_symlink(r.sb.home / "Extras", r.ThemesDir() / "Extras"); },
-        kUninstalled, {kTheme, "home/Extras/Lumora Grey.kth"}, {"MacHD/Library/Application Support/Keynote/Themes/Lumora/Lumora Green.kth"},
-        "Kept 2 files in "},
+        kErrorHeading, {kTheme, "home/Extras/Lumora Grey.kth"}, {"MacHD/Library/Application Support/Keynote/Themes/Lumora/Lumora Green.kth"},
+        "Extras” is not a folder"},
     // A log from before receipts: the CD's listing stands in, and only files
     // holding the CD's bytes go.
     UninstallCase{"LogOlderThanReceipts", [](UninstallRoad& r) {
