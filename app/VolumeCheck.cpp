@@ -2,9 +2,11 @@
 
 #include "InstallLock.h"
 #include "PassJournal.h"
+#include "StaleTemporaries.h"
 
 #include <QtGlobal>
 #include <memory>
+#include <system_error>
 
 namespace VolumeCheck {
 
@@ -24,17 +26,35 @@ Start TakeVolume()
         qWarning("%s", qUtf8Printable(reason));
         return start;
     case InstallLock::State::Held:
+        start.held = true;
         break;
     }
-
-    const PassRecord::Recovery recovery = PassJournal::Recover(folder);
-    if (recovery.found != PassRecord::Found::RolledBack)
-        return start;
-    start.note = QStringLiteral("The installation that was interrupted last time has been undone: what it had "
-                                "copied was removed and the files it replaced were put back.");
-    if (!recovery.problems.isEmpty())
-        start.note += QStringLiteral(" These could not be undone: ") + recovery.problems.join(QStringLiteral("; "));
     return start;
+}
+
+bool Interrupted()
+{
+    std::error_code error;
+    return std::filesystem::exists(PassRecord::RecordIn(PassRecord::InstallerFolder()), error);
+}
+
+QString CleanUp(const Start& start)
+{
+    if (start.busy)
+        return {};
+    PassRecord::Recovery recovery;
+    if (start.held)
+        recovery = PassJournal::Recover(PassRecord::InstallerFolder());
+    // A run killed while copying left its temporaries beside their targets;
+    // only the holder of the lock may take them away.
+    StaleTemporaries::Remove();
+    if (recovery.found != PassRecord::Found::RolledBack)
+        return {};
+    QString note = QStringLiteral("The installation that was interrupted last time has been undone: what it had "
+                                  "copied was removed and the files it replaced were put back.");
+    if (!recovery.problems.isEmpty())
+        note += QStringLiteral(" These could not be undone: ") + recovery.problems.join(QStringLiteral("; "));
+    return note;
 }
 
 }

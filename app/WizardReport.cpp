@@ -54,6 +54,9 @@ void WizardReport::Attach(mainWindow& wizard)
         if (m_inStep)
             m_step.ended = line;
     };
+    // The stretches without files to count (the final write to disk, the
+    // undoing of a stopped pass), as the window names them.
+    wizard.phaseShown = [this](const QString& phase) { Print(QStringLiteral("  ") + phase); };
     Update();
 }
 
@@ -67,6 +70,7 @@ void WizardReport::Detach()
     if (mainWindow::IsOpen()) {
         m_wizard->Pages->Change = m_originalChange;
         m_wizard->progressStepEnded = nullptr;
+        m_wizard->phaseShown = nullptr;
     }
     m_wizard = nullptr;
 }
