@@ -54,7 +54,8 @@ void mainWindow::ShowPhase(PassPhase phase)
     }
     case PassPhase::RolledBack:
     case PassPhase::RollbackIncomplete:
-        stoppedCleanly = m_stopAsked && phase == PassPhase::RolledBack;
+        // A signal's stop is no person's: its run ends without an end page.
+        stoppedCleanly = m_stopAsked && !Interruption::Signal() && phase == PassPhase::RolledBack;
         m_stopAsked = false;
         return;
     }

@@ -330,6 +330,8 @@ TEST(PassTransaction, AFailedStoppedOrKilledPassChangesNothingAndARerunInstallsT
                 EXPECT_EQ(recovery.status, 1);
                 EXPECT_EQ(recovery.err.rfind("lumora-installer: The installation that was interrupted last time has been undone", 0), 0u)
                     << recovery.err;
+                // Said as it begins, before the wizard's first page.
+                EXPECT_EQ(recovery.out.rfind("Cleaning up an interrupted installation…\n", 0), 0u) << recovery.out;
             } else {
                 EXPECT_EQ(run.status, 1) << run.err;
                 if (fault.reason) {
