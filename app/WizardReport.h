@@ -72,5 +72,6 @@ private:
     bool m_inStep = false;
     bool m_lineOpen = false;   // a redrawn line waits for its line feed
     int m_lastValue[2] = {0, 0};   // installProgress, installLMProgress
+    int m_phasePage = -1;          // the page that has shown a phase: its steps are over
     std::chrono::steady_clock::time_point m_lastWrite;
 };

@@ -7,12 +7,14 @@
 #include "WidgetBridge.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -102,6 +104,20 @@ public:
                 fallback = button;
         }
         return fallback;
+    }
+
+    // A window manager frames the shown window (its frame is larger than its
+    // content) and a sheet with it; without one both are bare rectangles.
+    // The platforms that draw straight into a frame buffer or into memory
+    // have none, whatever margins they report.
+    static bool FramedBySystem(const QWidget& shown)
+    {
+        static const QStringList unframed = {QStringLiteral("offscreen"), QStringLiteral("minimal"),
+                                             QStringLiteral("linuxfb"), QStringLiteral("eglfs"),
+                                             QStringLiteral("vnc")};
+        if (unframed.contains(QGuiApplication::platformName()))
+            return false;
+        return shown.frameGeometry() != shown.geometry();
     }
 
     static void ShowMenuBar(Window& window)
@@ -302,9 +318,7 @@ void Window::ShowModalWithin(Window& parent)
     }
     m_widget->setParent(parent.m_widget, m_widget->windowFlags());
     m_widget->setWindowModality(Qt::WindowModal);
-    // A window manager frames the parent (its frame is larger than its
-    // content) and the sheet with it; without one both are bare rectangles.
-    m_impl->sheetFrame = parent.m_widget->frameGeometry() == parent.m_widget->geometry();
+    m_impl->sheetFrame = !Impl::FramedBySystem(*parent.m_widget);
     static_cast<WindowWidget*>(m_widget)->sheetFrame = m_impl->sheetFrame;
     m_widget->update();
     // Like a sheet: centred on the parent, hanging from the top of its content.

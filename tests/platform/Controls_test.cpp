@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMainWindow>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -201,7 +202,9 @@ TEST_F(ControlsTest, OnlyTheButtonReturnPressesLooksDefaultAndTheFocusRingIsItsO
     };
     QApplication::setActiveWindow(window->Widget());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window->Widget()));
-    back->Widget()->setFocus(Qt::TabFocusReason);
+    // Tab from Browse, the first button, brings the focus to Go Back.
+    browse->Widget()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(browse->Widget(), Qt::Key_Tab);
     ASSERT_TRUE(back->Widget()->hasFocus());
     EXPECT_TRUE(back->FocusRingShown());
     EXPECT_TRUE(ringed(back)) << "the focused button shows no ring";

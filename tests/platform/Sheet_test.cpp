@@ -14,9 +14,9 @@
 
 namespace {
 
-// Without a window manager (as here: the parent has no frame of the
-// system's) a sheet draws its own frame: a dark border at its edge and a
-// shadow along its bottom and right edges, darker than the sheet itself.
+// Without a window manager (as under the offscreen platform) a sheet draws
+// its own frame: a dark border at its edge and a shadow along its bottom
+// and right edges, darker than the sheet itself.
 TEST(Sheet, DrawsItsOwnBorderAndShadowWhenTheParentHasNoSystemFrame)
 {
     auto* parent = new Window(400, 300);
@@ -24,7 +24,6 @@ TEST(Sheet, DrawsItsOwnBorderAndShadowWhenTheParentHasNoSystemFrame)
     auto* sheet = new Window(200, 80, Window::Frame::Sheet);
     EXPECT_FALSE(sheet->SheetFrame());
     sheet->ShowModalWithin(*parent);
-    ASSERT_EQ(parent->Widget()->frameGeometry(), parent->Widget()->geometry());
     EXPECT_TRUE(sheet->SheetFrame());
 
     const QImage image = sheet->Widget()->grab().toImage();
