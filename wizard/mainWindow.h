@@ -13,7 +13,8 @@
 // mainWindowMedia.cpp (CD and install log discovery), mainWindowPages.cpp
 // (page entry actions), mainWindowNavigation.cpp (Continue, Go Back),
 // mainWindowOptions.cpp (option controls), mainWindowChoosers.cpp
-// (destination choosers).
+// (destination choosers), mainWindowPass.cpp (a pass as a transaction),
+// mainWindowPhase.cpp (what the window says around the copy).
 #include "Controls.h"
 #include "Installer.h"
 #include "PassJournal.h"

@@ -340,6 +340,8 @@ TEST(PassTransaction, AFailedStoppedOrKilledPassChangesNothingAndARerunInstallsT
                 }
                 if (fault.signal) {
                     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+                    // The undoing is told as the window tells it.
+                    EXPECT_NE(run.out.find("  Stopping: removing what was copied…\n"), std::string::npos) << run.out;
                 }
             }
             fault.undo(m, pass);
