@@ -122,8 +122,12 @@ int main(int argc, char** argv)
         // The window comes first, so a long clean-up shows as one.
         RunHandler([&start, interrupted] {
             mainWindow& wizard = mainWindow::instance();
-            if (interrupted)
+            if (interrupted) {
                 wizard.ShowPhase(PassPhase::Recovering);
+                // A window just shown is drawn once the window system has
+                // mapped it, which takes a pass of the event loop.
+                Application::DoEvents();
+            }
             const QString note = VolumeCheck::CleanUp(start);
             if (interrupted)
                 wizard.ShowPhase(PassPhase::Recovered);
