@@ -3,9 +3,11 @@
 #include "Folders.h"
 #include "InstallLock.h"
 #include "PassJournal.h"
+#include "StaleTemporaries.h"
 #include "Warnings.h"
 
 #include <memory>
+#include <system_error>
 
 namespace VolumeCheck {
 
@@ -27,31 +29,45 @@ Start TakeVolume()
         Warn(reason);
         return start;
     case InstallLock::State::Held:
-        break;
-    }
-
-    const PassRecord::Recovery recovery = PassJournal::Recover(folder);
-    const QString problems = recovery.problems.join(QStringLiteral("; "));
-    switch (recovery.found) {
-    case PassRecord::Found::Nothing:
-        break;
-    case PassRecord::Found::Refused:
-        start.note = problems;
-        break;
-    case PassRecord::Found::Finished:
-        if (!problems.isEmpty())
-            start.note = QStringLiteral("The installation that was interrupted last time had finished; ") + problems;
-        break;
-    case PassRecord::Found::RolledBack:
-        if (problems.isEmpty())
-            start.note = QStringLiteral("The installation that was interrupted last time has been undone: what it had "
-                                        "copied was removed and the files it replaced were put back.");
-        else
-            start.note = QStringLiteral("The installation that was interrupted last time could not be undone "
-                                        "completely. These are left: ") + problems;
+        start.held = true;
         break;
     }
     return start;
+}
+
+bool Interrupted()
+{
+    std::error_code error;
+    return std::filesystem::exists(PassRecord::RecordIn(PassRecord::InstallerFolder()), error);
+}
+
+QString CleanUp(const Start& start)
+{
+    if (start.busy || !start.held)
+        return {};
+    // A run killed while copying left its temporaries beside their targets
+    // (only the holder of the lock may take them away); they go first, so
+    // that the folders the killed pass made are empty when it is undone.
+    StaleTemporaries::Remove();
+    const PassRecord::Recovery recovery = PassJournal::Recover(PassRecord::InstallerFolder());
+    const QString problems = recovery.problems.join(QStringLiteral("; "));
+    switch (recovery.found) {
+    case PassRecord::Found::Nothing:
+        return {};
+    case PassRecord::Found::Refused:
+        return problems;
+    case PassRecord::Found::Finished:
+        if (problems.isEmpty())
+            return {};
+        return QStringLiteral("The installation that was interrupted last time had finished; ") + problems;
+    case PassRecord::Found::RolledBack:
+        break;
+    }
+    if (problems.isEmpty())
+        return QStringLiteral("The installation that was interrupted last time has been undone: what it had "
+                              "copied was removed and the files it replaced were put back.");
+    return QStringLiteral("The installation that was interrupted last time could not be undone completely. "
+                          "These are left: ") + problems;
 }
 
 }

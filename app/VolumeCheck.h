@@ -1,8 +1,11 @@
 #pragma once
-// What start-up does on the system volume before the wizard opens: it takes
-// the volume's installation lock (one installation at a time, held until
-// the process ends), then completes whatever a pass killed on an earlier
-// run left there (PassJournal::Recover), before anything else happens.
+// What start-up does on the system volume: it takes the volume's
+// installation lock (one installation at a time, held until the process
+// ends), then, before anything else changes there, cleans up after a run
+// killed earlier: it completes the pass that run left (PassJournal::Recover)
+// and removes its copies' temporaries (StaleTemporaries). The window is
+// shown between the two, so the person sees the clean-up (Interrupted tells
+// whether there is one worth telling about) instead of a start that hangs.
 #include <QString>
 
 namespace VolumeCheck {
@@ -11,9 +14,17 @@ inline const QString kBusy = QStringLiteral("Another Lumora installation is runn
 
 struct Start {
     bool busy = false;   // another instance holds the volume: change nothing
-    QString note;        // what the recovery did, for the person; empty when nothing
+    bool held = false;   // this process holds the lock: it may clean up
 };
 
 Start TakeVolume();
+
+// A pass of a killed run left its record: CleanUp has it to undo.
+bool Interrupted();
+
+// Unless the volume is busy: what a killed run left is completed or undone
+// (the record only with the lock held); gives what the recovery did, for
+// the person (empty when nothing).
+QString CleanUp(const Start& start);
 
 }

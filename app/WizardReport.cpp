@@ -54,6 +54,15 @@ void WizardReport::Attach(mainWindow& wizard)
         if (m_inStep)
             m_step.ended = line;
     };
+    // The stretches without files to count (the final write to disk, the
+    // undoing of a stopped pass), as the window names them.
+    // The copying steps of the page are over then: what the bar does
+    // afterwards (filled while the data goes to disk) is no step.
+    wizard.phaseShown = [this](const QString& phase) {
+        EndStep();
+        m_phasePage = m_wizard->Pages->Value();
+        Print(QStringLiteral("  ") + phase);
+    };
     Update();
 }
 
@@ -67,6 +76,7 @@ void WizardReport::Detach()
     if (mainWindow::IsOpen()) {
         m_wizard->Pages->Change = m_originalChange;
         m_wizard->progressStepEnded = nullptr;
+        m_wizard->phaseShown = nullptr;
     }
     m_wizard = nullptr;
 }
@@ -97,6 +107,11 @@ void WizardReport::UpdateProgress()
     }
     int& lastValue = m_lastValue[bar == m_wizard->installProgress ? 0 : 1];
     const int value = bar->Value();
+    if (page == m_phasePage) {
+        lastValue = value;
+        return;
+    }
+    m_phasePage = -1;
     const int maximum = bar->Maximum();
     const QString label = StepLabel(page);
     const void* installer = m_wizard->oInstaller.get();

@@ -1,8 +1,9 @@
 #pragma once
 // What an unattended run shows on the terminal: each page's heading as the
-// wizard enters it, and the progress of each copying step as one line (step
-// label and the progress page's own line: step, files, size, time left; the
-// percentage and file count of the bar where a page has no such line).
+// wizard enters it, the progress of each copying step as one line (step
+// label and the progress page's own line: files, step, size, time left; the
+// percentage and file count of the bar where a page has no such line), and
+// the phases around the copy (finishing, stopping) as the window names them.
 //
 // It only watches the wizard: it reads the heading, the progress page's
 // status label, bar and progress line (with the exact line each step ends
@@ -71,5 +72,6 @@ private:
     bool m_inStep = false;
     bool m_lineOpen = false;   // a redrawn line waits for its line feed
     int m_lastValue[2] = {0, 0};   // installProgress, installLMProgress
+    int m_phasePage = -1;          // the page that has shown a phase: its steps are over
     std::chrono::steady_clock::time_point m_lastWrite;
 };

@@ -10,7 +10,7 @@
 #include "InstallRecord.h"
 #include "MenuBar1.h"
 #include "NoDisplayGuard.h"
-#include "StaleTemporaries.h"
+#include "PassPhase.h"
 #include "Unattended.h"
 #include "VolumeCheck.h"
 #include "mainWindow.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     const bool unattended = command.mode == CommandLine::Mode::Unattended;
 
     // One installation at a time on the volume; an interrupted one is undone
-    // before anything else.
+    // before anything else changes there.
     const VolumeCheck::Start start = VolumeCheck::TakeVolume();
     if (start.busy) {
         if (unattended)
@@ -91,15 +91,18 @@ int main(int argc, char** argv)
             MsgBox(VolumeCheck::kBusy);
         return 1;
     }
-    // A run killed while copying left its temporaries beside their targets;
-    // only the holder of the lock may take them away.
-    StaleTemporaries::Remove();
+    const bool interrupted = start.held && VolumeCheck::Interrupted();
 
     InstallRecord record(command.logFile);
     int status = 0;
     if (unattended) {
-        if (!start.note.isEmpty())
-            std::fprintf(stderr, "lumora-installer: %s\n", start.note.toUtf8().constData());
+        if (interrupted) {
+            std::fputs((PassPhaseText::kRecovering + QLatin1Char('\n')).toUtf8().constData(), stdout);
+            std::fflush(stdout);
+        }
+        const QString note = VolumeCheck::CleanUp(start);
+        if (!note.isEmpty())
+            std::fprintf(stderr, "lumora-installer: %s\n", note.toUtf8().constData());
         status = Unattended(command, &record).Run(app);
     } else {
         // A signal stops a running pass, which rolls back and then quits;
@@ -120,10 +123,20 @@ int main(int argc, char** argv)
         });
         // Building the wizard runs its Open event; an exception there is
         // reported like one from any other handler.
-        RunHandler([&start] {
+        // The window comes first, so a long clean-up shows as one.
+        RunHandler([&start, interrupted] {
             mainWindow& wizard = mainWindow::instance();
-            if (!start.note.isEmpty()) {
-                messageWindow::instance().lblMessage->SetText(start.note);
+            if (interrupted) {
+                wizard.ShowPhase(PassPhase::Recovering);
+                // A window just shown is drawn once the window system has
+                // mapped it, which takes a pass of the event loop.
+                Application::DoEvents();
+            }
+            const QString note = VolumeCheck::CleanUp(start);
+            if (interrupted)
+                wizard.ShowPhase(PassPhase::Recovered);
+            if (!note.isEmpty()) {
+                messageWindow::instance().lblMessage->SetText(note);
                 messageWindow::instance().ShowModalWithin(wizard);
             }
         });

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <algorithm>
 
 namespace {
@@ -58,13 +60,53 @@ private:
     bool m_oval;
 };
 
+// The keyboard focus ring: a blue ring outside the button's bevel, where
+// the default button has a dark one, so the two never read alike.
+const QColor kFocusRing(0x1E, 0x6F, 0xE0);
+constexpr int kFocusRingWidth = 2;
+
 // Return and Enter belong to the window, which presses its default button
 // (see Window); a focused push button must not take them for itself.
+//
+// Only the button Return presses is drawn as the default (the window's
+// Continue gives way to a page's own default button), and the focus ring is
+// drawn here, over the style's button without its own focus frame.
 class ButtonWidget : public QPushButton {
 public:
     using QPushButton::QPushButton;
+    std::function<bool()> pressedByReturn;
+
+    QStyleOptionButton Look() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        if (!pressedByReturn || !pressedByReturn())
+            option.features &= ~QStyleOptionButton::DefaultButton;
+        option.state &= ~QStyle::State_HasFocus;
+        return option;
+    }
+    // Focus came by the keyboard (Tab), as the style itself tells it.
+    bool FocusRingShown() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return hasFocus() && (option.state & QStyle::State_KeyboardFocusChange);
+    }
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.drawControl(QStyle::CE_PushButton, Look());
+        if (!FocusRingShown())
+            return;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kFocusRing, kFocusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = kFocusRingWidth / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 3, 3);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -122,10 +164,24 @@ void Control::Attach(QWidget* widget)
 
 bool Control::Enabled() const { return !m_widget || !m_widget->testAttribute(Qt::WA_ForceDisabled); }
 
+// Which button is drawn as the default depends on which buttons are shown
+// and enabled and on the page in front: a change to those redraws them.
+static void RedrawButtonsOf(const Container* container)
+{
+    Window* window = container ? container->OwnerWindow() : nullptr;
+    if (!window)
+        return;
+    for (const auto& control : window->Controls())
+        if (dynamic_cast<PushButton*>(control.get()))
+            control->Widget()->update();
+}
+
 void Control::SetEnabled(bool enabled)
 {
     if (m_widget)
         m_widget->setEnabled(enabled);
+    if (dynamic_cast<PushButton*>(this))
+        RedrawButtonsOf(m_parent);
 }
 
 bool Control::Visible() const { return !m_widget || !m_widget->isHidden(); }
@@ -134,6 +190,8 @@ void Control::SetVisible(bool visible)
 {
     if (m_widget)
         m_widget->setVisible(visible);
+    if (dynamic_cast<PushButton*>(this))
+        RedrawButtonsOf(m_parent);
 }
 
 bool Control::IsShown() const { return m_widget && m_widget->isVisible(); }
@@ -320,6 +378,7 @@ PushButton::PushButton(Container* container, QString name, int left, int top, in
 {
     auto* button = new ButtonWidget(m_caption, container->ContainerWidget());
     button->setAutoDefault(false);
+    button->pressedByReturn = [this] { return LooksDefault(); };
     QObject::connect(button, &QAbstractButton::clicked, button, [this] { RunHandler(Action); });
     Attach(button);
 }
@@ -331,7 +390,19 @@ void PushButton::SetCaption(const QString& caption)
 }
 
 bool PushButton::Default() const { return static_cast<QPushButton*>(Widget())->isDefault(); }
-void PushButton::SetDefault(bool isDefault) { static_cast<QPushButton*>(Widget())->setDefault(isDefault); }
+void PushButton::SetDefault(bool isDefault)
+{
+    static_cast<QPushButton*>(Widget())->setDefault(isDefault);
+    RedrawButtonsOf(Parent());
+}
+
+bool PushButton::LooksDefault() const
+{
+    const Window* window = Parent() ? Parent()->OwnerWindow() : nullptr;
+    return window && window->ReturnButton() == this;
+}
+
+bool PushButton::FocusRingShown() const { return static_cast<const ButtonWidget*>(Widget())->FocusRingShown(); }
 
 void PushButton::Push()
 {
@@ -471,5 +542,6 @@ void PagePanel::SetValue(int value)
         return;
     m_value = value;
     static_cast<QStackedWidget*>(Widget())->setCurrentIndex(value);
+    RedrawButtonsOf(Parent());
     RaiseEvent(Change);
 }

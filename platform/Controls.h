@@ -126,6 +126,11 @@ public:
     // Return in the window presses the default button that is shown and
     // enabled, preferring one on the current page over one of the window.
     void SetDefault(bool isDefault);
+    // Drawn as the default: only the one Return presses (Window::ReturnButton).
+    bool LooksDefault() const;
+    // The keyboard focus ring is drawn: the button has the focus and it came
+    // by the keyboard.
+    bool FocusRingShown() const;
     void Push();                                     // as a click: runs Action when enabled
     std::function<void()> Action;
 private:

@@ -10,6 +10,10 @@ namespace {
 
 DialogDriver* installedDriver = nullptr;
 
+// The title of the installer's own boxes (the program's file name would be
+// Qt's choice otherwise).
+const QString kBoxTitle = QStringLiteral("Lumora Installer");
+
 // Real dialogs need a widget application; without one there is no person to ask.
 bool canShowDialogs()
 {
@@ -40,6 +44,7 @@ void showMessage(const QString& text)
         return;
     }
     QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(kBoxTitle);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
@@ -50,6 +55,7 @@ bool askQuestion(const QString& text, const QString& yes, const QString& no)
     if (!canShowDialogs())
         return false;
     QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(kBoxTitle);
     box.setText(text);
     QPushButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
     QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);

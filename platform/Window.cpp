@@ -7,11 +7,14 @@
 #include "WidgetBridge.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -19,6 +22,9 @@
 namespace {
 
 std::vector<Window*> s_windows;   // every Window object alive, in creation order
+
+constexpr int kShadow = 3;                      // the drawn sheet's shadow, in pixels
+const QColor kSheetBorder(0x40, 0x40, 0x40);
 
 Qt::WindowFlags FlagsFor(Window::Frame frame, bool closeButton)
 {
@@ -47,6 +53,7 @@ public:
     bool approvedClose = false;   // inside a close that CancelClose already allowed
     bool closed = false;
     bool destroyScheduled = false;
+    bool sheetFrame = false;
     const MenuBar* shownMenuBar = nullptr;
 
     // The window goes away once control is back in the event loop, and never
@@ -84,7 +91,7 @@ public:
         DestroyLater(window);
     }
 
-    static PushButton* DefaultButton(const Window& window)
+    static PushButton* ReturnButton(const Window& window)
     {
         PushButton* fallback = nullptr;
         for (const auto& control : window.m_controls) {
@@ -97,6 +104,20 @@ public:
                 fallback = button;
         }
         return fallback;
+    }
+
+    // A window manager frames the shown window (its frame is larger than its
+    // content) and a sheet with it; without one both are bare rectangles.
+    // The platforms that draw straight into a frame buffer or into memory
+    // have none, whatever margins they report.
+    static bool FramedBySystem(const QWidget& shown)
+    {
+        static const QStringList unframed = {QStringLiteral("offscreen"), QStringLiteral("minimal"),
+                                             QStringLiteral("linuxfb"), QStringLiteral("eglfs"),
+                                             QStringLiteral("vnc")};
+        if (unframed.contains(QGuiApplication::platformName()))
+            return false;
+        return shown.frameGeometry() != shown.geometry();
     }
 
     static void ShowMenuBar(Window& window)
@@ -119,8 +140,33 @@ public:
     std::function<void(QCloseEvent*)> onClose;
     std::function<bool()> onReturn;
     std::function<bool()> onEscape;
+    bool sheetFrame = false;
 
 protected:
+    // A sheet with no system frame: a dark border, lit on its top and left
+    // edges and shaded on its bottom and right ones, so it stands out from
+    // the window under it as a panel rather than a patch of paint.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMainWindow::paintEvent(event);
+        if (!sheetFrame)
+            return;
+        QPainter painter(this);
+        const QRect all = rect();
+        for (int k = 0; k < kShadow; ++k) {
+            painter.setPen(QColor(0, 0, 0, 90 - 25 * k));
+            painter.drawLine(all.left() + k + 1, all.bottom() - k, all.right() - k, all.bottom() - k);
+            painter.drawLine(all.right() - k, all.top() + k + 1, all.right() - k, all.bottom() - k);
+        }
+        painter.setPen(QColor(255, 255, 255, 160));
+        painter.drawLine(all.left() + 1, all.top() + 1, all.right() - kShadow, all.top() + 1);
+        painter.drawLine(all.left() + 1, all.top() + 1, all.left() + 1, all.bottom() - kShadow);
+        painter.setPen(kSheetBorder);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(all.adjusted(0, 0, -1, -1));
+    }
+
+
     void closeEvent(QCloseEvent* event) override
     {
         onClose(event);
@@ -174,7 +220,7 @@ Window::Window(int contentWidth, int contentHeight, Frame frame)
         Impl::DestroyLater(this);
     };
     widget->onReturn = [this] {
-        PushButton* button = Impl::DefaultButton(*this);
+        PushButton* button = ReturnButton();
         if (!button)
             return false;
         RunHandler([button] { button->Push(); });
@@ -272,6 +318,9 @@ void Window::ShowModalWithin(Window& parent)
     }
     m_widget->setParent(parent.m_widget, m_widget->windowFlags());
     m_widget->setWindowModality(Qt::WindowModal);
+    m_impl->sheetFrame = !Impl::FramedBySystem(*parent.m_widget);
+    static_cast<WindowWidget*>(m_widget)->sheetFrame = m_impl->sheetFrame;
+    m_widget->update();
     // Like a sheet: centred on the parent, hanging from the top of its content.
     const QPoint contentTop = parent.m_content->mapToGlobal(QPoint(0, 0));
     m_widget->move(contentTop.x() + (parent.Width() - Width()) / 2, contentTop.y());
@@ -290,6 +339,10 @@ Control& Window::FindControl(const QString& name, int index) const
 }
 
 QWidget* Window::ContainerWidget() const { return m_content; }
+
+bool Window::SheetFrame() const { return m_impl->sheetFrame; }
+
+PushButton* Window::ReturnButton() const { return Impl::ReturnButton(*this); }
 
 std::vector<Window*> Window::OpenWindows()
 {

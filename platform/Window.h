@@ -39,7 +39,15 @@ public:
     void Refresh();                       // redraw now
     void Close();                         // asks CancelClose first, as the close box does
     // A window-modal sheet over parent; returns at once, blocks input to parent.
+    // Where the parent has no frame of the system's (no window manager
+    // drew one), the sheet draws its own border and shadow (SheetFrame).
     void ShowModalWithin(Window& parent);
+    bool SheetFrame() const;
+
+    // The button Return presses now: the default button that is shown and
+    // enabled, one on the current page before one of the window. It is the
+    // only button drawn as the default, so a page shows one.
+    PushButton* ReturnButton() const;
 
     // Events for subclasses.
     virtual void Open() {}                // once, after the subclass has built its layout: call RaiseOpen()

@@ -1,7 +1,10 @@
 // Developer tool: draws each of the wizard's ten pages to <outdir>/page-<n>.png
 // (default outdir: "pages"), to look at the layout without a screen, and the
-// Keynote progress page in the middle of a real pass to
-// <outdir>/page-3-progress.png.
+// window as a person sees it around real passes: the Keynote progress page in
+// the middle of a pass (page-3-progress.png) and as the pass finishes
+// (page-3-finishing.png); a pass stopped halfway, while it is undone
+// (page-3-stopping.png) and on its end page (page-4-stopped.png); and the
+// Welcome page during the start-up's clean-up (page-0-recovering.png).
 //
 // Usage: QT_QPA_PLATFORM=offscreen render-pages [outdir]
 //
@@ -13,6 +16,8 @@
 // made up in that folder, slowed to a CD's pace so the progress line has a
 // rate to tell the time left from.
 #include "CopyObserver.h"
+#include "Global.h"
+#include "Interruption.h"
 #include "mainWindow.h"
 #include <QApplication>
 #include <QDir>
@@ -42,14 +47,8 @@ bool PointEnvironmentAt(const QTemporaryDir& sandbox)
     return true;
 }
 
-bool RenderPage(mainWindow& w, int page, const QDir& out)
+bool Save(mainWindow& w, const QString& file)
 {
-    auto change = std::exchange(w.Pages->Change, nullptr);
-    w.Pages->SetValue(page);
-    w.Pages->Change = std::move(change);
-    QApplication::processEvents();
-
-    const QString file = out.filePath(QStringLiteral("page-%1.png").arg(page));
     if (!w.ContainerWidget()->grab().save(file, "PNG")) {
         std::fprintf(stderr, "render-pages: cannot write %s: the PNG could not be encoded or the file opened\n",
                      qPrintable(file));
@@ -59,11 +58,41 @@ bool RenderPage(mainWindow& w, int page, const QDir& out)
     return true;
 }
 
-// Slows each file down and grabs the window once the given file is written.
+bool RenderPage(mainWindow& w, int page, const QDir& out)
+{
+    auto change = std::exchange(w.Pages->Change, nullptr);
+    w.Pages->SetValue(page);
+    w.Pages->Change = std::move(change);
+    QApplication::processEvents();
+
+    return Save(w, out.filePath(QStringLiteral("page-%1.png").arg(page)));
+}
+
+// The Welcome page while the start-up cleans up after a killed run.
+bool RenderRecovering(mainWindow& w, const QDir& out)
+{
+    w.ShowPhase(PassPhase::Recovering);
+    const bool saved = Save(w, out.filePath(QStringLiteral("page-0-recovering.png")));
+    w.ShowPhase(PassPhase::Recovered);
+    return saved;
+}
+
+// Grabs the window when it shows the given phase.
+void GrabAtPhase(mainWindow& w, const QString& phase, const QString& file, bool& saved)
+{
+    w.phaseShown = [&w, phase, file, &saved](const QString& shown) {
+        if (shown == phase)
+            saved = Save(w, file);
+    };
+}
+
+// Slows each file down and, once the given file is written, grabs the
+// window, or stops the pass as the stop question's yes does.
 class MidPassGrab : public CopyObserver {
 public:
     MidPassGrab(mainWindow& w, QString file, int atFile) : m_w(w), m_file(std::move(file)), m_at(atFile) {}
     bool saved = false;
+    bool stop = false;
 
     FileResult BeforeWrite(const std::filesystem::path&, bool) override
     {
@@ -72,7 +101,11 @@ public:
     }
     void FileWritten(const std::filesystem::path&) override
     {
-        if (++m_files == m_at)
+        if (++m_files != m_at)
+            return;
+        if (stop)
+            Interruption::Request(QStringLiteral("The installation was stopped."));
+        else
             saved = m_w.ContainerWidget()->grab().save(m_file, "PNG");
     }
 
@@ -96,8 +129,18 @@ bool MakeContent(const QString& folder, int files, int bytes, const char* suffix
     return true;
 }
 
-// A Keynote installation from the Program choice page on, grabbed halfway
-// through its backgrounds.
+// A Keynote installation from the Program choice page on.
+void RunKeynotePass(mainWindow& w)
+{
+    w.movingForward = true;
+    w.Pages->SetValue(5);
+    w.rbdKeyNote->SetValue(true);
+    for (int press = 0; press < 3; ++press)   // to the options, the destination, the pass
+        w.continueButton->Push();
+}
+
+// A Keynote installation grabbed halfway through its backgrounds and as it
+// finishes.
 bool RenderProgress(const QTemporaryDir& sandbox, const QDir& out)
 {
     const QString cd = sandbox.filePath(QStringLiteral("media/Lumora"));
@@ -113,17 +156,53 @@ bool RenderProgress(const QTemporaryDir& sandbox, const QDir& out)
     const QString file = out.filePath(QStringLiteral("page-3-progress.png"));
     MidPassGrab grab(w, file, 60);
     CopyEvents::Listening listening(grab);
-    w.movingForward = true;
-    w.Pages->SetValue(5);
-    w.rbdKeyNote->SetValue(true);
-    for (int press = 0; press < 3; ++press)   // to the options, the destination, the pass
-        w.continueButton->Push();
+    bool finishing = false;
+    GrabAtPhase(w, PassPhaseText::kFinishing, out.filePath(QStringLiteral("page-3-finishing.png")), finishing);
+    RunKeynotePass(w);
+    w.phaseShown = nullptr;
     if (!grab.saved) {
         std::fprintf(stderr, "render-pages: cannot write %s\n", qPrintable(file));
         return false;
     }
     std::printf("%s\n", qPrintable(file));
-    return true;
+    return finishing;
+}
+
+// The same installation onto an empty volume in a new window, stopped
+// halfway through its backgrounds: grabbed while it is undone and on its
+// end page.
+bool RenderStop(const QTemporaryDir& sandbox, const QDir& out)
+{
+    const QString volume = sandbox.filePath(QStringLiteral("MacHD2"));
+    const QString home = sandbox.filePath(QStringLiteral("home2"));
+    if (!QDir().mkpath(volume + QStringLiteral("/Library/Preferences")) || !QDir().mkpath(home)) {
+        std::fprintf(stderr, "render-pages: cannot make the volume for the stopped pass\n");
+        return false;
+    }
+    setenv("LUMORA_VOLUME", QFile::encodeName(volume).constData(), 1);
+    setenv("HOME", QFile::encodeName(home).constData(), 1);
+    Global::Reset();
+
+    mainWindow& w = mainWindow::instance();
+    MidPassGrab stop(w, QString(), 60);
+    stop.stop = true;
+    CopyEvents::Listening listening(stop);
+    bool stopping = false;
+    GrabAtPhase(w, PassPhaseText::kStopping, out.filePath(QStringLiteral("page-3-stopping.png")), stopping);
+    RunKeynotePass(w);
+    w.phaseShown = nullptr;
+    Interruption::Clear();
+    return stopping && Save(w, out.filePath(QStringLiteral("page-4-stopped.png")));
+}
+
+// Closes the window and lets the event loop destroy it.
+void CloseWindow(mainWindow& w)
+{
+    w.Close();
+    for (int round = 0; round < 10 && mainWindow::IsOpen(); ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
 }
 
 } // namespace
@@ -149,11 +228,13 @@ int main(int argc, char** argv)
         return 1;
 
     mainWindow& w = mainWindow::instance();
-    bool ok = true;
+    bool ok = RenderRecovering(w, QDir(outdir));
     for (int page = 0; page < w.Pages->PageCount(); ++page)
         ok = RenderPage(w, page, QDir(outdir)) && ok;
     ok = RenderProgress(sandbox, QDir(outdir)) && ok;
-    w.Close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseWindow(w);
+    ok = RenderStop(sandbox, QDir(outdir)) && ok;
+    if (mainWindow::IsOpen())
+        CloseWindow(mainWindow::instance());
     return ok ? 0 : 1;
 }

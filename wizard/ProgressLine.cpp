@@ -2,6 +2,8 @@
 #include "Controls.h"
 
 #include <QChar>
+#include <QFontMetrics>
+#include <QWidget>
 #include <cmath>
 #include <system_error>
 
@@ -28,6 +30,8 @@ QString Amount(std::uint64_t done, std::uint64_t total)
     return QStringLiteral("%1 of %2 MB").arg(mb(done), mb(total));
 }
 
+ProgressLine* s_running = nullptr;   // the line of the pass running now
+
 QString TimeLeft(double seconds)
 {
     if (seconds < 60)
@@ -43,11 +47,43 @@ ProgressLine::ProgressLine(StaticText& label, const PassPlan& plan)
     for (const PlannedStep& step : m_steps)
         m_passBytes += step.size.bytes;
     CopyEvents::Add(this);
+    s_running = this;
 }
 
 ProgressLine::~ProgressLine()
 {
     CopyEvents::Remove(this);
+    if (s_running == this)
+        s_running = nullptr;
+}
+
+void ProgressLine::Pause()
+{
+    if (m_pauses++ == 0)
+        m_pausedAt = m_now();
+}
+
+void ProgressLine::Resume()
+{
+    if (m_pauses == 0 || --m_pauses > 0)
+        return;
+    const Clock::duration pause = m_now() - m_pausedAt;
+    m_paused += pause;
+    // The shown time left stood still meanwhile.
+    if (m_deadline != Clock::time_point{})
+        m_deadline += pause;
+}
+
+ProgressLine::PauseScope::PauseScope() : m_line(s_running)
+{
+    if (m_line)
+        m_line->Pause();
+}
+
+ProgressLine::PauseScope::~PauseScope()
+{
+    if (m_line && s_running == m_line)
+        m_line->Resume();
 }
 
 void ProgressLine::SetClock(std::function<Clock::time_point()> now)
@@ -55,6 +91,8 @@ void ProgressLine::SetClock(std::function<Clock::time_point()> now)
     m_now = std::move(now);
     m_start = m_now();
     m_lastShown = {};
+    m_paused = {};
+    m_deadline = {};
 }
 
 void ProgressLine::BeginStep(int step)
@@ -82,18 +120,40 @@ QString ProgressLine::Text() const
     if (m_step < 0 || m_step >= int(m_steps.size()))
         return {};
     const ContentSize& size = m_steps[size_t(m_step)].size;
-    QString line = QStringLiteral("Step %1 of %2").arg(m_step + 1).arg(m_steps.size()) + kDot
-        + QStringLiteral("file %1 of %2").arg(m_files).arg(size.files) + kDot
+    QString line = QStringLiteral("File %1 of %2").arg(m_files).arg(size.files) + kDot
+        + QStringLiteral("step %1 of %2").arg(m_step + 1).arg(m_steps.size()) + kDot
         + Amount(m_bytes, size.bytes);
-
-    // A rate needs a second of copying behind it.
-    const double elapsed = std::chrono::duration<double>(m_now() - m_start).count();
-    const std::uint64_t done = m_bytesBefore + m_bytes;
-    if (elapsed >= 1.0 && done > 0 && done < m_passBytes)
-        line += kDot + TimeLeft(double(m_passBytes - done) / (double(done) / elapsed));
+    const QString left = TimeLeftText();
+    if (!left.isEmpty())
+        line += kDot + left;
     if (!m_file.isEmpty())
-        line += QChar(10) + m_file;
+        line += QChar(10) + FileLine();
     return line;
+}
+
+QString ProgressLine::TimeLeftText() const
+{
+    // A rate needs a second of copying behind it.
+    const Clock::time_point now = m_pauses > 0 ? m_pausedAt : m_now();
+    const double copying = std::chrono::duration<double>(now - m_start - m_paused).count();
+    const std::uint64_t done = m_bytesBefore + m_bytes;
+    if (copying < 1.0 || done == 0 || done >= m_passBytes) {
+        m_deadline = {};
+        return {};
+    }
+    const double estimate = double(m_passBytes - done) / (double(done) / copying);
+    const double shown = std::chrono::duration<double>(m_deadline - now).count();
+    if (m_deadline == Clock::time_point{} || estimate < shown || estimate > shown * 1.25 + 1.0)
+        m_deadline = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(estimate));
+    return TimeLeft(std::chrono::duration<double>(m_deadline - now).count());
+}
+
+// The name on one line of the label: a long one loses its middle, where
+// the start and the extension that tell files apart stay.
+QString ProgressLine::FileLine() const
+{
+    const QWidget* widget = m_label.Widget();
+    return QFontMetrics(widget->font()).elidedText(m_file, Qt::ElideMiddle, widget->contentsRect().width());
 }
 
 FileResult ProgressLine::BeforeWrite(const std::filesystem::path& target, bool existed)

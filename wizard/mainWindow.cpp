@@ -4,6 +4,7 @@
 #include "mainWindow.h"
 #include "Application.h"
 #include "MenuBar1.h"
+#include "ProgressLine.h"
 #include <algorithm>
 
 namespace {
@@ -64,6 +65,7 @@ bool mainWindow::CancelClose()
 {
     if (!passRunning)
         return false;
+    ProgressLine::PauseScope paused;   // as for Escape (StopRequested)
     AskToStop(true);
     return true;
 }

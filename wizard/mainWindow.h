@@ -13,10 +13,12 @@
 // mainWindowMedia.cpp (CD and install log discovery), mainWindowPages.cpp
 // (page entry actions), mainWindowNavigation.cpp (Continue, Go Back),
 // mainWindowOptions.cpp (option controls), mainWindowChoosers.cpp
-// (destination choosers).
+// (destination choosers), mainWindowPass.cpp (a pass as a transaction),
+// mainWindowPhase.cpp (what the window says around the copy).
 #include "Controls.h"
 #include "Installer.h"
 #include "PassJournal.h"
+#include "PassPhase.h"
 #include "Window.h"
 #include "WizardPages.h"
 #include <QString>
@@ -74,6 +76,7 @@ public:
     // Page 0, Welcome.
     Rectangle* Rectangle1 = nullptr;
     StaticText* StaticText1 = nullptr;
+    StaticText* lblStartPhase = nullptr;       // the clean-up of an interrupted pass at start-up
     // Page 1, Keynote options.
     Rectangle* Rectangle2 = nullptr;
     RadioButton* rbInstall = nullptr;
@@ -228,11 +231,24 @@ public:
     // whether it committed; failure then holds the reason and what the
     // rollback left, for the error ending.
     bool EndPass(bool ok, const std::function<bool()>& writeCommit, QString& failure);
+    // Tells the person which part of a pass runs when no files are counted
+    // (mainWindowPhase.cpp): under the progress page's bar, or on the
+    // Welcome page for the start-up's clean-up; each text is also told to
+    // phaseShown (the unattended report).
+    void ShowPhase(PassPhase phase);
+    std::function<void(const QString&)> phaseShown;
+    // The person stopped the last pass and undoing it left nothing behind:
+    // its end page says so rather than give the error's account.
+    bool stoppedCleanly = false;
+    // The Keynote progress page has ended its pass (committed with the log,
+    // or undone): the Finish page writes no log of its own.
+    bool keynotePassEnded = false;
     // Told the first line of the progress line as it reads when each copying
     // step ends, with that step's exact counts (the unattended report).
     std::function<void(const QString&)> progressStepEnded;
 
 private:
     mainWindow();
+    bool m_stopAsked = false;   // the pass being undone was stopped by the person
     void BuildLayout();   // mainWindowLayout.cpp
 };

@@ -71,6 +71,7 @@ void BuildWelcomePage(mainWindow& w)
         "Welcome to the Tessaly, Inc. Lumora™ Installer. \r\rYou will be guided through the necessary "
         "steps to install Lumora for either Apple® KeyNote® or Microsoft® PowerPoint®.",
         {.multiline = true});
+    w.lblStartPhase = Label(new StaticText(page, "lblStartPhase", 182, 330, 407, 20), "", {.size = 11});
 }
 
 void BuildKeynoteOptionsPage(mainWindow& w)

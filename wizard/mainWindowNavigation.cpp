@@ -11,6 +11,7 @@
 #include "InstallLog.h"
 #include "messageWindow.h"
 #include "PassPreflight.h"
+#include "ProgressLine.h"
 #include "mainWindowSupport.h"
 
 using namespace wizard;
@@ -198,7 +199,10 @@ bool mainWindow::EscapePressed()
     return true;
 }
 
+// While the question is open nothing is copied: that time is no part of
+// the rate the time left is told from.
 void mainWindow::StopRequested()
 {
+    ProgressLine::PauseScope paused;
     AskToStop(false);
 }

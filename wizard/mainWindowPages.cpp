@@ -12,6 +12,7 @@
 #include "InstallLog.h"
 #include "Interruption.h"
 #include "DiskSpace.h"
+#include "PassPhase.h"
 #include "PassPreflight.h"
 #include "ProgressLine.h"
 #include "mainWindowSupport.h"
@@ -36,6 +37,13 @@ bool KeepFirstFailure(mainWindow& w, bool succeeded)
     if (!succeeded && !w.passFailure.IsSet() && w.oInstaller)
         w.passFailure = w.oInstaller->LastFailure();
     return succeeded;
+}
+
+// The account of a failed pass on its end page: after a stop that undid
+// everything, only that; otherwise the reason and what the undoing did.
+QString EndNote(const mainWindow& w)
+{
+    return w.stoppedCleanly ? PassPhaseText::kStoppedNote : w.passFailure.message;
 }
 
 // The outcome of a Keynote pass. Once a chosen step has failed the run is an
@@ -212,6 +220,26 @@ void RunKeynoteUninstall(mainWindow& w)
     }
 }
 
+// Ends an installation pass where it ran, under its bar: the log is the
+// commit of the pass, written once the data is on disk, and a log that
+// cannot be written undoes the pass. The Finish page then only shows the
+// outcome.
+void EndKeynotePass(mainWindow& w)
+{
+    w.keynotePassEnded = true;
+    if (!w.journal)
+        return;
+    QString failure;
+    const bool failed = SameText(w.instStatus, QStringLiteral("Error"));
+    if (!w.EndPass(!failed, [&w] { return w.oInstaller->CreateLog(w.instTheme, w.instBg); }, failure)) {
+        w.instStatus = QStringLiteral("Error");
+        w.ShowMessage(kCloseToExit);
+        // The pass's own account: its first failure (or the stop) and
+        // what the rollback did.
+        w.passFailure.message = failure;
+    }
+}
+
 void EnterKeynoteProgress(mainWindow& w)
 {
     w.ToggleIndicators(3, 3);
@@ -232,8 +260,11 @@ void EnterKeynoteProgress(mainWindow& w)
             w.passFailure.message = failure;
         } else {
             RunKeynoteInstall(w);
+            EndKeynotePass(w);
         }
     }
+    // The page is left: its line has nothing more to tell.
+    w.lblProgressLine->SetText(QString());
     w.Pages->SetValue(Finish);
     if (w.quitAfterStop)
         Application::Quit(Interruption::Signal() ? 1 : 0);
@@ -250,18 +281,9 @@ void EnterFinish(mainWindow& w)
     if (!w.oInstaller)
         w.oInstaller = std::make_unique<Installer>();
     if (install && w.journal) {
-        // The log is the commit of the pass: written once the data is on
-        // disk, and a log that cannot be written undoes the pass.
-        QString failure;
-        if (!w.EndPass(!failed, [&w] { return w.oInstaller->CreateLog(w.instTheme, w.instBg); }, failure)) {
-            failed = true;
-            w.instStatus = QStringLiteral("Error");
-            w.ShowMessage(kCloseToExit);
-            // The pass's own account: its first failure (or the stop) and
-            // what the rollback did.
-            w.passFailure.message = failure;
-        }
-    } else if (!failed && install)
+        EndKeynotePass(w);   // a journal opened before a pass began (the backgrounds folder)
+        failed = SameText(w.instStatus, QStringLiteral("Error"));
+    } else if (!failed && install && !w.keynotePassEnded)
         w.oInstaller->CreateLog(w.instTheme, w.instBg);
     else if (!install && (!failed || themesGone || bgGone))
         w.oInstaller->CreateUninstallLog(failed ? themesGone : w.uninstTheme, failed ? bgGone : w.uninstBg);
@@ -276,7 +298,7 @@ void EnterFinish(mainWindow& w)
     if (failed) {
         w.mainHeading->SetText(kErrorHeading);
         // The reason the pass failed, when an operation gave one.
-        w.lblFinishNote->SetText(w.passFailure.message);
+        w.lblFinishNote->SetText(EndNote(w));
         w.continueButton->SetCaption(QStringLiteral("Close"));
         if (!install && !kept.isEmpty())
             w.lblFinishNote->SetText(kept);
@@ -350,9 +372,11 @@ bool RunPowerPointSteps(mainWindow& w, QString& failure)
         && step(line.Step([&] { return fresh().InstallLMTemplates(bar); }))
         && step(line.Step([&] { return volume && fresh().InstallLMFonts(bar); }))
         && (!volume || step(fresh().InstallLMWebUpdater()));
-    w.installLMProgress->SetVisible(false);
     const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();
-    return w.EndPass(copied && destinations, [&] { return step(fresh().InstallPreftxt()); }, failure);
+    // The bar stays in sight while the data goes to disk (or is undone).
+    const bool committed = w.EndPass(copied && destinations, [&] { return step(fresh().InstallPreftxt()); }, failure);
+    w.installLMProgress->SetVisible(false);
+    return committed;
 }
 
 void EnterPowerPointProgress(mainWindow& w)
@@ -389,6 +413,8 @@ void EnterPowerPointProgress(mainWindow& w)
     }
 
     w.ToggleIndicators(4, 4);
+    // The end of the road: no progress left to tell.
+    w.lblLMProgressLine->SetText(QString());
     if (succeeded) {
         w.instStatus = QStringLiteral("Success");
         w.lblFinishstmt->SetText(QStringLiteral("Lumora Toolbar will be available the next time you open PowerPoint®"));
@@ -396,7 +422,7 @@ void EnterPowerPointProgress(mainWindow& w)
     } else {
         w.instStatus = QStringLiteral("Error");
         w.mainHeading->SetText(kErrorHeading);
-        w.lblFinishstmt->SetText(failure.isEmpty() ? w.passFailure.message : failure);
+        w.lblFinishstmt->SetText(w.stoppedCleanly || failure.isEmpty() ? EndNote(w) : failure);
         w.continueButton->SetCaption(QStringLiteral("Close"));
     }
     if (w.quitAfterStop)

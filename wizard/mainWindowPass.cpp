@@ -54,6 +54,7 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit, QStr
     if (ok && Interruption::Requested())
         ok = false;
     if (ok) {
+        ShowPhase(PassPhase::Finishing);
         FileResult synced;
         {
             // Events run while the data goes to disk: the close box, Quit
@@ -91,7 +92,9 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit, QStr
         failure = oInstaller->LastFailure().message;
     if (failure.isEmpty())
         failure = Interruption::Requested() ? Interruption::Reason() : kStepFailed;
+    ShowPhase(PassPhase::Stopping);
     const QStringList left = journal->Rollback();
+    ShowPhase(left.isEmpty() ? PassPhase::RolledBack : PassPhase::RollbackIncomplete);
     journal.reset();
     passLeft += left;
     if (!Interruption::Signal())

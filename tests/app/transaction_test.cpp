@@ -330,6 +330,8 @@ TEST(PassTransaction, AFailedStoppedOrKilledPassChangesNothingAndARerunInstallsT
                 EXPECT_EQ(recovery.status, 1);
                 EXPECT_EQ(recovery.err.rfind("lumora-installer: The installation that was interrupted last time has been undone", 0), 0u)
                     << recovery.err;
+                // Said as it begins, before the wizard's first page.
+                EXPECT_EQ(recovery.out.rfind("Cleaning up an interrupted installation…\n", 0), 0u) << recovery.out;
             } else {
                 EXPECT_EQ(run.status, 1) << run.err;
                 if (fault.reason) {
@@ -338,6 +340,8 @@ TEST(PassTransaction, AFailedStoppedOrKilledPassChangesNothingAndARerunInstallsT
                 }
                 if (fault.signal) {
                     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+                    // The undoing is told as the window tells it.
+                    EXPECT_NE(run.out.find("  Stopping: removing what was copied…\n"), std::string::npos) << run.out;
                 }
             }
             fault.undo(m, pass);

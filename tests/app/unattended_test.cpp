@@ -28,10 +28,11 @@ TEST_F(UnattendedRun, KeynoteInstallsEverythingTheCDOffersIntoTheDefaultPlaces)
                                   "  [x] Install Fonts\n",
                                   "Destination\n",
                                   "Installation in Progress\n",
-                                  "  Installing Lumora Themes  Step 1 of 4 · file 3 of 3 · 1 of 1 KB\n",
-                                  "  Installing Brenwick Backgrounds...  Step 2 of 4 · file 3 of 3 · 1 of 1 KB\n",
-                                  "  Installing Keynote Templates  Step 3 of 4 · file 2 of 2 · 1 of 1 KB\n",
-                                  "  Installing Lumora Fonts  Step 4 of 4 · file 2 of 2 · 1 of 1 KB\n",
+                                  "  Installing Lumora Themes  File 3 of 3 · step 1 of 4 · 1 of 1 KB\n",
+                                  "  Installing Brenwick Backgrounds...  File 3 of 3 · step 2 of 4 · 1 of 1 KB\n",
+                                  "  Installing Keynote Templates  File 2 of 2 · step 3 of 4 · 1 of 1 KB\n",
+                                  "  Installing Lumora Fonts  File 2 of 2 · step 4 of 4 · 1 of 1 KB\n",
+                                  "  Finishing: writing to disk…\n",
                                   "Installation Successful\n",
                                   "Click Finish button to complete Installation. \n",
                                   "Lumora KeyNote® Themes will be present next time you open Keynote.\n"
@@ -61,6 +62,7 @@ TEST_F(UnattendedRun, PowerPointCopiesTheAddInIntoTheOfficeFolderAndInstallsTheR
                                   "Lumora\n",
                                   "Choose your Microsoft Office location\n",
                                   "Installation in Progress\n",
+                                  "  Finishing: writing to disk…\n",
                                   "Installation completed sucessfully\n",
                                   "Lumora Toolbar will be available the next time you open PowerPoint®\n"}));
     EXPECT_FALSE(run.err.contains("lumora-installer:")) << run.err.toStdString();
@@ -70,14 +72,14 @@ TEST_F(UnattendedRun, PowerPointCopiesTheAddInIntoTheOfficeFolderAndInstallsTheR
     for (const QString& line : run.out.split('\n')) {
         if (!line.startsWith("  Installing"))
             continue;
-        if (!finished.isEmpty() && finished.back().section(" · ", 0, 0) == line.section(" · ", 0, 0))
+        if (!finished.isEmpty() && finished.back().section(" · ", 1, 1) == line.section(" · ", 1, 1))
             finished.back() = line;   // the step's later line
         else
             finished << line;
     }
-    EXPECT_EQ(finished, QStringList({"  Installing PowerPoint content  Step 1 of 3 · file 3 of 3 · 1 of 1 KB",
-                                     "  Installing PowerPoint content  Step 2 of 3 · file 2 of 2 · 1 of 1 KB",
-                                     "  Installing PowerPoint content  Step 3 of 3 · file 2 of 2 · 1 of 1 KB"}));
+    EXPECT_EQ(finished, QStringList({"  Installing PowerPoint content  File 3 of 3 · step 1 of 3 · 1 of 1 KB",
+                                     "  Installing PowerPoint content  File 2 of 2 · step 2 of 3 · 1 of 1 KB",
+                                     "  Installing PowerPoint content  File 2 of 2 · step 3 of 3 · 1 of 1 KB"}));
 
     EXPECT_EQ(Sandbox::Tree(office / "Office" / "StartUp" / "Powerpoint"), Sandbox::Tree(sandbox.cd() / "PPA"));
     EXPECT_EQ(Sandbox::Tree(Lumora() / "Backgrounds"), Sandbox::Tree(sandbox.cd() / "Backgrounds"));
@@ -94,7 +96,7 @@ TEST_F(UnattendedRun, OnATerminalEachStepIsOneLineRedrawnInPlace)
 
     EXPECT_EQ(run.status, 0) << run.out.toStdString();
     EXPECT_TRUE(InOrder(run.out, {"Installation in Progress\r\n",
-                                  "\r  Installing Brenwick Backgrounds...  Step 2 of 4 · file 3 of 3 · 1 of 1 KB\x1b[K\r\n",
+                                  "\r  Installing Brenwick Backgrounds...  File 3 of 3 · step 2 of 4 · 1 of 1 KB\x1b[K\r\n",
                                   "Installation Successful\r\n"}));
 }
 

@@ -5,11 +5,15 @@
 #include "FolderItem.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMainWindow>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -159,6 +163,53 @@ TEST_F(ControlsTest, PushButtonRunsActionOnClickAndPushOnlyWhenEnabled)
 
     button->SetCaption(QStringLiteral("Finish"));
     EXPECT_EQ(button->Caption(), QStringLiteral("Finish"));
+}
+
+// One button is drawn as the default: the one Return presses, a page's
+// default button before the window's own. The keyboard's focus ring is
+// drawn in a colour of its own, which the default button does not carry.
+TEST_F(ControlsTest, OnlyTheButtonReturnPressesLooksDefaultAndTheFocusRingIsItsOwn)
+{
+    auto* pages = new PagePanel(window, QStringLiteral("pages"), 0, 0, 400, 200, 2);
+    auto* browse = new PushButton(pages->Page(0), QStringLiteral("browse"), 10, 10, 100, 22, QStringLiteral("Browse"));
+    browse->SetDefault(true);
+    auto* back = new PushButton(window, QStringLiteral("back"), 180, 250, 100, 22, QStringLiteral("Go Back"));
+    auto* next = new PushButton(window, QStringLiteral("next"), 290, 250, 100, 22, QStringLiteral("Continue"));
+    next->SetDefault(true);
+    window->Show();
+
+    auto looks = [&] { return std::pair{browse->LooksDefault(), next->LooksDefault()}; };
+    EXPECT_EQ(looks(), std::pair(true, false)) << "the page's Browse is the one default";
+    pages->SetValue(1);
+    EXPECT_EQ(looks(), std::pair(false, true)) << "the page without one leaves it to Continue";
+    pages->SetValue(0);
+    browse->SetEnabled(false);
+    EXPECT_EQ(looks(), std::pair(false, true)) << "a disabled Browse is pressed by no Return";
+    browse->SetEnabled(true);
+    EXPECT_FALSE(back->LooksDefault());
+
+    // The ring's colour, somewhere on the button's image.
+    const QColor ring(0x1E, 0x6F, 0xE0);
+    auto ringed = [&ring](PushButton* button) {
+        const QImage image = button->Widget()->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 30)
+                    return true;
+            }
+        return false;
+    };
+    QApplication::setActiveWindow(window->Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->Widget()));
+    // Tab from Browse, the first button, brings the focus to Go Back.
+    browse->Widget()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(browse->Widget(), Qt::Key_Tab);
+    ASSERT_TRUE(back->Widget()->hasFocus());
+    EXPECT_TRUE(back->FocusRingShown());
+    EXPECT_TRUE(ringed(back)) << "the focused button shows no ring";
+    EXPECT_FALSE(ringed(browse)) << "the default button looks focused";
+    EXPECT_FALSE(browse->FocusRingShown());
 }
 
 struct ProgressCase {

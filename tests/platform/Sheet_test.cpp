@@ -5,12 +5,39 @@
 #include "Controls.h"
 #include "Window.h"
 
+#include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Without a window manager (as under the offscreen platform) a sheet draws
+// its own frame: a dark border at its edge and a shadow along its bottom
+// and right edges, darker than the sheet itself.
+TEST(Sheet, DrawsItsOwnBorderAndShadowWhenTheParentHasNoSystemFrame)
+{
+    auto* parent = new Window(400, 300);
+    parent->Show();
+    auto* sheet = new Window(200, 80, Window::Frame::Sheet);
+    EXPECT_FALSE(sheet->SheetFrame());
+    sheet->ShowModalWithin(*parent);
+    EXPECT_TRUE(sheet->SheetFrame());
+
+    const QImage image = sheet->Widget()->grab().toImage();
+    const QColor inside = image.pixelColor(image.width() / 2, image.height() / 2);
+    auto darker = [&](int x, int y) { return image.pixelColor(x, y).lightness() < inside.lightness() - 40; };
+    EXPECT_TRUE(darker(0, image.height() / 2)) << "no border on the left edge";
+    EXPECT_TRUE(darker(image.width() / 2, 0)) << "no border on the top edge";
+    EXPECT_TRUE(darker(image.width() / 2, image.height() - 2)) << "no shadow along the bottom";
+    EXPECT_TRUE(darker(image.width() - 2, image.height() / 2)) << "no shadow along the right";
+
+    sheet->Close();
+    parent->Close();
+    Application::DoEvents();
+}
 
 TEST(Sheet, BlocksItsParentUntilItClosesAndReturnsAtOnce)
 {

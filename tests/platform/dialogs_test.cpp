@@ -71,15 +71,38 @@ TEST(DialogsTest, ScopedDriversNestAndRestore)
 TEST(DialogsTest, TheRealMessageBoxShowsTheTextWithOneButton)
 {
     QString shown;
+    QString title;
     int buttons = -1;
     WhenShown<QMessageBox>([&](QMessageBox& box) {
         shown = box.text();
+        title = box.windowTitle();
         buttons = int(box.buttons().size());
         box.accept();
     });
     MsgBox("Please insert the Lumora CD");
     EXPECT_EQ(shown, "Please insert the Lumora CD");
+    EXPECT_EQ(title, "Lumora Installer");
     EXPECT_EQ(buttons, 1);
+}
+
+// The question's box: the installer's title, the answers' captions, the
+// safe answer (no) on Return and Escape.
+TEST(DialogsTest, TheRealQuestionIsTitledAndAnswersYesOnlyWhenChosen)
+{
+    for (const bool chooseYes : {true, false}) {
+        QString title;
+        QString defaultCaption;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            title = box.windowTitle();
+            defaultCaption = box.defaultButton() ? box.defaultButton()->text() : QString();
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == (chooseYes ? "Stop" : "Go On"))
+                    button->click();
+        });
+        EXPECT_EQ(Ask("Stop the installation?", "Stop", "Go On"), chooseYes);
+        EXPECT_EQ(title, "Lumora Installer");
+        EXPECT_EQ(defaultCaption, "Go On");
+    }
 }
 
 TEST(DialogsTest, TheRealFolderChooserGivesTheChosenFolderOrNil)

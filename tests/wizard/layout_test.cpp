@@ -90,6 +90,8 @@ const std::vector<Expected> kControls = {
     {.name = "Rectangle1", .kind = Kind::Rectangle, .in = "page 0", .at = {170, 56, 430, 316}, .fill = kGrey},
     {.name = "StaticText1", .kind = Kind::StaticText, .in = "Rectangle1", .at = {182, 66, 407, 120},
      .text = kWelcome, .multiline = true},
+    // Added at the foot of the page: the clean-up of an interrupted pass at start-up.
+    {.name = "lblStartPhase", .kind = Kind::StaticText, .in = "Rectangle1", .at = {182, 330, 407, 20}, .size = 11},
 
     // Page 1, Keynote options.
     {.name = "Rectangle2", .kind = Kind::Rectangle, .in = "page 1", .at = {170, 56, 430, 316}, .fill = kGrey},
@@ -401,6 +403,23 @@ TEST_F(Layout, ControlsBesideABackgroundLieAboveIt)
     }
 }
 
+// Every page draws one button as the default, the one Return presses: a
+// page's own default button (the Office location page's Browse) takes the
+// look from Continue.
+TEST_F(Layout, EachPageDrawsOneDefaultButton)
+{
+    mainWindow& w = Wizard();
+    for (int page = 0; page < 10; ++page) {
+        ShowPageOnly(wizard::Page(page));
+        std::vector<QString> drawn;
+        for (const auto& control : w.Controls())
+            if (auto* button = dynamic_cast<PushButton*>(control.get()); button && button->IsShown() && button->LooksDefault())
+                drawn.push_back(button->Name());
+        const QString expected = page == wizard::OfficeLocation ? QStringLiteral("LMBrowse") : QStringLiteral("continueButton");
+        EXPECT_EQ(drawn, std::vector<QString>{expected}) << "page " << page;
+    }
+}
+
 TEST_F(Layout, EachPageShowsOnlyItsOwnControls)
 {
     for (int page = 0; page < 10; ++page) {
@@ -520,6 +539,7 @@ TEST_F(Layout, MembersPointAtTheNamedControls)
         {"BcgBrowse", w.BcgBrowse}, {"lblBcgPath", w.lblBcgPath}, {"Rectangle9", w.Rectangle9},
         {"installLMProgress", w.installLMProgress}, {"lblFinishstmt", w.lblFinishstmt},
         {"lblProgressLine", w.lblProgressLine}, {"lblLMProgressLine", w.lblLMProgressLine},
+        {"lblStartPhase", w.lblStartPhase},
     };
     for (const auto& [name, member] : members)
         EXPECT_EQ(member, &w.FindControl(name)) << name;

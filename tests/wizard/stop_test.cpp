@@ -78,10 +78,17 @@ TEST_P(StopPass, StoppingRollsBackThenQuitsOrShowsTheReason)
     if (!c.powerPoint)
         Continue();   // the Destination page; Continue there makes the backgrounds folder, the pass's first change
     dialogs.answers = {true};
+    // What the line under the bar says while the pass is undone.
+    std::vector<QString> lines;
+    Wizard().phaseShown = [&lines, powerPoint = c.powerPoint](const QString& phase) {
+        lines.push_back(phase + " | " + (powerPoint ? Wizard().lblLMProgressLine : Wizard().lblProgressLine)->Text());
+    };
 
     RequestDuringThePass(c.request);
 
     EXPECT_EQ(dialogs.questions, std::vector<QString>{kQuestion});
+    const QString stopping = QStringLiteral("Stopping: removing what was copied…");
+    EXPECT_EQ(lines, std::vector<QString>{stopping + " | " + stopping});
     Flush();
     EXPECT_EQ(Disk(), before);
     if (c.request == Request::Escape) {
@@ -90,8 +97,7 @@ TEST_P(StopPass, StoppingRollsBackThenQuitsOrShowsTheReason)
         EXPECT_EQ(w.mainHeading->Text(), QStringLiteral("Error occured during Installation"));
         EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
         const QString note = c.powerPoint ? w.lblFinishstmt->Text() : w.lblFinishNote->Text();
-        EXPECT_TRUE(note.contains(QStringLiteral("The installation was stopped."))) << note;
-        EXPECT_TRUE(note.contains(QStringLiteral("Nothing was changed"))) << note;
+        EXPECT_EQ(note, QStringLiteral("You stopped the installation. Nothing was changed."));
     } else {
         EXPECT_FALSE(mainWindow::IsOpen());
     }
