@@ -311,10 +311,10 @@ TEST_F(InstallRecordRun, ARecordThatIsNotARegularFileIsRefusedAndTheRunGoesOn)
     }
 }
 
-// A name on the CD holding a line feed, a carriage return or an escape: the
-// file is installed under its real name and its line in the record holds it
-// escaped, so no line of the record can be forged; unescaped, the line
-// gives the file back.
+// A name on the CD holding a line feed, a carriage return or an escape
+// cannot be kept in the pass's record: the installation refuses it, naming
+// it, and changes nothing; in the run record the name stays escaped on the
+// failure's line, so no line of the record can be forged.
 TEST_F(InstallRecordRun, ANameHoldingALineBreakStaysOnItsOwnLine)
 {
     sandbox.MakeCD();
@@ -324,21 +324,16 @@ TEST_F(InstallRecordRun, ANameHoldingALineBreakStaysOnItsOwnLine)
     const fs::path logFile = sandbox.root / "run.log";
 
     const Outcome run = RunInstaller({"--unattended", "keynote", "--log", Path(logFile)});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("cannot be kept in the record")) << run.err.toStdString();
+    EXPECT_FALSE(fs::exists(Lumora() / "Backgrounds" / folder));
 
-    const fs::path installed = Lumora() / "Backgrounds" / folder / "Rain\r\x1b[2J.jpg";
-    ASSERT_EQ(Sandbox::ReadFile(installed), "rain");
     const QString record = Read(HomeLog());
     EXPECT_EQ(Read(logFile), record);
     EXPECT_EQ(LinesStarting(record, "=== ").size(), 1) << record.toStdString();
     EXPECT_FALSE(record.contains('\r'));
     EXPECT_FALSE(record.contains(QChar(0x1b)));
-    const QStringList lines = LinesStarting(record, "copied: " + Path(Lumora() / "Backgrounds" / "Spring"));
-    ASSERT_EQ(lines.size(), 1) << record.toStdString();
-    EXPECT_EQ(lines[0].toStdString(), "copied: " + LogFile::Escaped(installed.native()));
-    EXPECT_EQ(LogFile::Unescaped(lines[0].mid(8).toStdString()), installed.native());
-    EXPECT_TRUE(LinesStarting(record, "folder created: ").contains(
-        QString::fromStdString("folder created: " + LogFile::Escaped((Lumora() / "Backgrounds" / folder).native()))))
+    EXPECT_TRUE(record.contains(QString::fromStdString(LogFile::Escaped((sandbox.cd() / "Backgrounds" / folder).native()))))
         << record.toStdString();
 }
 
