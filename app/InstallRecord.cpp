@@ -187,6 +187,15 @@ void InstallRecord::Failed(const fs::path& item, const QString& reason)
     Event("failed:", item, reason);
 }
 
+// What is listed as copied before it was undone by the pass's rollback.
+void InstallRecord::RolledBack(int removed, int putBack, const QStringList& left)
+{
+    m_touched = true;
+    Line(QStringLiteral("rolled back: %1 removed, %2 put back").arg(removed).arg(putBack));
+    for (const QString& item : left)
+        Line(QStringLiteral("left: ") + item);
+}
+
 void InstallRecord::Deleted(const fs::path& item)
 {
     ++m_deleted;

@@ -9,6 +9,7 @@
 //   program: Keynote
 //   folder created: …   copied: …   replaced: …   unchanged: …
 //   failed: … (reason)   deleted: …   not deleted: … (reason)
+//   rolled back: 12 removed, 1 put back   left: … (what it could not undo)
 //   outcome: success "Installation Successful"   (or error, with the first failure)
 //   ended 2026-12-12T20:40:02Z: 13 copied, …, exit status 0
 //
@@ -53,6 +54,7 @@ public:
     void FileWritten(const std::filesystem::path& target) override;
     void FileUnchanged(const std::filesystem::path& target) override;
     void Failed(const std::filesystem::path& item, const QString& reason) override;
+    void RolledBack(int removed, int putBack, const QStringList& left) override;
     void Deleted(const std::filesystem::path& item) override;
     void DeleteFailed(const std::filesystem::path& item, const QString& reason) override;
 

@@ -74,6 +74,11 @@ void Naming(const std::filesystem::path& target, dev_t device, ino_t inode)
     Tell([&](CopyObserver& o) { o.Naming(target, device, inode); });
 }
 
+void RolledBack(int removed, int putBack, const QStringList& left)
+{
+    Tell([&](CopyObserver& o) { o.RolledBack(removed, putBack, left); });
+}
+
 void FileWritten(const std::filesystem::path& target)
 {
     Tell([&](CopyObserver& o) { o.FileWritten(target); });

@@ -23,6 +23,7 @@
 #include "FolderItem.h"
 
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <sys/types.h>
 
@@ -61,6 +62,14 @@ public:
         (void)item;
         (void)reason;
     }
+    // A pass was undone: removed items it had made, put back files it had
+    // replaced; left names what it could not undo or found not its own.
+    virtual void RolledBack(int removed, int putBack, const QStringList& left)
+    {
+        (void)removed;
+        (void)putBack;
+        (void)left;
+    }
     // A file or folder a deletion removed.
     virtual void Deleted(const std::filesystem::path& item) { (void)item; }
     // An item a deletion could not remove; the deletion goes on without it.
@@ -88,6 +97,7 @@ void Naming(const std::filesystem::path& target, dev_t device, ino_t inode);
 void FileWritten(const std::filesystem::path& target);
 void FileUnchanged(const std::filesystem::path& target);
 void Failed(const std::filesystem::path& item, const QString& reason);
+void RolledBack(int removed, int putBack, const QStringList& left);
 void Deleted(const std::filesystem::path& item);
 void DeleteFailed(const std::filesystem::path& item, const QString& reason);
 

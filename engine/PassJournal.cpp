@@ -130,8 +130,10 @@ QStringList PassJournal::Rollback()
     m_listening.reset();
     if (!m_record)
         return {};
-    QStringList problems = m_record->Rollback();
+    int removed = 0, putBack = 0;
+    QStringList problems = m_record->Rollback(&removed, &putBack);
     m_record.reset();
+    CopyEvents::RolledBack(removed, putBack, problems);
     for (const QString& problem : problems)
         qWarning("%s", qUtf8Printable(problem));
     return problems;

@@ -280,6 +280,8 @@ struct Undoer {
     const std::vector<OpenFolder>& roots;   // closed: a root that could not be found again
     QStringList& problems;
     std::map<std::pair<size_t, std::string>, Identity> made;
+    int removed = 0;
+    int putBack = 0;
 
     fs::path Shown(const Line& line) const
     {
@@ -346,6 +348,8 @@ struct Undoer {
         }
         if (::renameat(parent.Descriptor(), hidden.c_str(), parent.Descriptor(), line.path.Name().c_str()) != 0)
             Problem(what, line, errno);
+        else
+            ++putBack;
     }
 
     // Removes an item this pass made while it is still that item; anything
@@ -360,7 +364,11 @@ struct Undoer {
         if (parent.StatOf(line.path.Name(), st) != 0 || !line.identity.Is(st))
             return;
         const int flags = line.identity.folder ? AT_REMOVEDIR : 0;
-        if (::unlinkat(parent.Descriptor(), line.path.Name().c_str(), flags) == 0 || errno == ENOENT)
+        if (::unlinkat(parent.Descriptor(), line.path.Name().c_str(), flags) == 0) {
+            ++removed;
+            return;
+        }
+        if (errno == ENOENT)
             return;
         if (errno == ENOTEMPTY || errno == EEXIST)
             problems << QStringLiteral("The folder %1 stays: it holds items this installation did not make")
@@ -844,16 +852,22 @@ FileResult PassRecord::Commit()
     return FileResult::success();
 }
 
-QStringList PassRecord::Rollback()
+QStringList PassRecord::Rollback(int* removed, int* putBack)
 {
     m_writeback.Stop();
     Flush(false);
     QStringList problems;
     const Parsed parsed = ParseText(m_all);
-    if (!parsed.refused.isEmpty())
+    if (!parsed.refused.isEmpty()) {
         problems << QStringLiteral("The record of the installation %1 cannot be read back: %2").arg(Quoted(m_file), parsed.refused);
-    else
-        Undoer{parsed, m_held->open, problems, {}}.Run();
+    } else {
+        Undoer undoer{parsed, m_held->open, problems, {}};
+        undoer.Run();
+        if (removed)
+            *removed = undoer.removed;
+        if (putBack)
+            *putBack = undoer.putBack;
+    }
     Drop();
     return problems;
 }

@@ -109,7 +109,8 @@ public:
     // Undoes the pass and drops the record. A message for each item that
     // could not be put back or removed, or was left because it is not this
     // pass's (empty when the disk is as the pass found it).
-    QStringList Rollback();
+    // removed and putBack, when given, count what it undid.
+    QStringList Rollback(int* removed = nullptr, int* putBack = nullptr);
 
     enum class Found { Nothing, Finished, RolledBack, Refused };
     struct Recovery {

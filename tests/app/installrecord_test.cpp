@@ -168,13 +168,19 @@ TEST_F(InstallRecordRun, AFailureIsListedWithItsReason)
         EXPECT_TRUE(failed[0].startsWith("failed: " + Machine::Path(m.sandbox.volume / c.failed) + " ("))
             << failed[0].toStdString();
         EXPECT_TRUE(failed[0].contains(c.reason)) << failed[0].toStdString();
-        EXPECT_TRUE(InOrder(record, {"copied: ", "failed: ",
+        EXPECT_TRUE(InOrder(record, {"copied: ", "failed: ", "rolled back: ",
                                      "outcome: error \"Error occured during Installation\"; first failure: "}))
             << record.toStdString();
         const QString outcome = LinesStarting(record, "outcome: ").value(0);
         EXPECT_TRUE(outcome.contains(c.reason)) << outcome.toStdString();
         EXPECT_TRUE(record.contains(" 1 failed,")) << record.toStdString();
         EXPECT_TRUE(record.endsWith(", exit status 1\n")) << record.toStdString();
+        // Every file listed as copied was removed again, nothing was left.
+        const QString rolledBack = LinesStarting(record, "rolled back: ").value(0);
+        EXPECT_EQ(rolledBack, QStringLiteral("rolled back: %1 removed, 0 put back")
+                                  .arg(LinesStarting(record, "copied: ").size() + LinesStarting(record, "folder created: ").size()))
+            << record.toStdString();
+        EXPECT_TRUE(LinesStarting(record, "left: ").isEmpty()) << record.toStdString();
     }
 }
 
