@@ -1,5 +1,7 @@
 #include "Interruption.h"
 
+#include "SystemCalls.h"
+
 #include <QSocketNotifier>
 #include <QCoreApplication>
 #include <atomic>
@@ -46,7 +48,7 @@ void CatchSignals(std::function<void(int)> onSignal)
 {
     s_onSignal = std::move(onSignal);
     if (s_wakeUp[0] < 0) {
-        if (::pipe2(s_wakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (SystemCalls::MakePipe(s_wakeUp) != 0)
             return;
         auto* notifier = new QSocketNotifier(s_wakeUp[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
@@ -85,7 +87,7 @@ QString Reason()
 {
     if (s_signal)
         return QStringLiteral("The installation was stopped by the signal %1 (%2).")
-            .arg(QString::fromLatin1(sigabbrev_np(s_signal)).prepend(QStringLiteral("SIG")),
+            .arg(QString::fromLatin1(SystemCalls::SignalName(s_signal)).prepend(QStringLiteral("SIG")),
                  QString::fromLocal8Bit(strsignal(s_signal)));
     return s_reason;
 }

@@ -2,6 +2,7 @@
 
 #include "FileSupport.h"
 #include "Folders.h"
+#include "SystemCalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -381,9 +382,9 @@ FileResult PassRecord::BeforeWrite(const fs::path& target, bool existed)
     if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return FileResult::success();
     const fs::path kept = SetAsideName(target);
-    if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0)
+    if (const int error = SystemCalls::RenameNoReplace(target, kept))
         return FileResult::failure(QStringLiteral("Cannot keep the previous version of %1 while it is replaced: %2")
-                                       .arg(Quoted(target), Reason(errno)));
+                                       .arg(Quoted(target), Reason(error)));
     m_setAside.insert(target.native());
     m_setAsideOrder.push_back(target);
     return FileResult::success();
@@ -392,22 +393,12 @@ FileResult PassRecord::BeforeWrite(const fs::path& target, bool existed)
 FileResult PassRecord::SyncData()
 {
     m_writeback.Stop();
-    std::set<dev_t> synced;
     std::vector<fs::path> places = m_roots;
     places.push_back(m_file.parent_path());
-    for (const fs::path& place : places) {
-        const int fd = ::open(place.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;   // a folder the pass did not reach
-        struct stat st;
-        int error = 0;
-        if (::fstat(fd, &st) == 0 && synced.insert(st.st_dev).second && ::syncfs(fd) != 0)
-            error = errno;
-        ::close(fd);
-        if (error)
-            return FileResult::failure(
-                QStringLiteral("Cannot put the installed files on disk in %1: %2").arg(QuotedFolder(place), Reason(error)));
-    }
+    fs::path place;
+    if (const int error = SystemCalls::SyncWritten(places, place))
+        return FileResult::failure(
+            QStringLiteral("Cannot put the installed files on disk in %1: %2").arg(QuotedFolder(place), Reason(error)));
     return FileResult::success();
 }
 

@@ -5,6 +5,7 @@
 // undone at the next start, a re-run then installs exactly the CD, and a
 // second installation on the same volume is refused.
 #include "Sandbox.h"
+#include "SystemCalls.h"
 
 #include <QString>
 #include <QStringList>
@@ -279,7 +280,7 @@ std::vector<Fault> Faults()
     const auto nothing = [](Machine&, Pass) {};
     std::vector<Fault> faults;
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGKILL})
-        faults.push_back({sigabbrev_np(signal), signal, false, nothing, nothing, sigabbrev_np(signal)});
+        faults.push_back({SystemCalls::SignalName(signal), signal, false, nothing, nothing, SystemCalls::SignalName(signal)});
     faults.push_back({"a full volume", 0, true, MountSmallVolume,
                       [](Machine& m, Pass) {
                           Unmount(m.box.volume / "Applications");
