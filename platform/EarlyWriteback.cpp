@@ -64,6 +64,12 @@ int EarlyWriteback::Rounds() const
     return m_rounds;
 }
 
+bool EarlyWriteback::Running() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_thread.joinable();
+}
+
 void EarlyWriteback::run()
 {
     std::unique_lock lock(m_mutex);

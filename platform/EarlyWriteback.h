@@ -30,6 +30,8 @@ public:
     void Stop();
     // How many rounds the thread has made since it started.
     int Rounds() const;
+    // Whether the thread is running (from Watch until Stop).
+    bool Running() const;
 
 private:
     void run();

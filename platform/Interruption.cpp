@@ -6,12 +6,9 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace Interruption {
@@ -33,14 +30,7 @@ void Handle(int signal)
     errno = saved;
 }
 
-int TestDelayMs()
-{
-    static const int delay = [] {
-        const char* value = std::getenv("LUMORA_TEST_CHECKPOINT_DELAY_MS");
-        return value ? std::atoi(value) : 0;
-    }();
-    return delay;
-}
+std::atomic<CheckPointHook> s_hook{nullptr};
 
 } // namespace
 
@@ -101,9 +91,14 @@ void Clear()
 
 bool CheckPoint()
 {
-    if (const int delay = TestDelayMs())
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (const CheckPointHook hook = s_hook.load(std::memory_order_relaxed))
+        hook();
     return Requested();
+}
+
+void SetCheckPointHook(CheckPointHook hook)
+{
+    s_hook.store(hook);
 }
 
 }

@@ -5,7 +5,6 @@
 #include "ProgressLine.h"
 #include "WizardFixture.h"
 
-#include <QThread>
 #include <fstream>
 
 namespace {
@@ -113,12 +112,14 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
 {
     fs::create_directories(sb.media);
     ProgressLine line(*label, PlanOf({{"a.jpg", 3000}, {"b.jpg", 2000}}));
+    ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
+    line.SetClock([&now] { return now; });
     line.BeginStep(0);
     Sandbox::WriteFile(sb.volume / "a.jpg", std::string(3000, 'a'));
 
     line.BeforeWrite(sb.volume / "a.jpg", false);
     EXPECT_EQ(line.Text(), QStringLiteral("Step 1 of 1 · file 0 of 2 · 0 of 5 KB\na.jpg"));
-    QThread::msleep(int(ProgressLine::kInterval.count()) + 10);
+    now += ProgressLine::kInterval;   // the line may be shown again
     line.FileWritten(sb.volume / "a.jpg");
     EXPECT_EQ(label->Text(), QStringLiteral("Step 1 of 1 · file 1 of 2 · 3 of 5 KB\na.jpg"));
 
@@ -127,7 +128,7 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
         << "a step that ended short says so";
 
     // Copies after the step (the web updater's) are no part of it.
-    QThread::msleep(int(ProgressLine::kInterval.count()) + 10);
+    now += ProgressLine::kInterval;   // the line may be shown again
     line.BeforeWrite(sb.volume / "a.jpg", true);
     line.FileWritten(sb.volume / "a.jpg");
     EXPECT_EQ(label->Text(), QStringLiteral("Step 1 of 1 · file 1 of 2 · 3 of 5 KB"));
