@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,6 +271,9 @@ std::vector<Fault> Faults()
                       [](Machine& m, Pass pass) { Unmount(CommitFolder(m, pass)); }, "Read-only file system"});
     return faults;
 }
+
+void PrintTo(Pass pass, std::ostream* out) { *out << (pass == Pass::Keynote ? "Keynote" : "PowerPoint"); }
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
 // Each pass with each fault: a row of its own, named after both.
 class PassTransactionFaults : public ::testing::TestWithParam<std::tuple<Pass, Fault>> {};
