@@ -2,6 +2,7 @@
 
 #include "InstallLock.h"
 #include "PassJournal.h"
+#include "StaleTemporaries.h"
 
 #include <QtGlobal>
 #include <memory>
@@ -27,6 +28,10 @@ Start TakeVolume()
         break;
     }
 
+    // A run killed while copying left its temporaries beside their targets
+    // (only the holder of the lock may take them away); they go first, so
+    // that undoing that run finds the folders it made empty and removes them.
+    StaleTemporaries::Remove();
     const PassRecord::Recovery recovery = PassJournal::Recover(folder);
     if (recovery.found != PassRecord::Found::RolledBack)
         return start;

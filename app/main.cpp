@@ -10,7 +10,6 @@
 #include "InstallRecord.h"
 #include "MenuBar1.h"
 #include "NoDisplayGuard.h"
-#include "StaleTemporaries.h"
 #include "Unattended.h"
 #include "VolumeCheck.h"
 #include "mainWindow.h"
@@ -87,10 +86,6 @@ int main(int argc, char** argv)
             MsgBox(VolumeCheck::kBusy);
         return 1;
     }
-    // A run killed while copying left its temporaries beside their targets;
-    // only the holder of the lock may take them away.
-    StaleTemporaries::Remove();
-
     InstallRecord record(command.logFile);
     int status = 0;
     if (unattended) {
