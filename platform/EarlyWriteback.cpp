@@ -1,8 +1,9 @@
 #include "EarlyWriteback.h"
 
+#include "SystemCalls.h"
+
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,23 +20,6 @@ constexpr std::chrono::milliseconds kPeriod{20};
 // round is passed over while more than this waits to be written out (the
 // big files' data then goes at the final sync, as it would without this).
 constexpr long long kMostDirty = 32ll << 20;
-
-// The data waiting to be written out, all file systems together, in bytes;
-// -1 when the system does not tell.
-long long dirtyBytes()
-{
-    FILE* info = std::fopen("/proc/meminfo", "re");
-    if (!info)
-        return -1;
-    char line[128];
-    long long kib = -1;
-    while (std::fgets(line, sizeof line, info)) {
-        if (std::sscanf(line, "Dirty: %lld kB", &kib) == 1)
-            break;
-    }
-    std::fclose(info);
-    return kib < 0 ? -1 : kib << 10;
-}
 
 }
 
@@ -80,6 +64,12 @@ int EarlyWriteback::Rounds() const
     return m_rounds;
 }
 
+bool EarlyWriteback::Running() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_thread.joinable();
+}
+
 void EarlyWriteback::run()
 {
     std::unique_lock lock(m_mutex);
@@ -87,9 +77,9 @@ void EarlyWriteback::run()
         const std::vector<int> folders = m_folders;
         ++m_rounds;
         lock.unlock();
-        if (dirtyBytes() <= kMostDirty) {
+        if (SystemCalls::DirtyBytes() <= kMostDirty) {
             for (int fd : folders)
-                ::syncfs(fd);
+                SystemCalls::StartWriteOut(fd);
         }
         lock.lock();
     }

@@ -4,10 +4,11 @@
 // The system writes dirty data out on its own only some 30 s later, so a
 // copy that must be durable at its end otherwise pays for all of it at once.
 // A thread of its own asks for the file systems of the folders watched to
-// be written out every few milliseconds (syncfs), which also sets the disk
-// working in parallel with the copy, unless much is waiting (a big file's
-// data), which would stall the copy's other work. It never reports: the
-// final sync does.
+// be written out every few milliseconds (SystemCalls::StartWriteOut: syncfs
+// on Linux, nothing where a system has no such call), which also sets the
+// disk working in parallel with the copy, unless much is waiting (a big
+// file's data), which would stall the copy's other work. It never reports:
+// the final sync does.
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -29,6 +30,8 @@ public:
     void Stop();
     // How many rounds the thread has made since it started.
     int Rounds() const;
+    // Whether the thread is running (from Watch until Stop).
+    bool Running() const;
 
 private:
     void run();

@@ -3,13 +3,13 @@
 #include "FileFaults.h"
 #include "FileSupport.h"
 #include "Interruption.h"
+#include "SystemCalls.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -34,7 +34,7 @@ constexpr size_t kMaxChunkBetween = size_t(1) << 20;
 constexpr size_t kMaxChunkAlone = size_t(64) << 20;
 constexpr size_t kBuffer = size_t(256) << 10;   // when the kernel cannot copy in place
 
-[[maybe_unused]] size_t nextChunk(size_t chunk, size_t maximum, ssize_t copied, std::chrono::steady_clock::duration took)
+size_t nextChunk(size_t chunk, size_t maximum, ssize_t copied, std::chrono::steady_clock::duration took)
 {
     if (took < std::chrono::milliseconds(2) && size_t(copied) == chunk)
         return std::min(chunk * 2, maximum);
@@ -54,19 +54,15 @@ FileResult failure(const fs::path& source, const fs::path& folder, int error)
     return failure(source, folder, Reason(error));
 }
 
-// Whether to try the kernel's in-place copy first. Built with
-// LUMORA_PORTABLE_COPY (for systems without copy_file_range) every copy
-// takes plain reads and writes.
+// Whether to try the kernel's in-place copy first. Where the system has none
+// every copy takes plain reads and writes.
 bool inPlaceCopyAvailable()
 {
-#if defined(__linux__) && !defined(LUMORA_PORTABLE_COPY)
-    return !FileFaultHookInstalled() || InjectedFileFault(FileOp::InPlaceCopy, {}) == 0;
-#else
-    return false;
-#endif
+    return SystemCalls::HasInPlaceCopy()
+        && (!FileFaultHookInstalled() || InjectedFileFault(FileOp::InPlaceCopy, {}) == 0);
 }
 
-[[maybe_unused]] bool inPlaceCopyUnsupported(int error)
+bool inPlaceCopyUnsupported(int error)
 {
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
@@ -151,10 +147,9 @@ int DataCopy::copyRange(off_t length, bool toEnd)
     while (left > 0) {
         const size_t most = size_t(std::min<off_t>(left, off_t(m_chunk)));
         ssize_t n;
-#if defined(__linux__) && !defined(LUMORA_PORTABLE_COPY)
         if (m_inPlace) {
             const auto start = std::chrono::steady_clock::now();
-            n = ::copy_file_range(m_in, nullptr, m_out, nullptr, most, 0);
+            n = SystemCalls::CopyInPlace(m_in, m_out, most);
             const bool emptyCopyOfFullFile = n == 0 && !m_copiedAny && toEnd;   // e.g. /proc files
             if ((n < 0 && inPlaceCopyUnsupported(errno)) || emptyCopyOfFullFile) {
                 m_inPlace = false;
@@ -162,9 +157,9 @@ int DataCopy::copyRange(off_t length, bool toEnd)
             }
             if (n > 0)
                 m_chunk = nextChunk(m_chunk, m_maxChunk, n, std::chrono::steady_clock::now() - start);
-        } else
-#endif
+        } else {
             n = readWrite(most);
+        }
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -211,26 +206,21 @@ std::atomic<bool> linkingUnnamedFails{false};
 // A new file being written, with no name yet or under a temporary name.
 struct Output {
     int fd = -1;
-    std::string temp;   // empty: no name (O_TMPFILE)
+    std::string temp;   // empty: no name
 };
 
 Output create(const OpenFolder& to, mode_t mode, bool mayBeUnnamed, dev_t device)
 {
     Output out;
-#ifdef O_TMPFILE
     if (mayBeUnnamed && !linkingUnnamedFails.load(std::memory_order_relaxed)
         && refusedUnnamed.load(std::memory_order_relaxed) != device) {
-        out.fd = ::openat(to.Descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        out.fd = SystemCalls::OpenUnnamed(to.Descriptor(), mode);
         if (out.fd >= 0)
             return out;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return out;
         refusedUnnamed.store(device, std::memory_order_relaxed);
     }
-#else
-    (void)mayBeUnnamed;
-    (void)device;
-#endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         out.temp = TempName();
         out.fd = ::openat(to.Descriptor(), out.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -240,31 +230,14 @@ Output create(const OpenFolder& to, mode_t mode, bool mayBeUnnamed, dev_t device
     return out;
 }
 
-// Whether this system refused to link an unnamed file by its descriptor
-// alone (AT_EMPTY_PATH): before Linux 6.10 only privileged users may.
-std::atomic<bool> emptyPathRefused{false};
-
 // Gives the unnamed file its name. 0, errno, or -1 when the system cannot
 // link such files at all (the caller writes it again the temporary way).
-// By the descriptor itself first: a name through /proc costs a lookup of
-// four more names, some 3 µs a file.
 int linkUnnamed(int fd, const OpenFolder& to, const std::string& name)
 {
-    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", to.Descriptor(), name.c_str(), AT_EMPTY_PATH) == 0)
-            return 0;
-        if (errno != EPERM && errno != ENOENT && errno != EINVAL)
-            return errno;
-        emptyPathRefused.store(true, std::memory_order_relaxed);
-    }
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, self, to.Descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
-        return errno;
-    linkingUnnamedFails.store(true, std::memory_order_relaxed);   // neither way here
-    return -1;
+    const int linked = SystemCalls::LinkUnnamed(fd, to.Descriptor(), name);
+    if (linked < 0)
+        linkingUnnamedFails.store(true, std::memory_order_relaxed);
+    return linked;
 }
 
 // The whole file into out, with its mode and time. 0 or errno.

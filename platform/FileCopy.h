@@ -3,8 +3,9 @@
 // walks that hold their folders open and copy item by item.
 //
 // No file ever stands incomplete under its final name. A new file is written
-// with no name at all (O_TMPFILE) and linked into its folder once complete;
-// where the file system cannot do that, and for a file that replaces another,
+// with no name at all (O_TMPFILE, SystemCalls::OpenUnnamed) and linked into
+// its folder once complete; where the system or its file system cannot do
+// that, and for a file that replaces another,
 // it is written under a temporary name beside it (FileSupport::TempName) and
 // renamed into place. A killed copy leaves at most such a temporary, which
 // RemoveStaleTemporaries clears at the next start. A failed copy removes

@@ -1,6 +1,7 @@
 #include "Folders.h"
 
 #include "ColonPath.h"
+#include "SystemCalls.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -23,9 +24,9 @@ fs::path programFolder()
     if (QCoreApplication::instance()) {
         folder = QCoreApplication::applicationDirPath().toStdString();
     } else {
+        folder = SystemCalls::RunningProgram().parent_path();
         std::error_code ec;
-        folder = fs::read_symlink("/proc/self/exe", ec).parent_path();
-        if (ec)
+        if (folder.empty())
             folder = fs::current_path(ec);
     }
 #ifdef Q_OS_MACOS

@@ -1,15 +1,14 @@
 #include "Interruption.h"
 
+#include "SystemCalls.h"
+
 #include <QSocketNotifier>
 #include <QCoreApplication>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace Interruption {
@@ -31,14 +30,7 @@ void Handle(int signal)
     errno = saved;
 }
 
-int TestDelayMs()
-{
-    static const int delay = [] {
-        const char* value = std::getenv("LUMORA_TEST_CHECKPOINT_DELAY_MS");
-        return value ? std::atoi(value) : 0;
-    }();
-    return delay;
-}
+std::atomic<CheckPointHook> s_hook{nullptr};
 
 } // namespace
 
@@ -46,7 +38,7 @@ void CatchSignals(std::function<void(int)> onSignal)
 {
     s_onSignal = std::move(onSignal);
     if (s_wakeUp[0] < 0) {
-        if (::pipe2(s_wakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (SystemCalls::MakePipe(s_wakeUp) != 0)
             return;
         auto* notifier = new QSocketNotifier(s_wakeUp[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
@@ -85,7 +77,7 @@ QString Reason()
 {
     if (s_signal)
         return QStringLiteral("The installation was stopped by the signal %1 (%2).")
-            .arg(QString::fromLatin1(sigabbrev_np(s_signal)).prepend(QStringLiteral("SIG")),
+            .arg(QString::fromLatin1(SystemCalls::SignalName(s_signal)).prepend(QStringLiteral("SIG")),
                  QString::fromLocal8Bit(strsignal(s_signal)));
     return s_reason;
 }
@@ -99,9 +91,14 @@ void Clear()
 
 bool CheckPoint()
 {
-    if (const int delay = TestDelayMs())
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (const CheckPointHook hook = s_hook.load(std::memory_order_relaxed))
+        hook();
     return Requested();
+}
+
+void SetCheckPointHook(CheckPointHook hook)
+{
+    s_hook.store(hook);
 }
 
 }

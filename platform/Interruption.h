@@ -22,8 +22,14 @@ QString Reason();                      // why the pass was stopped
 void Clear();
 
 // A point where a long operation may stop: true when a stop was asked.
-// LUMORA_TEST_CHECKPOINT_DELAY_MS makes every check point wait that long,
-// so a test can catch a child process in the middle of a big file.
 bool CheckPoint();
+
+// Called at every check point before it looks for a stop, on the thread
+// that reached it; nullptr for none (the program's own state). Only test
+// programs install one: to hold a run at an exact point (in the middle of
+// a file) while the test signals or kills it. Install it before any pass
+// starts.
+using CheckPointHook = void (*)();
+void SetCheckPointHook(CheckPointHook hook);
 
 }

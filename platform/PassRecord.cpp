@@ -2,6 +2,7 @@
 
 #include "FileSupport.h"
 #include "Folders.h"
+#include "SystemCalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -756,6 +757,8 @@ void PassRecord::Naming(const fs::path& target, dev_t device, ino_t inode)
 
 void PassRecord::FileWritten(const fs::path& target)
 {
+    if (m_dataSynced && std::find(m_lastFiles.begin(), m_lastFiles.end(), target.parent_path()) == m_lastFiles.end())
+        m_lastFiles.push_back(target.parent_path());
     if (target == m_named)
         return;
     size_t root = 0;
@@ -799,8 +802,8 @@ FileResult PassRecord::BeforeWrite(const fs::path& target, bool existed)
     if (parent.StatOf(path.Name(), st) == 0 && S_ISDIR(st.st_mode))
         return FileResult::success();
     const std::string hidden = SetAsideName(path.Name(), m_token);
-    if (::renameat2(parent.Descriptor(), path.Name().c_str(), parent.Descriptor(), hidden.c_str(), RENAME_NOREPLACE) != 0)
-        return FileResult::failure(FileError{FileAction::SetAside, errno, target, {}});
+    if (const int error = SystemCalls::RenameNoReplace(parent.Descriptor(), path.Name(), hidden))
+        return FileResult::failure(FileError{FileAction::SetAside, error, target, {}});
     m_setAside.insert(key);
     m_setAsideOrder.emplace_back(root, path);
     return FileResult::success();
@@ -809,36 +812,22 @@ FileResult PassRecord::BeforeWrite(const fs::path& target, bool existed)
 FileResult PassRecord::SyncData()
 {
     m_writeback.Stop();
-    std::set<dev_t> synced;
     std::vector<fs::path> places = m_copied;
     places.push_back(m_file.parent_path());
-    for (const fs::path& place : places) {
-        const int fd = ::open(place.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;   // a folder the pass did not reach
-        struct stat st;
-        int error = 0;
-        if (::fstat(fd, &st) == 0 && synced.insert(st.st_dev).second && ::syncfs(fd) != 0)
-            error = errno;
-        ::close(fd);
-        if (error)
-            return FileResult::failure(FileError{FileAction::Sync, error, place, {}});
-    }
+    fs::path place;
+    if (const int error = SystemCalls::SyncWritten(places, place))
+        return FileResult::failure(FileError{FileAction::Sync, error, place, {}});
+    m_dataSynced = true;
     return FileResult::success();
 }
 
 FileResult PassRecord::Commit()
 {
-    // The pass's last files (the install log, receipts, pref.txt) went
-    // below the roots after SyncData: they go to disk before the commit.
-    std::set<dev_t> synced;
-    for (const OpenFolder& root : m_held->open) {
-        struct stat st;
-        if (!root.IsOpen() || ::fstat(root.Descriptor(), &st) != 0 || !synced.insert(st.st_dev).second)
-            continue;
-        if (::syncfs(root.Descriptor()) != 0)
-            return FileResult::failure(FileError{FileAction::Sync, errno, root.Path(), {}});
-    }
+    // The pass's last files (the install log, receipts, pref.txt) were
+    // written after SyncData: they go to disk before the commit line.
+    fs::path place;
+    if (const int error = SystemCalls::SyncWritten(m_lastFiles, place))
+        return FileResult::failure(FileError{FileAction::Sync, error, place, {}});
     m_pending += kCommitted;
     m_pending += '\n';
     if (FileResult committed = Flush(true); !committed)

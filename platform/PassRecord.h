@@ -153,6 +153,10 @@ private:
     std::vector<std::pair<size_t, RelativePath>> m_setAsideOrder;
     std::filesystem::path m_named;                      // the last target told by Naming
     std::vector<std::filesystem::path> m_copied;        // copy targets, to find the volumes to sync
+    // The folders of the files written since the data was synced (the
+    // pass's last files), synced at the commit.
+    std::vector<std::filesystem::path> m_lastFiles;
+    bool m_dataSynced = false;
     // The folder the last item was looked at in, kept open: a copy writes
     // folder by folder.
     size_t m_parentRoot = SIZE_MAX;

@@ -1,7 +1,7 @@
 # Shared by scripts/test and scripts/try (sourced, not run): the Debian
 # packages the build needs, and the build itself.
 
-PACKAGES=(cmake make g++ qt6-base-dev libgtest-dev)
+PACKAGES=(cmake make ninja-build ccache g++ qt6-base-dev libgtest-dev)
 
 # Installs the packages that are missing; does nothing when all are there.
 ensure_packages() {
@@ -41,6 +41,17 @@ build_in() {
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         options+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
     fi
+    use_ccache
     cmake -S . -B "$dir" "${options[@]}"
     cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+}
+
+# Compiles through ccache when the machine has it (CMake takes the launcher
+# from the environment when it configures a build folder). Precompiled
+# headers are cached only when ccache is told to accept them.
+use_ccache() {
+    if command -v ccache >/dev/null; then
+        export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+        export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    fi
 }

@@ -243,7 +243,10 @@ TEST_F(InstallRecordRun, LogFileHoldsOnlyTheLatestRun)
 {
     sandbox.MakeCD();
     const fs::path logFile = sandbox.root / "run.log";
-    Sandbox::WriteFile(logFile, std::string(10000, 'o') + "\n");
+    // Built in place: GCC 12 takes a temporary's + "\n" for an overflow (-Warray-bounds).
+    std::string earlier(10000, 'o');
+    earlier += '\n';
+    Sandbox::WriteFile(logFile, earlier);
     ASSERT_EQ(RunInstaller({"--unattended", "keynote", "--log", Path(logFile)}).status, 0);
     const QString record = Read(logFile);
     EXPECT_TRUE(record.startsWith("=== Lumora Installer run ")) << record.left(200).toStdString();

@@ -4,21 +4,23 @@
 // it found it (the earlier log and pref.txt byte for byte), a killed one is
 // undone at the next start, a re-run then installs exactly the CD, and a
 // second installation on the same volume is refused.
+#include "CheckPointGate.h"
 #include "Sandbox.h"
+#include "SystemCalls.h"
 
 #include <QString>
 #include <QStringList>
-#include <chrono>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -62,15 +64,17 @@ std::map<std::string, std::string> Contents(const fs::path& dir)
     return failure;
 }
 
-// The program in a child process, its output in files.
+// The program in a child process, its output in files. With a gate, the
+// program's test build, held at its first check point until the gate lets
+// it go.
 class Child {
 public:
-    Child(const Sandbox& box, const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
-          const fs::path& media)
+    Child(const Sandbox& box, const std::vector<std::string>& arguments, const fs::path& media,
+          CheckPointGate* gate = nullptr)
         : m_out(box.root / ("out-" + std::to_string(++s_count))), m_err(box.root / ("err-" + std::to_string(s_count)))
     {
         const char* bin = std::getenv("LUMORA_BUILD_BIN");
-        const std::string program = std::string(bin ? bin : ".") + "/lumora-installer";
+        const std::string program = std::string(bin ? bin : ".") + (gate ? "/lumora-installer-gated" : "/lumora-installer");
         std::vector<std::string> args{program};
         args.insert(args.end(), arguments.begin(), arguments.end());
         m_pid = ::fork();
@@ -82,10 +86,10 @@ public:
             ::setenv("LUMORA_VOLUME", box.volume.c_str(), 1);
             ::setenv("HOME", box.home.c_str(), 1);
             ::setenv("LUMORA_MEDIA", media.c_str(), 1);
-            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LUMORA_TEST_CHECKPOINT_DELAY_MS"})
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
                 ::unsetenv(name);
-            for (const auto& [name, value] : env)
-                ::setenv(name.c_str(), value.c_str(), 1);
+            if (gate)
+                gate->PassToChild();
             const int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
@@ -94,6 +98,8 @@ public:
                 ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (gate)
+            gate->ChildStarted();
     }
 
     ~Child()
@@ -102,35 +108,6 @@ public:
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
         }
-    }
-
-    // Waits until the child holds a file under folder (its own folder left
-    // out) of at least 1 MiB and short of the big file: a big file half
-    // copied. False when the run ended first or a minute went by.
-    bool WaitForHalfCopiedBigFile(const fs::path& folder)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        const std::string fds = "/proc/" + std::to_string(m_pid) + "/fd";
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::error_code ec;
-            for (const auto& fd : fs::directory_iterator(fds, ec)) {
-                std::error_code linkError;
-                const std::string target = fs::read_symlink(fd.path(), linkError).string();
-                struct stat st;
-                if (linkError || target.rfind(folder.string(), 0) != 0
-                    || target.find(kInstallerFolder) != std::string::npos || ::stat(fd.path().c_str(), &st) != 0)
-                    continue;
-                if (S_ISREG(st.st_mode) && size_t(st.st_size) >= (size_t(1) << 20) && size_t(st.st_size) < kBig)
-                    return true;
-            }
-            int status;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_reaped = true;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
     }
 
     void Signal(int signal) { ::kill(m_pid, signal); }
@@ -204,9 +181,9 @@ public:
         return {"--unattended", "powerpoint", "--office", office.string()};
     }
 
-    std::unique_ptr<Child> Start(Pass pass, const std::map<std::string, std::string>& env = {})
+    std::unique_ptr<Child> Start(Pass pass, CheckPointGate* gate = nullptr)
     {
-        return std::make_unique<Child>(box, Arguments(pass), env, box.media);
+        return std::make_unique<Child>(box, Arguments(pass), box.media, gate);
     }
     Outcome Run(Pass pass) { return Start(pass)->Wait(); }
 
@@ -279,7 +256,7 @@ std::vector<Fault> Faults()
     const auto nothing = [](Machine&, Pass) {};
     std::vector<Fault> faults;
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGKILL})
-        faults.push_back({sigabbrev_np(signal), signal, false, nothing, nothing, sigabbrev_np(signal)});
+        faults.push_back({SystemCalls::SignalName(signal), signal, false, nothing, nothing, SystemCalls::SignalName(signal)});
     faults.push_back({"a full volume", 0, true, MountSmallVolume,
                       [](Machine& m, Pass) {
                           Unmount(m.box.volume / "Applications");
@@ -295,74 +272,91 @@ std::vector<Fault> Faults()
     return faults;
 }
 
-TEST(PassTransaction, AFailedStoppedOrKilledPassChangesNothingAndARerunInstallsTheCD)
+void PrintTo(Pass pass, std::ostream* out) { *out << (pass == Pass::Keynote ? "Keynote" : "PowerPoint"); }
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+// Each pass with each fault: a row of its own, named after both.
+class PassTransactionFaults : public ::testing::TestWithParam<std::tuple<Pass, Fault>> {};
+
+TEST_P(PassTransactionFaults, AFailedStoppedOrKilledPassChangesNothingAndARerunInstallsTheCD)
 {
-    for (const Pass pass : {Pass::Keynote, Pass::PowerPoint}) {
-        for (const Fault& fault : Faults()) {
-            SCOPED_TRACE(std::string(pass == Pass::Keynote ? "Keynote, " : "PowerPoint, ") + fault.name);
-            if (fault.needsRoot && !IsRoot()) {
-                std::cout << "[  SKIPPED ] " << fault.name << ": needs root for its mounts\n";
-                continue;
-            }
-            Machine m;
-            const auto before = m.Disk();
-            fault.make(m, pass);
-            if (::testing::Test::HasFatalFailure())
-                return;
+    const auto& [pass, fault] = GetParam();
+    if (fault.needsRoot && !IsRoot())
+        GTEST_SKIP() << fault.name << " needs root for its mounts";
+    Machine m;
+    const auto before = m.Disk();
+    fault.make(m, pass);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
-            Outcome run;
-            if (fault.signal) {
-                auto child = m.Start(pass, {{"LUMORA_TEST_CHECKPOINT_DELAY_MS", "100"}});
-                ASSERT_TRUE(child->WaitForHalfCopiedBigFile(m.box.volume)) << "the big file was never half copied";
-                child->Signal(fault.signal);
-                run = child->Wait();
-            } else {
-                run = m.Run(pass);
-            }
+    Outcome run;
+    if (fault.signal) {
+        CheckPointGate gate;
+        auto child = m.Start(pass, &gate);
+        ASSERT_TRUE(gate.WaitUntilHeld()) << "the run ended before the middle of a file";
+        child->Signal(fault.signal);
+        gate.Release();
+        run = child->Wait();
+    } else {
+        run = m.Run(pass);
+    }
 
-            if (fault.signal == SIGKILL) {
-                EXPECT_EQ(run.status, 128 + SIGKILL);
-                ASSERT_TRUE(fs::exists(m.Record()));
-                // The next start undoes it before anything else: a run that
-                // finds no CD and so changes nothing itself.
-                Child next(m.box, m.Arguments(pass), {}, m.box.root / "no CD here");
-                const Outcome recovery = next.Wait();
-                EXPECT_EQ(recovery.status, 1);
-                EXPECT_EQ(recovery.err.rfind("lumora-installer: The installation that was interrupted last time has been undone", 0), 0u)
-                    << recovery.err;
-                // Said as it begins, before the wizard's first page.
-                EXPECT_EQ(recovery.out.rfind("Cleaning up an interrupted installation…\n", 0), 0u) << recovery.out;
-            } else {
-                EXPECT_EQ(run.status, 1) << run.err;
-                if (fault.reason) {
-                    EXPECT_NE(run.err.find(fault.reason), std::string::npos) << run.err;
-                    EXPECT_NE(run.err.find("Nothing was changed"), std::string::npos) << run.err;
-                }
-                if (fault.signal) {
-                    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-                    // The undoing is told as the window tells it.
-                    EXPECT_NE(run.out.find("  Stopping: removing what was copied…\n"), std::string::npos) << run.out;
-                }
-            }
-            fault.undo(m, pass);
-            EXPECT_TRUE(SameContents(before, m.Disk()));
-            EXPECT_FALSE(fs::exists(m.Record()));
-
-            const Outcome rerun = m.Run(pass);
-            EXPECT_EQ(rerun.status, 0) << rerun.err;
-            m.ExpectInstalled(pass);
+    if (fault.signal == SIGKILL) {
+        EXPECT_EQ(run.status, 128 + SIGKILL);
+        ASSERT_TRUE(fs::exists(m.Record()));
+        // The next start undoes it before anything else: a run that finds no
+        // CD and so changes nothing itself.
+        Child next(m.box, m.Arguments(pass), m.box.root / "no CD here");
+        const Outcome recovery = next.Wait();
+        EXPECT_EQ(recovery.status, 1);
+        EXPECT_EQ(recovery.err.rfind("lumora-installer: The installation that was interrupted last time has been undone", 0), 0u)
+            << recovery.err;
+        // Said as it begins, before the wizard's first page.
+        EXPECT_EQ(recovery.out.rfind("Cleaning up an interrupted installation…\n", 0), 0u) << recovery.out;
+    } else {
+        EXPECT_EQ(run.status, 1) << run.err;
+        if (fault.reason) {
+            EXPECT_NE(run.err.find(fault.reason), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("Nothing was changed"), std::string::npos) << run.err;
+        }
+        if (fault.signal) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            // The undoing is told as the window tells it.
+            EXPECT_NE(run.out.find("  Stopping: removing what was copied…\n"), std::string::npos) << run.out;
         }
     }
+    fault.undo(m, pass);
+    EXPECT_TRUE(SameContents(before, m.Disk()));
+    EXPECT_FALSE(fs::exists(m.Record()));
+
+    const Outcome rerun = m.Run(pass);
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    m.ExpectInstalled(pass);
 }
+
+std::string RowName(const ::testing::TestParamInfo<std::tuple<Pass, Fault>>& info)
+{
+    const auto& [pass, fault] = info.param;
+    std::string name = pass == Pass::Keynote ? "Keynote_" : "PowerPoint_";
+    for (const char* c = fault.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PassTransactionFaults,
+                         ::testing::Combine(::testing::Values(Pass::Keynote, Pass::PowerPoint), ::testing::ValuesIn(Faults())),
+                         RowName);
 
 TEST(PassTransaction, ASecondInstallationOnTheVolumeIsRefusedAndTheFirstCompletes)
 {
     for (const auto& [first, second] : {std::pair{Pass::Keynote, Pass::PowerPoint}, std::pair{Pass::PowerPoint, Pass::Keynote}}) {
         SCOPED_TRACE(first == Pass::Keynote ? "Keynote first" : "PowerPoint first");
         Machine m;
-        auto running = m.Start(first, {{"LUMORA_TEST_CHECKPOINT_DELAY_MS", "20"}});
-        ASSERT_TRUE(running->WaitForHalfCopiedBigFile(m.box.volume));
+        CheckPointGate gate;
+        auto running = m.Start(first, &gate);
+        ASSERT_TRUE(gate.WaitUntilHeld()) << "the first run ended before the middle of a file";
         const Outcome refused = m.Run(second);
+        gate.Release();
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.err, "lumora-installer: Another Lumora installation is running on this volume.\n");
         EXPECT_EQ(refused.out, "");

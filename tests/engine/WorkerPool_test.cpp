@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -80,17 +81,19 @@ TEST(WorkerPoolTest, WithAWorkerEveryJobRunsOnceAndIsDoneOnlyAfterItRan)
 
 TEST(WorkerPoolTest, CancelWaitsForTheJobsTakenAndHandsOutNoMore)
 {
-    WorkerPool<CountedJob> pool(1);
     auto jobs = Batch(64);
-    pool.Start(jobs);
-    pool.WaitFor(jobs[0], [] {});
-    pool.Cancel();
+    auto pool = std::make_unique<WorkerPool<CountedJob>>(1);
+    pool->Start(jobs);
+    pool->WaitFor(jobs[0], [] {});
+    pool->Cancel();
     int ran = 0;
     for (const CountedJob& job : jobs) {
         EXPECT_EQ(job.done, job.runs == 1) << "a job taken before the cancel is through when Cancel returns";
         ran += job.runs;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Its workers have ended once it is gone: whatever they would still take
+    // has run by then.
+    pool.reset();
     int later = 0;
     for (const CountedJob& job : jobs)
         later += job.runs;

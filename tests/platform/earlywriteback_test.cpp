@@ -34,9 +34,7 @@ TEST(EarlyWriteback, WritesOutWhileWatchedAndNotAfterStop)
     ASSERT_TRUE(ReachesRounds(writeback, 3));
 
     writeback.Stop();
-    const int stopped = writeback.Rounds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(writeback.Rounds(), stopped) << "a write-out was asked for after Stop returned";
+    EXPECT_FALSE(writeback.Running()) << "the thread goes on after Stop returned";
 
     writeback.Watch(box.volume);
     EXPECT_TRUE(ReachesRounds(writeback, 1)) << "Watch after Stop did not start again";
@@ -49,6 +47,6 @@ TEST(EarlyWriteback, AFolderThatCannotBeOpenedStartsNothing)
     EarlyWriteback writeback;
     for (const fs::path& folder : {box.volume / "missing", box.volume / "file"})
         writeback.Watch(folder);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(writeback.Running());
     EXPECT_EQ(writeback.Rounds(), 0);
 }

@@ -4,6 +4,7 @@
 #include "FileFaults.h"
 #include "FolderItem.h"
 #include "Sandbox.h"
+#include "SystemCalls.h"
 
 #include <cerrno>
 #include <utility>
@@ -65,9 +66,8 @@ TEST_P(FileSizeTest, WithoutTheInPlaceCopyTheCopyIsTheSame)
         return ENOSYS;
     });
     CopyAndCheck(box, GetParam().bytes);
-#if defined(__linux__) && !defined(LUMORA_PORTABLE_COPY)
-    EXPECT_EQ(asked, 1) << "the copy asks once whether it may copy in place";
-#endif
+    EXPECT_EQ(asked, SystemCalls::HasInPlaceCopy() ? 1 : 0)
+        << "the copy asks once whether it may copy in place, where the system can";
 }
 
 // The in-place copy starts with 256 KiB and doubles while the kernel is quick.

@@ -3,6 +3,8 @@
 // chosen folders, and Keynote backgrounds into an alternate folder.
 #include "WizardFixture.h"
 
+namespace {
+
 class RoadTest : public WizardFixture {
 protected:
     // Welcome page to the Office location page, choosing PowerPoint.
@@ -221,3 +223,5 @@ TEST_F(RoadTest, KeynoteCancelledAlternateAsksAgainAndDefaultStillWorks)
 
     FinishAndClose();
 }
+
+} // namespace

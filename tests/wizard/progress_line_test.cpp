@@ -6,7 +6,6 @@
 #include "WizardFixture.h"
 
 #include <QFontMetrics>
-#include <QThread>
 #include <fstream>
 
 namespace {
@@ -114,12 +113,14 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
 {
     fs::create_directories(sb.media);
     ProgressLine line(*label, PlanOf({{"a.jpg", 3000}, {"b.jpg", 2000}}));
+    ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
+    line.SetClock([&now] { return now; });
     line.BeginStep(0);
     Sandbox::WriteFile(sb.volume / "a.jpg", std::string(3000, 'a'));
 
     line.BeforeWrite(sb.volume / "a.jpg", false);
     EXPECT_EQ(line.Text(), QStringLiteral("File 0 of 2 · step 1 of 1 · 0 of 5 KB\na.jpg"));
-    QThread::msleep(int(ProgressLine::kInterval.count()) + 10);
+    now += ProgressLine::kInterval;   // the line may be shown again
     line.FileWritten(sb.volume / "a.jpg");
     EXPECT_EQ(label->Text(), QStringLiteral("File 1 of 2 · step 1 of 1 · 3 of 5 KB\na.jpg"));
 
@@ -128,7 +129,7 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
         << "a step that ended short says so";
 
     // Copies after the step (the web updater's) are no part of it.
-    QThread::msleep(int(ProgressLine::kInterval.count()) + 10);
+    now += ProgressLine::kInterval;   // the line may be shown again
     line.BeforeWrite(sb.volume / "a.jpg", true);
     line.FileWritten(sb.volume / "a.jpg");
     EXPECT_EQ(label->Text(), QStringLiteral("File 1 of 2 · step 1 of 1 · 3 of 5 KB"));

@@ -1,0 +1,74 @@
+#pragma once
+// The system calls that not every system has, behind one small interface so
+// that the rest of the platform layer is written once. Each system has one
+// file: SystemCallsLinux.cpp uses what Linux offers (files with no name,
+// the kernel's in-place copy, syncfs, renameat2, pipe2, sigabbrev_np,
+// /proc); SystemCallsPosix.cpp stands in with plain POSIX wherever another
+// system (macOS) builds, or when LUMORA_PORTABLE asks for it on Linux. The
+// build compiles exactly one of them; the next system is a new file.
+//
+// Where the POSIX file cannot do something at all it says so (ENOSYS,
+// EOPNOTSUPP, false), and the caller takes its portable way: a temporary
+// name and a rename instead of a file with no name, reads and writes
+// instead of the in-place copy.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace SystemCalls {
+
+// ---- files with no name ---------------------------------------------------
+
+// Opens a new file with no name in the folder folderFd, for writing, with
+// mode. -1 with errno when it cannot be made; EOPNOTSUPP, EISDIR or EINVAL
+// when the system or its file system has no such files (write it under a
+// temporary name instead).
+int OpenUnnamed(int folderFd, mode_t mode);
+// Gives the unnamed file fd the name name in folderFd. 0, errno, or -1 when
+// the system cannot link such files at all.
+int LinkUnnamed(int fd, int folderFd, const std::string& name);
+
+// ---- the data of a file ---------------------------------------------------
+
+// Whether the kernel can copy between two files in place.
+bool HasInPlaceCopy();
+// Copies up to most bytes from in to out at their positions, in the kernel.
+// Bytes copied, 0 at the end, or -1 with errno (ENOSYS without it).
+ssize_t CopyInPlace(int in, int out, size_t most);
+
+// ---- putting data on disk ---------------------------------------------------
+
+// Puts on disk everything written in and below each folder of places (and
+// the folders above them, whose entries may be new): on Linux one syncfs per
+// file system, elsewhere an fsync of each file and folder there, not
+// following links. 0 or errno; failed then names the folder in question.
+int SyncWritten(const std::vector<std::filesystem::path>& places, std::filesystem::path& failed);
+// Has the file system of the folder folderFd write out its data now, for
+// a thread that does so while a pass goes on (Linux: syncfs); does nothing
+// where the system can only put files on disk one by one (SyncWritten does
+// that at the end).
+void StartWriteOut(int folderFd);
+// The data waiting to be written out, all file systems together, in bytes;
+// -1 when the system does not tell.
+long long DirtyBytes();
+
+// ---- names ------------------------------------------------------------------
+
+// Renames from to to in the folder folderFd unless something stands at to
+// (EEXIST then). 0 or errno. Only for files and links: elsewhere it is a
+// new link and an unlink.
+int RenameNoReplace(int folderFd, const std::string& from, const std::string& to);
+
+// ---- processes --------------------------------------------------------------
+
+// A pipe whose ends are closed on exec and do not block. 0 or errno.
+int MakePipe(int ends[2]);
+// The signal's short name without "SIG" ("TERM"); "?" for one unknown here.
+const char* SignalName(int signal);
+// The running program's file, for when no QCoreApplication can tell; empty
+// when the system does not say.
+std::filesystem::path RunningProgram();
+
+} // namespace SystemCalls

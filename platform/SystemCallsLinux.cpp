@@ -1,0 +1,122 @@
+// The system calls of SystemCalls.h as Linux has them.
+#include "SystemCalls.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace SystemCalls {
+
+namespace {
+
+// Whether this system refused to link an unnamed file by its descriptor
+// alone (AT_EMPTY_PATH): before Linux 6.10 only privileged users may.
+std::atomic<bool> emptyPathRefused{false};
+
+} // namespace
+
+int OpenUnnamed(int folderFd, mode_t mode)
+{
+    return ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// By the descriptor itself first: a name through /proc costs a lookup of
+// four more names, some 3 µs a file.
+int LinkUnnamed(int fd, int folderFd, const std::string& name)
+{
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != EPERM && errno != ENOENT && errno != EINVAL)
+            return errno;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+        return errno;
+    return -1;   // neither way here
+}
+
+bool HasInPlaceCopy()
+{
+    return true;
+}
+
+ssize_t CopyInPlace(int in, int out, size_t most)
+{
+    return ::copy_file_range(in, nullptr, out, nullptr, most, 0);
+}
+
+int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
+{
+    std::set<dev_t> synced;
+    for (const fs::path& place : places) {
+        const int fd = ::open(place.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;   // a folder nothing was written to
+        struct stat st;
+        int error = 0;
+        if (::fstat(fd, &st) == 0 && synced.insert(st.st_dev).second && ::syncfs(fd) != 0)
+            error = errno;
+        ::close(fd);
+        if (error) {
+            failed = place;
+            return error;
+        }
+    }
+    return 0;
+}
+
+void StartWriteOut(int folderFd)
+{
+    ::syncfs(folderFd);
+}
+
+long long DirtyBytes()
+{
+    FILE* info = std::fopen("/proc/meminfo", "re");
+    if (!info)
+        return -1;
+    char line[128];
+    long long kib = -1;
+    while (std::fgets(line, sizeof line, info)) {
+        if (std::sscanf(line, "Dirty: %lld kB", &kib) == 1)
+            break;
+    }
+    std::fclose(info);
+    return kib < 0 ? -1 : kib << 10;
+}
+
+int RenameNoReplace(int folderFd, const std::string& from, const std::string& to)
+{
+    return ::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+int MakePipe(int ends[2])
+{
+    return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0 ? 0 : errno;
+}
+
+const char* SignalName(int signal)
+{
+    const char* name = ::sigabbrev_np(signal);
+    return name ? name : "?";
+}
+
+fs::path RunningProgram()
+{
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec);
+}
+
+} // namespace SystemCalls

@@ -1,0 +1,186 @@
+// The system calls of SystemCalls.h in plain POSIX, for the systems that
+// have no file of their own here (and for LUMORA_PORTABLE builds on Linux).
+#include "SystemCalls.h"
+
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace SystemCalls {
+
+int OpenUnnamed(int, mode_t)
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+int LinkUnnamed(int, int, const std::string&)
+{
+    return -1;
+}
+
+bool HasInPlaceCopy()
+{
+    return false;
+}
+
+ssize_t CopyInPlace(int, int, size_t)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+namespace {
+
+using Identity = std::pair<dev_t, ino_t>;
+
+// 0 or errno. A file system that cannot sync a folder (EINVAL) has nothing
+// to put on disk for it.
+int syncDescriptor(int fd)
+{
+    return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+// fsync of the folder fd, and of every file and folder below it, each once
+// (synced). Items that cannot be opened were not written here. fd is closed.
+int syncTree(int fd, std::set<Identity>& synced, int depth)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !synced.insert({st.st_dev, st.st_ino}).second || depth > 64) {
+        ::close(fd);
+        return 0;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        const int error = syncDescriptor(fd);
+        ::close(fd);
+        return error;
+    }
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return 0;
+    }
+    int error = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const int child = ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (child < 0)
+            continue;
+        error = syncTree(child, synced, depth + 1);
+        if (error)
+            break;
+    }
+    if (!error)
+        error = syncDescriptor(::dirfd(folder));
+    ::closedir(folder);
+    return error;
+}
+
+// fsync of each folder above place: their entries for the folders the pass
+// made may be new.
+int syncAbove(const fs::path& place, std::set<Identity>& synced)
+{
+    for (fs::path folder = place.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st;
+            int error = 0;
+            if (::fstat(fd, &st) == 0 && synced.insert({st.st_dev, st.st_ino}).second)
+                error = syncDescriptor(fd);
+            ::close(fd);
+            if (error)
+                return error;
+        }
+        if (folder == folder.root_path())
+            break;
+    }
+    return 0;
+}
+
+} // namespace
+
+int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
+{
+    std::set<Identity> synced;
+    for (const fs::path& place : places) {
+        const int fd = ::open(place.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;   // a folder nothing was written to
+        int error = syncTree(fd, synced, 0);
+        if (!error)
+            error = syncAbove(place, synced);
+        if (error) {
+            failed = place;
+            return error;
+        }
+    }
+    return 0;
+}
+
+void StartWriteOut(int)
+{
+}
+
+long long DirtyBytes()
+{
+    return -1;
+}
+
+int RenameNoReplace(int folderFd, const std::string& from, const std::string& to)
+{
+    if (::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) != 0)
+        return errno;
+    if (::unlinkat(folderFd, from.c_str(), 0) != 0) {
+        const int error = errno;
+        ::unlinkat(folderFd, to.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
+int MakePipe(int ends[2])
+{
+    if (::pipe(ends) != 0)
+        return errno;
+    for (int i = 0; i < 2; ++i) {
+        if (::fcntl(ends[i], F_SETFD, FD_CLOEXEC) != 0
+            || ::fcntl(ends[i], F_SETFL, ::fcntl(ends[i], F_GETFL) | O_NONBLOCK) != 0) {
+            const int error = errno;
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return error;
+        }
+    }
+    return 0;
+}
+
+const char* SignalName(int signal)
+{
+    static const std::pair<int, const char*> kNames[] = {
+        {SIGHUP, "HUP"},   {SIGINT, "INT"},   {SIGQUIT, "QUIT"}, {SIGILL, "ILL"},   {SIGTRAP, "TRAP"},
+        {SIGABRT, "ABRT"}, {SIGBUS, "BUS"},   {SIGFPE, "FPE"},   {SIGKILL, "KILL"}, {SIGUSR1, "USR1"},
+        {SIGSEGV, "SEGV"}, {SIGUSR2, "USR2"}, {SIGPIPE, "PIPE"}, {SIGALRM, "ALRM"}, {SIGTERM, "TERM"},
+        {SIGCHLD, "CHLD"}, {SIGCONT, "CONT"}, {SIGSTOP, "STOP"}, {SIGTSTP, "TSTP"}, {SIGTTIN, "TTIN"},
+        {SIGTTOU, "TTOU"}, {SIGURG, "URG"},   {SIGXCPU, "XCPU"}, {SIGXFSZ, "XFSZ"},
+    };
+    for (const auto& [number, name] : kNames)
+        if (number == signal)
+            return name;
+    return "?";
+}
+
+fs::path RunningProgram()
+{
+    return {};
+}
+
+} // namespace SystemCalls
