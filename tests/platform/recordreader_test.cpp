@@ -111,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Files, RecordReaderRefuses, testing::Values(
         Sandbox::WriteFile(f, "a\n");
         fs::resize_file(f, 1024 * 1024 + 1); }, FileAction::Read, EFBIG},
     RefusedRow{"ALineLongerThanAnyRecordHolds", [](const fs::path& f) {
-        Sandbox::WriteFile(f, std::string(RecordReader::kLineLimit + 1, 'x') + "\n"); }, FileAction::Read, EFBIG}),
+        
+        // Built in place: GCC 12 takes a temporary's + "\n" for an overflow (-Warray-bounds).
+        std::string line(RecordReader::kLineLimit + 1, 'x');
+        line += '\n';
+        Sandbox::WriteFile(f, line); }, FileAction::Read, EFBIG}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
