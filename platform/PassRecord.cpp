@@ -716,8 +716,9 @@ FileResult PassRecord::PlanCopy(const fs::path& source, const fs::path& target)
             const bool inTarget = there.count(entry->d_name) != 0;
             const RelativePath path = child(to, entry->d_name);
             if (!recordable) {
+                const fs::path unrecordable = from / entry->d_name;   // before the listing goes
                 ::closedir(dir);
-                return Unrecordable(from / entry->d_name);
+                return Unrecordable(unrecordable);
             }
             if (isFolder)
                 folders.emplace_back(from / entry->d_name, path, inTarget);
