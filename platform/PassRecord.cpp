@@ -568,6 +568,28 @@ PassRecord::~PassRecord()
 
 bool PassRecord::Locate(const fs::path& path, size_t& root, RelativePath& relative)
 {
+    // A copy names file after file of one folder: the folder's place is
+    // worked out once.
+    const std::string_view native(path.native());
+    const size_t slash = native.rfind('/');
+    if (slash != std::string_view::npos && !m_locatedFolder.empty() && native.substr(0, slash) == m_locatedFolder
+        && RelativePath::IsPlainName(native.substr(slash + 1))) {
+        root = m_locatedRoot;
+        relative = m_locatedFolderPath.Child(std::string(native.substr(slash + 1)));
+        return true;
+    }
+    if (!LocateFresh(path, root, relative))
+        return false;
+    if (slash != std::string_view::npos && !relative.IsRoot()) {
+        m_locatedFolder = native.substr(0, slash);
+        m_locatedRoot = root;
+        m_locatedFolderPath = relative.Parent();
+    }
+    return true;
+}
+
+bool PassRecord::LocateFresh(const fs::path& path, size_t& root, RelativePath& relative)
+{
     const fs::path normal = path.lexically_normal();
     size_t best = SIZE_MAX;
     size_t bestDepth = 0;

@@ -137,6 +137,7 @@ private:
     // The root index and path below it of an absolute path; a root of kind
     // "other" is added for a path below none (its folder).
     bool Locate(const std::filesystem::path& path, size_t& root, RelativePath& relative);
+    bool LocateFresh(const std::filesystem::path& path, size_t& root, RelativePath& relative);
     void Name(char kind, size_t root, const RelativePath& relative);
     // Notes the identity of the item at relative, as it stands now.
     void NoteMade(size_t root, const RelativePath& relative);
@@ -159,6 +160,9 @@ private:
     bool m_dataSynced = false;
     // The folder the last item was looked at in, kept open: a copy writes
     // folder by folder.
+    std::string m_locatedFolder;   // the folder Locate placed last, as named
+    size_t m_locatedRoot = 0;
+    RelativePath m_locatedFolderPath;
     size_t m_parentRoot = SIZE_MAX;
     RelativePath m_parentPath;
     OpenFolder m_parent;
