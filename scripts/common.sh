@@ -53,5 +53,9 @@ use_ccache() {
     if command -v ccache >/dev/null; then
         export CMAKE_CXX_COMPILER_LAUNCHER=ccache
         export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        # Paths below the sources are hashed relative to the build folder,
+        # so the presets' build folders (same sources, same flags but for
+        # one file) share one another's objects.
+        export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
     fi
 }
