@@ -1,4 +1,10 @@
-// lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--bare]
+// lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete,run] [--dir D] [--bare]
+//
+// Two kinds of figures. The whole runs (measure "run", WholeRun.h) run the
+// built lumora-installer beside the benchmark as users run it, as a child
+// process, against cp -r + sync -f: what a run costs. The step figures,
+// below, time one engine operation inside this process: where a run's copy
+// time goes.
 //
 // Times the engine's tree copy and deletion, as the installer's content
 // operations run them (CountFiles, then CopyFiles or DeleteFiles with a real
@@ -34,14 +40,17 @@
 // the benchmark's folder, which goes once the summary is printed.
 //
 // The last line printed is the summary, exactly:
-//   copy/cp flat=R nested=R big=R reinstall=R delete/rm=R maxgap_ms=N peak_mb=N
+//   copy/cp flat=R nested=R big=R reinstall=R delete/rm=R maxgap_ms=N peak_mb=N run/cp small=R big=R reinstall=R uninstall/rm=R run_peak_mb=N
 // where R is the median of the per-pair ratios (delete/rm over the pairs of
 // the trees run), maxgap_ms the longest time the event loop went without
 // handling events during any engine run (counting included, warm-ups too),
-// and peak_mb the peak resident memory of this process. A tree or measure
+// and peak_mb the peak resident memory of this process; run/cp and what
+// follows are the whole runs' (WholeRun.h). A tree or measure
 // left out by --trees or --measures is left out of the line.
 #include "Application.h"
+#include "BenchSupport.h"
 #include "BenchTrees.h"
+#include "WholeRun.h"
 #include "Controls.h"
 #include "CopyObserver.h"
 #include "FolderItem.h"
@@ -62,16 +71,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -89,7 +94,7 @@ const std::vector<TreeShape> kShapes = {
     {"big", 0, 4, std::uint64_t(128) << 20},
 };
 
-const std::vector<std::string> kMeasures = {"copy", "reinstall", "delete"};
+const std::vector<std::string> kMeasures = {"copy", "reinstall", "delete", "run"};
 
 std::vector<std::string> shapeNames()
 {
@@ -105,6 +110,7 @@ struct Options {
     std::vector<std::string> trees = shapeNames();
     std::vector<std::string> measures = kMeasures;
     bool journal = true;
+    fs::path installer;   // the lumora-installer the whole runs run: the one beside the benchmark
 
     bool Runs(const std::string& measure) const
     {
@@ -116,7 +122,7 @@ struct Options {
 {
     if (!why.empty())
         std::fprintf(stderr, "lumora-bench: %s\n", why.c_str());
-    std::fprintf(stderr, "usage: lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete] [--dir D] [--bare]\n");
+    std::fprintf(stderr, "usage: lumora-bench [--pairs N] [--trees flat,nested,big] [--measures copy,reinstall,delete,run] [--dir D] [--bare]\n");
     std::exit(2);
 }
 
@@ -143,6 +149,7 @@ std::vector<std::string> pickNames(const std::string& list, const std::vector<st
 Options parseOptions(int argc, char** argv)
 {
     Options options;
+    options.installer = fs::absolute(fs::path(argv[0])).parent_path() / "lumora-installer";
     const char* tmp = std::getenv("TMPDIR");
     options.dir = tmp && *tmp ? tmp : "/tmp";
     for (int i = 1; i < argc; ++i) {
@@ -168,21 +175,6 @@ Options parseOptions(int argc, char** argv)
         usage("--pairs must be at least 1");
     return options;
 }
-
-// Median, minimum and maximum of a set of samples.
-struct Stats {
-    std::vector<double> samples;
-    void Add(double x) { samples.push_back(x); }
-    double Median() const
-    {
-        std::vector<double> s = samples;
-        std::sort(s.begin(), s.end());
-        std::size_t n = s.size();
-        return n == 0 ? 0 : n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-    }
-    double Min() const { return *std::min_element(samples.begin(), samples.end()); }
-    double Max() const { return *std::max_element(samples.begin(), samples.end()); }
-};
 
 [[noreturn]] void die(const std::string& why)
 {
@@ -255,23 +247,8 @@ private:
 // Runs a tool to its end, timed from its start to its exit.
 Timing runTool(std::vector<std::string> args)
 {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    auto start = Clock::now();
-    pid_t pid;
-    int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (err != 0)
-        die("cannot run " + args[0] + ": " + std::strerror(err));
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0)
-        die("cannot wait for " + args[0] + ": " + std::strerror(errno));
-    double seconds = secondsSince(start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        die(args[0] + " failed on " + args.back());
-    return {seconds, cpuSeconds(usage), 0};
+    const ChildTiming child = RunChild(std::move(args));
+    return {child.wall, child.cpu, 0};
 }
 
 // Measures the longest time the event loop goes without handling events: a
@@ -434,14 +411,6 @@ struct Action {
     std::function<void(const fs::path&)> check;        // may be empty
 };
 
-// Before every timed run: no dirty pages of an earlier run, and the source
-// in memory (this machine pages out what was not touched for a while).
-void settle(const fs::path& source)
-{
-    ::sync();
-    ReadTree(source);
-}
-
 // The warm-up pair, then pairs timed pairs: the engine's action, then the
 // tool's, each on a fresh folder after the system settled; every pair is
 // logged, and the timed ones go into figures.
@@ -453,7 +422,7 @@ void timePairs(Bench& bench, TreeResult& tree, const char* measure, int pairs, c
         const fs::path folder = bench.Fresh(tag);
         if (action.prepare)
             action.prepare(folder);
-        settle(tree.source);
+        Settle(tree.source);
         const Timing timing = action.run(folder);
         if (warmUp && action.check)
             action.check(folder);
@@ -583,7 +552,7 @@ long peakResidentKiB()
     return usage.ru_maxrss;   // KiB on Linux
 }
 
-void report(const std::vector<TreeResult>& results, const Options& options)
+void report(const std::vector<TreeResult>& results, const Options& options, const std::string& wholeRuns)
 {
     std::printf("\n%d timed pairs per measure after one warm-up, in %s\n", options.pairs, options.dir.c_str());
     std::printf(options.journal ? "copies: the engine inside a pass journal, synced and committed, against cp -r + sync -f\n"
@@ -622,7 +591,7 @@ void report(const std::vector<TreeResult>& results, const Options& options)
         last += figure;
     }
     std::snprintf(figure, sizeof figure, " maxgap_ms=%ld peak_mb=%ld", std::lround(std::ceil(maxGapMs)), peakMb);
-    std::printf("%s%s\n", last.c_str(), figure);
+    std::printf("%s%s%s\n", last.c_str(), figure, wholeRuns.c_str());
     std::fflush(stdout);
 }
 
@@ -652,6 +621,13 @@ int runBench(const Options& options)
             fs::remove_all(dir, ignored);
         }
     } cleanup{bench.work};
+
+    // The whole runs first, on a file system no step measure has filled yet.
+    std::string wholeRuns;
+    if (options.Runs("run")) {
+        fs::create_directory(bench.work / "whole");
+        wholeRuns = BenchWholeRuns(bench.work / "whole", options.installer, options.pairs);
+    }
 
     auto* window = new Window(420, 120);
     window->SetTitle("lumora-bench");
@@ -692,7 +668,7 @@ int runBench(const Options& options)
 
     window->Close();
     Application::DoEvents();
-    report(results, options);
+    report(results, options, wholeRuns);
     return 0;
 }
 
