@@ -4,6 +4,7 @@
 #include "Folders.h"
 #include "Global.h"
 #include "InstallLog.h"
+#include "OpenFolder.h"
 #include "RecordReader.h"
 #include "TextStreams.h"
 #include "Warnings.h"
@@ -337,7 +338,53 @@ void ReceiptRecorder::FileUnchanged(const fs::path& target)
 
 void ReceiptRecorder::Note(const fs::path& file)
 {
-    m_files.insert(file.native());
+    const std::string& path = file.native();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    m_files[path.substr(0, slash)].insert(path.substr(slash + 1));
+}
+
+namespace {
+
+// A folder's path as the receipts compare it: normal, no slash at its end.
+std::string FolderKey(const fs::path& folder)
+{
+    std::string key = folder.lexically_normal().native();
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
+} // namespace
+
+std::vector<InstallReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path& root) const
+{
+    std::vector<InstallReceipt::Entry> entries;
+    const std::string top = FolderKey(root);
+    for (const auto& [noted, names] : m_files) {
+        const std::string folder = FolderKey(noted);
+        // The folder's place below root, or no place when it is not there.
+        std::optional<RelativePath> place;
+        if (folder == top)
+            place = RelativePath();
+        else if (folder.size() > top.size() && folder.compare(0, top.size(), top) == 0 && folder[top.size()] == '/')
+            place = RelativePath::Parse(std::string_view(folder).substr(top.size() + 1));
+        if (!place)
+            continue;
+        const OpenFolder open = OpenFolder::Open(folder);
+        for (const std::string& name : names) {
+            // A name no receipt line can carry (a newline in it, say) is left out.
+            if (!RelativePath::IsPlainName(name))
+                continue;
+            InstallReceipt::Entry entry{place->Child(name), FileStamp::At(open, name), {}};
+            if (entry.stamp.kind == FileStamp::Kind::File || entry.stamp.kind == FileStamp::Kind::Link)
+                entries.push_back(std::move(entry));
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const InstallReceipt::Entry& a, const InstallReceipt::Entry& b) { return a.path < b.path; });
+    return entries;
 }
 
 FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) const
@@ -350,19 +397,16 @@ FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) co
     };
     InstallReceipt receipt;
     receipt.folder = folder.AbsolutePath();
-    std::set<RelativePath> files;
-    for (const std::string& file : m_files) {
-        // A name no receipt line can carry (a newline in it, say) is left out.
-        if (std::optional<RelativePath> path = RelativePath::Parse(relative(fs::path(file))))
-            files.insert(std::move(*path));
-    }
-    for (const RelativePath& path : files) {
-        InstallReceipt::Entry entry{path, FileStamp::Of(FolderItem(root / path.Text())), {}};
-        if (entry.stamp.kind == FileStamp::Kind::File || entry.stamp.kind == FileStamp::Kind::Link)
-            receipt.entries.push_back(std::move(entry));
-    }
+    receipt.entries = EntriesBelow(root);
     if (receipt.entries.empty())
         return FileResult::success();
+    const size_t ours = receipt.entries.size();
+    const auto noted = [&receipt, ours](const RelativePath& path) {
+        const auto end = receipt.entries.begin() + ptrdiff_t(ours);
+        const auto at = std::lower_bound(receipt.entries.begin(), end, path,
+                                         [](const InstallReceipt::Entry& e, const RelativePath& p) { return e.path < p; });
+        return at != end && at->path == path;
+    };
     std::set<RelativePath> created;
     for (const fs::path& folderMade : m_created) {
         const std::string text = relative(folderMade);
@@ -379,7 +423,7 @@ FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) co
         Warn(refused.message + QStringLiteral("; a new one replaces it"));
     if (previous && SameFolder(previous->Folder(), receipt.Folder())) {
         for (const InstallReceipt::Entry& entry : previous->entries)
-            if (!files.contains(entry.path))
+            if (!noted(entry.path))
                 receipt.entries.push_back(entry);
         created.insert(previous->created.begin(), previous->created.end());
         receipt.createdAbove = std::max(receipt.createdAbove, previous->createdAbove);

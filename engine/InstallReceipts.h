@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -101,8 +102,13 @@ public:
 private:
     void Note(const std::filesystem::path& file);
 
+    // The receipt's entries below root: each noted file's path inside it
+    // and its stamp as it stands now, in order.
+    std::vector<InstallReceipt::Entry> EntriesBelow(const std::filesystem::path& root) const;
+
     std::set<std::filesystem::path> m_created;
-    // Each file as the walk named it: a copy tells one per file on the walk's
-    // thread, so only a hash insert happens then; Commit puts them in order.
-    std::unordered_set<std::string> m_files;
+    // The files the walks named, by their folder: a copy tells one per file
+    // on the walk's thread, so only an insert happens then; Commit looks at
+    // each folder's files through that folder, once, and puts them in order.
+    std::unordered_map<std::string, std::unordered_set<std::string>> m_files;
 };
