@@ -12,7 +12,12 @@
 // and before it is named or deleted, while its data is being copied, as the
 // count or the deletion enters each folder (before the listing it reads), and
 // once when a copy or deletion ends.
+//
+// What a copy walks and a count counts is the source's manifest
+// (ContentManifest), read once a pass: the walks list only their
+// destinations.
 #include "Installer.h"
+#include "ContentManifest.h"
 #include "Controls.h"
 #include "CopyObserver.h"
 #include "EngineFolders.h"
@@ -55,22 +60,6 @@ QString unreadable(const fs::path& folder, int error)
     return QStringLiteral("Cannot read the folder %1: %2").arg(FileSupport::QuotedFolder(folder), FileSupport::Reason(error));
 }
 
-int countIn(const OpenFolder& folder, PassPump& pump)
-{
-    pump.Due();
-    const auto entries = folder.Entries();
-    if (!entries)
-        return 0;
-    int files = 0;
-    for (const Entry& entry : *entries) {
-        if (kindOf(folder, entry) == Kind::Folder)
-            files += countIn(folder.ChildBeneath(entry.name), pump);
-        else
-            ++files;
-    }
-    return files;
-}
-
 // A file of a copy, as the walk hands it to the pool. Run (on the worker or
 // on the walk's thread) compares a file standing in the destination with the
 // source and copies the data of one that is missing or differs.
@@ -109,14 +98,17 @@ public:
     explicit TreeCopy(ProgressBar& bar) : m_bar(bar) {}
     // The walk's last event pass: the window shows where it ended.
     void Finish() { m_pump.Now(); }
-    bool Copy(const OpenFolder& source, const OpenFolder& destination, bool destinationIsNew);
+    // Copies the items of the source's manifest, source being that folder
+    // held open.
+    bool Copy(const OpenFolder& source, const ManifestItem& content, const OpenFolder& destination,
+              bool destinationIsNew);
 
 private:
     // Files handed to the workers at once: enough to keep them busy, few
     // enough that a failure throws little work away.
     static constexpr size_t kBatch = 64;
 
-    bool copyFolder(const OpenFolder& source, const std::string& name, const OpenFolder& destination);
+    bool copyFolder(const OpenFolder& source, const ManifestItem& folder, const OpenFolder& destination);
     bool copyFiles(std::deque<CopyJob>& jobs);
     bool name(CopyJob& job);
     bool fail(const fs::path& item, const QString& reason);
@@ -134,18 +126,20 @@ bool TreeCopy::fail(const fs::path& item, const QString& reason)
     return false;
 }
 
-bool TreeCopy::Copy(const OpenFolder& source, const OpenFolder& destination, bool destinationIsNew)
+bool TreeCopy::Copy(const OpenFolder& source, const ManifestItem& content, const OpenFolder& destination,
+                    bool destinationIsNew)
 {
-    const auto entries = source.Entries();
-    if (!entries)
-        return fail(source.Path(), unreadable(source.Path(), errno));
+    if (content.error)
+        return fail(source.Path(), unreadable(source.Path(), content.error));
+    if (!source.IsOpen())
+        return fail(source.Path(), unreadable(source.Path(), source.Error()));
     // What the destination held when the walk came in; nothing else changes
     // it while the walk is inside, so a name not in it is free.
     std::vector<Entry> there;
     if (!destinationIsNew) {
-        auto listed = destination.Entries();
+        auto listed = destination.IsOpen() ? destination.Entries() : std::nullopt;
         if (!listed)
-            return fail(destination.Path(), unreadable(destination.Path(), errno));
+            return fail(destination.Path(), unreadable(destination.Path(), destination.IsOpen() ? errno : destination.Error()));
         there = std::move(*listed);
     }
     const auto holds = [&there](const std::string& name) {
@@ -155,31 +149,32 @@ bool TreeCopy::Copy(const OpenFolder& source, const OpenFolder& destination, boo
     };
 
     std::deque<CopyJob> jobs;
-    for (const Entry& entry : *entries) {
-        const Kind kind = kindOf(source, entry);
+    for (const ManifestItem& item : content.items) {
+        const Kind kind = item.kind;
         if (kind == Kind::Folder || jobs.size() == kBatch) {
             if (!copyFiles(jobs))
                 return false;
             jobs.clear();
         }
         if (kind == Kind::Folder) {
-            if (!copyFolder(source, entry.name, destination))
+            if (!copyFolder(source, item, destination))
                 return false;
             continue;
         }
         CopyJob& job = jobs.emplace_back();
         job.from = &source;
         job.to = &destination;
-        job.name = entry.name;
-        job.existing = holds(entry.name);
+        job.name = item.name;
+        job.existing = holds(item.name);
         job.link = kind == Kind::Link;
         job.file = kind == Kind::File;
     }
     return copyFiles(jobs);
 }
 
-bool TreeCopy::copyFolder(const OpenFolder& source, const std::string& name, const OpenFolder& destination)
+bool TreeCopy::copyFolder(const OpenFolder& source, const ManifestItem& folder, const OpenFolder& destination)
 {
+    const std::string& name = folder.name;
     bool created = false;
     const FileResult made = FileCopy::MakeFolder(destination, name, 0777, created);
     if (!made)
@@ -187,12 +182,10 @@ bool TreeCopy::copyFolder(const OpenFolder& source, const std::string& name, con
     if (created)
         CopyEvents::FolderCreated(destination.PathOf(name));
     const OpenFolder from = source.ChildBeneath(name);
-    if (!from.IsOpen())
-        return fail(from.Path(), unreadable(from.Path(), from.Error()));
     const OpenFolder to = destination.ChildBeneath(name);
     if (!to.IsOpen())
         return fail(to.Path(), unreadable(to.Path(), to.Error()));
-    return Copy(from, to, created);
+    return Copy(from, folder, to, created);
 }
 
 bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
@@ -334,7 +327,8 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
     if (!recursive)
         return folder.Count();
     PassPump pump;
-    return countIn(OpenFolder::Open(folder.NativePath()), pump);
+    const auto manifest = ContentManifest::Of(folder, [&pump] { pump.Due(); });
+    return manifest->Top().kind == Kind::Folder ? manifest->Items() : 0;
 }
 
 namespace {
@@ -369,10 +363,13 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
         return Fail(QStringLiteral("Cannot copy “%1” into “%2”: the destination lies inside the folder copied")
                         .arg(source.AbsolutePath(), destination.AbsolutePath()),
                     destination.NativePath());
+    // Read here only when no count read it first: no events while it is,
+    // the copy's come with its steps.
+    const auto content = ContentManifest::Of(source);
     const OpenFolder from = OpenFolder::Open(source.NativePath());
     const OpenFolder to = EngineFolders::OpenDestination(destination);
     TreeCopy copy(bar);
-    const bool copied = copy.Copy(from, to, false);   // a folder that did not open fails with its reason
+    const bool copied = copy.Copy(from, content->Top(), to, false);   // a folder that did not open fails with its reason
     copy.Finish();
     return copied;
 }

@@ -1,4 +1,5 @@
 #include "DiskSpace.h"
+#include "ContentManifest.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -47,42 +48,7 @@ ContentSize& ContentSize::operator+=(const ContentSize& other)
 
 ContentSize MeasureContent(const FolderItem& folder)
 {
-    ContentSize size;
-    if (folder.IsNil())
-        return size;
-    std::error_code error;
-    const fs::path root = folder.NativePath();
-    const fs::file_status status = fs::symlink_status(root, error);
-    if (error || !fs::exists(status))
-        return size;
-    if (fs::is_regular_file(status)) {
-        size.files = 1;
-        size.bytes = fs::file_size(root, error);
-        if (error)
-            size.bytes = 0;
-        return size;
-    }
-    if (!fs::is_directory(status))
-        return size;
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error)) {
-        const fs::file_status entry = it->symlink_status(error);
-        if (error) {
-            error.clear();
-            continue;
-        }
-        if (fs::is_symlink(entry)) {
-            ++size.links;
-        } else if (fs::is_directory(entry)) {
-            ++size.folders;
-        } else if (fs::is_regular_file(entry)) {
-            ++size.files;
-            const std::uintmax_t bytes = it->file_size(error);
-            size.bytes += error ? 0 : bytes;
-            error.clear();
-        }
-    }
-    return size;
+    return ContentManifest::Of(folder)->Size();
 }
 
 VolumeSpace SpaceFor(const FolderItem& place)

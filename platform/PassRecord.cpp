@@ -1,4 +1,5 @@
 #include "PassRecord.h"
+#include "ContentManifest.h"
 
 #include "FileSupport.h"
 #include "Folders.h"
@@ -702,13 +703,15 @@ FileResult PassRecord::PlanCopy(const fs::path& source, const fs::path& target)
             recordable = false;
         return recordable ? path.Child(entry) : path;
     };
-    struct stat st;
-    if (::lstat(source.c_str(), &st) != 0)
+    // The source as the copy will walk it: its manifest, read once a pass.
+    const auto manifest = ContentManifest::Of(FolderItem(source));
+    const ManifestItem& top = manifest->Top();
+    if (top.error && top.kind != FolderListing::Kind::Folder)
         return FileResult::success();   // the copy itself reports a missing source
     struct stat existing;
     const bool targetExists = ::lstat(target.c_str(), &existing) == 0;
     m_copied.push_back(targetExists && S_ISDIR(existing.st_mode) ? target : target.parent_path());
-    if (!S_ISDIR(st.st_mode)) {
+    if (top.kind != FolderListing::Kind::Folder) {
         name(targetExists ? kReplaced : kNewFile, targetPath);
         return Flush(true);
     }
@@ -716,43 +719,26 @@ FileResult PassRecord::PlanCopy(const fs::path& source, const fs::path& target)
         return FileResult::success();   // the copy fails there, making nothing
 
     // Folders still to plan: source, target, whether the target exists.
-    std::vector<std::tuple<fs::path, RelativePath, bool>> folders{{source, targetPath, targetExists}};
+    std::vector<std::tuple<const ManifestItem*, fs::path, RelativePath, bool>> folders{
+        {&top, source, targetPath, targetExists}};
     while (!folders.empty() && recordable) {
-        auto [from, to, exists] = folders.back();
+        auto [from, fromPath, to, exists] = folders.back();
         folders.pop_back();
         if (!exists && !to.IsRoot())
             name(kFolder, to);
         const std::set<std::string> there = exists ? NamesIn(m_held->roots[root].path / to.Text()) : std::set<std::string>{};
-        DIR* dir = ::opendir(from.c_str());
-        if (!dir)
-            continue;   // the copy reports an unreadable folder
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view entryName(entry->d_name);
-            if (entryName == "." || entryName == "..")
-                continue;
-            bool isFolder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat child;
-                isFolder = ::lstat((from / entry->d_name).c_str(), &child) == 0 && S_ISDIR(child.st_mode);
-            }
-            const bool inTarget = there.count(entry->d_name) != 0;
-            const RelativePath path = child(to, entry->d_name);
-            if (!recordable) {
-                const fs::path unrecordable = from / entry->d_name;   // before the listing goes
-                ::closedir(dir);
-                return Unrecordable(unrecordable);
-            }
-            if (isFolder)
-                folders.emplace_back(from / entry->d_name, path, inTarget);
+        for (const ManifestItem& item : from->items) {
+            const bool inTarget = there.count(item.name) != 0;
+            const RelativePath path = child(to, item.name.c_str());
+            if (!recordable)
+                return Unrecordable(fromPath / item.name);
+            if (item.kind == FolderListing::Kind::Folder)
+                folders.emplace_back(&item, fromPath / item.name, path, inTarget);
             else
                 name(inTarget ? kReplaced : kNewFile, path);
         }
-        ::closedir(dir);
     }
-    FileResult flushed = Flush(true);
-    if (flushed)
-        m_writeback.Watch(m_copied.back());
-    return flushed;
+    return Flush(true);
 }
 
 void PassRecord::FolderMade(const fs::path& folder)
@@ -834,7 +820,6 @@ FileResult PassRecord::BeforeWrite(const fs::path& target, bool existed)
 
 FileResult PassRecord::SyncData()
 {
-    m_writeback.Stop();
     std::vector<fs::path> places = m_copied;
     places.push_back(m_file.parent_path());
     fs::path place;
@@ -866,7 +851,6 @@ FileResult PassRecord::Commit()
 
 QStringList PassRecord::Rollback(int* removed, int* putBack)
 {
-    m_writeback.Stop();
     Flush(false);
     QStringList problems;
     const Parsed parsed = ParseText(m_all);
@@ -886,7 +870,6 @@ QStringList PassRecord::Rollback(int* removed, int* putBack)
 
 void PassRecord::Drop()
 {
-    m_writeback.Stop();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

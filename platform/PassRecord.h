@@ -31,7 +31,6 @@
 // are plain relative paths (RelativePath) and whose roots are still the
 // folders the pass wrote to. Anything else is refused whole and left where
 // it is, with the reason; nothing is done with it.
-#include "EarlyWriteback.h"
 #include "FolderItem.h"
 #include "OpenFolder.h"
 #include "RelativePath.h"
@@ -97,9 +96,9 @@ public:
     void FileWritten(const std::filesystem::path& target);
 
     // Puts the data of the pass on disk, one syncfs per volume it wrote to
-    // (and the record's), before its last files are written. From the first
-    // planned copy on, the data is being written out while the pass goes
-    // on (EarlyWriteback), so this mostly waits for the last of it.
+    // (and the record's), before its last files are written. Big files'
+    // data is already on its way (the copy starts it), so this mostly waits
+    // for the small files'.
     FileResult SyncData();
     // After the last files were written: puts them on disk, then the commit
     // line; once that is durable the pass has happened. Then drops the
@@ -166,5 +165,4 @@ private:
     size_t m_parentRoot = SIZE_MAX;
     RelativePath m_parentPath;
     OpenFolder m_parent;
-    EarlyWriteback m_writeback;                          // of the volumes of m_copied
 };

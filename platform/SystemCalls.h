@@ -45,14 +45,11 @@ ssize_t CopyInPlace(int in, int out, size_t most);
 // file system, elsewhere an fsync of each file and folder there, not
 // following links. 0 or errno; failed then names the folder in question.
 int SyncWritten(const std::vector<std::filesystem::path>& places, std::filesystem::path& failed);
-// Has the file system of the folder folderFd write out its data now, for
-// a thread that does so while a pass goes on (Linux: syncfs); does nothing
-// where the system can only put files on disk one by one (SyncWritten does
-// that at the end).
-void StartWriteOut(int folderFd);
-// The data waiting to be written out, all file systems together, in bytes;
-// -1 when the system does not tell.
-long long DirtyBytes();
+// Has the system start writing the data of the file fd out now, without
+// waiting for it (Linux: sync_file_range); does nothing where the system
+// cannot be asked (the final sync writes it then). For big files, whose
+// data would otherwise all wait for that sync.
+void StartFileWriteOut(int fd);
 
 // ---- names ------------------------------------------------------------------
 

@@ -77,24 +77,9 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
     return 0;
 }
 
-void StartWriteOut(int folderFd)
+void StartFileWriteOut(int fd)
 {
-    ::syncfs(folderFd);
-}
-
-long long DirtyBytes()
-{
-    FILE* info = std::fopen("/proc/meminfo", "re");
-    if (!info)
-        return -1;
-    char line[128];
-    long long kib = -1;
-    while (std::fgets(line, sizeof line, info)) {
-        if (std::sscanf(line, "Dirty: %lld kB", &kib) == 1)
-            break;
-    }
-    std::fclose(info);
-    return kib < 0 ? -1 : kib << 10;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 int RenameNoReplace(int folderFd, const std::string& from, const std::string& to)

@@ -126,13 +126,8 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
     return 0;
 }
 
-void StartWriteOut(int)
+void StartFileWriteOut(int)
 {
-}
-
-long long DirtyBytes()
-{
-    return -1;
 }
 
 int RenameNoReplace(int folderFd, const std::string& from, const std::string& to)

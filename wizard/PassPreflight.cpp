@@ -1,4 +1,5 @@
 #include "PassPreflight.h"
+#include "ContentManifest.h"
 #include "Dialogs.h"
 #include "Folders.h"
 #include "Global.h"
@@ -82,8 +83,20 @@ PassPlan PowerPointPlan(const mainWindow& w)
     return plan;
 }
 
+// A road's CD folders are read once, from the first look at them (the
+// Keynote options page's sizes, or these checks) to the end of its pass, so
+// what the checks measured is what the pass copies.
+namespace {
+void BeginReading()
+{
+    if (!ContentManifest::InPass())
+        ContentManifest::BeginPass();
+}
+} // namespace
+
 bool ReadyForKeynotePass(mainWindow& w)
 {
+    BeginReading();
     // Only background images in a folder of the user's choosing can do
     // without the system volume.
     const bool alternateOnly = w.instBg && SameText(w.instLocation, QStringLiteral("alternate"))
@@ -95,11 +108,13 @@ bool ReadyForKeynotePass(mainWindow& w)
 
 bool ReadyForPowerPointPass(mainWindow& w)
 {
+    BeginReading();
     return VolumeFound() && RoomFor(w, PowerPointPlan(w));
 }
 
 bool ReadyForAddIn(mainWindow& w, const FolderItem& startUp)
 {
+    BeginReading();
     PassPlan plan;
     plan.Add(Global::cdPPA, startUp);
     // The add-in is the first thing the PowerPoint road writes; the rest of

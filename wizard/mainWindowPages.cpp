@@ -14,6 +14,7 @@
 #include "DiskSpace.h"
 #include "PassPhase.h"
 #include "PassPreflight.h"
+#include "ContentManifest.h"
 #include "ProgressLine.h"
 #include "mainWindowSupport.h"
 
@@ -110,6 +111,8 @@ void EnterKeynoteOptions(mainWindow& w)
         w.mainHeading->SetText(QStringLiteral("Verifying Installation CD..."));
 
         w.VerifyCDContents();
+        // The CD is read from here to the end of the pass (PassPreflight).
+        ContentManifest::BeginPass();
         ShowContentSizes(w);
         w.ToggleInstallSection(true);
 
@@ -263,6 +266,7 @@ void EnterKeynoteProgress(mainWindow& w)
             EndKeynotePass(w);
         }
     }
+    ContentManifest::EndPass();
     // The page is left: its line has nothing more to tell.
     w.lblProgressLine->SetText(QString());
     w.Pages->SetValue(Finish);
@@ -411,6 +415,7 @@ void EnterPowerPointProgress(mainWindow& w)
         PassGuard running(w.passRunning);
         succeeded = RunPowerPointSteps(w, failure);
     }
+    ContentManifest::EndPass();
 
     w.ToggleIndicators(4, 4);
     // The end of the road: no progress left to tell.

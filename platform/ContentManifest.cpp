@@ -1,0 +1,143 @@
+#include "ContentManifest.h"
+#include "OpenFolder.h"
+
+#include <cerrno>
+#include <map>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using FolderListing::Kind;
+
+namespace {
+
+Kind kindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return Kind::File;
+    if (S_ISDIR(mode))
+        return Kind::Folder;
+    if (S_ISLNK(mode))
+        return Kind::Link;
+    return Kind::Other;
+}
+
+// The manifests of the pass that runs, by the folder asked for; null while
+// none runs.
+std::unique_ptr<std::map<fs::path, std::shared_ptr<const ContentManifest>>> g_kept;
+
+} // namespace
+
+class ManifestReader {
+public:
+    ManifestReader(ContentSize& size, int& items, const std::function<void()>& entering)
+        : m_size(size), m_items(items), m_entering(entering)
+    {
+    }
+
+    // Fills folder's items from the open folder, and its folders' below.
+    void ReadFolder(const OpenFolder& open, ManifestItem& folder)
+    {
+        if (!open.IsOpen()) {
+            folder.error = open.Error();
+            return;
+        }
+        if (m_entering)
+            m_entering();
+        auto entries = open.Entries();
+        if (!entries) {
+            folder.error = errno;
+            return;
+        }
+        folder.items.resize(entries->size());
+        for (size_t i = 0; i < entries->size(); ++i) {
+            ManifestItem& item = folder.items[i];
+            item.name = std::move((*entries)[i].name);
+            item.kind = (*entries)[i].kind;
+            Look(open, item);
+        }
+    }
+
+private:
+    // Only a file needs a look of its own (its size); a folder's or a
+    // link's kind is what the listing said, unless it did not say.
+    void Look(const OpenFolder& open, ManifestItem& item)
+    {
+        if (item.kind == Kind::File || item.kind == Kind::Unknown) {
+            struct stat st;
+            const int error = open.StatOf(item.name, st);
+            item.kind = error ? Kind::Other : kindOfMode(st.st_mode);
+            if (item.kind == Kind::File)
+                item.size = std::uint64_t(st.st_size);
+        }
+        switch (item.kind) {
+        case Kind::Folder:
+            ++m_size.folders;
+            ReadFolder(open.ChildBeneath(item.name), item);
+            return;
+        case Kind::File:
+            ++m_size.files;
+            m_size.bytes += item.size;
+            break;
+        case Kind::Link:
+            ++m_size.links;
+            break;
+        default:
+            break;
+        }
+        ++m_items;
+    }
+
+    ContentSize& m_size;
+    int& m_items;
+    const std::function<void()>& m_entering;
+};
+
+std::shared_ptr<const ContentManifest> ContentManifest::Of(const FolderItem& folder,
+                                                           const std::function<void()>& entering)
+{
+    const fs::path path = folder.IsNil() ? fs::path() : folder.NativePath();
+    if (!g_kept)
+        return Read(path, entering);
+    auto& kept = (*g_kept)[path];
+    if (!kept)
+        kept = Read(path, entering);
+    return kept;
+}
+
+std::shared_ptr<const ContentManifest> ContentManifest::Read(const fs::path& path,
+                                                             const std::function<void()>& entering)
+{
+    auto manifest = std::make_shared<ContentManifest>();
+    ManifestItem& top = manifest->m_top;
+    top.name = path.filename().string();
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        top.error = path.empty() ? ENOENT : errno;
+        return manifest;
+    }
+    top.kind = kindOfMode(st.st_mode);
+    if (top.kind == Kind::File) {
+        top.size = std::uint64_t(st.st_size);
+        manifest->m_size.files = 1;
+        manifest->m_size.bytes = top.size;
+        manifest->m_items = 1;
+    } else if (top.kind == Kind::Folder) {
+        ManifestReader(manifest->m_size, manifest->m_items, entering).ReadFolder(OpenFolder::Open(path), top);
+    }
+    return manifest;
+}
+
+void ContentManifest::BeginPass()
+{
+    g_kept = std::make_unique<std::map<fs::path, std::shared_ptr<const ContentManifest>>>();
+}
+
+void ContentManifest::EndPass()
+{
+    g_kept.reset();
+}
+
+bool ContentManifest::InPass()
+{
+    return g_kept != nullptr;
+}

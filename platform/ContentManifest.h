@@ -1,0 +1,65 @@
+#pragma once
+// A source folder's content (one of the CD's folders), read once: one
+// listing per folder and one look per file, links not followed, held as
+// names below the folder. What a pass asks of its sources (sizes for the
+// space check, the totals of the progress line, the journal's plan, what
+// the copy walks) is answered from it, so a pass lists each CD folder once
+// and all its parts see the same content: an item that appears on the CD
+// after the plan was made is neither planned nor copied, one that goes is
+// reported by the copy that cannot open it.
+//
+// Between BeginPass and EndPass, Of() keeps each manifest it reads and hands
+// it out again; outside a pass every call reads afresh. One thread at a time
+// asks (the pass's; the journal plans on a thread of its own while the
+// pass's waits for it).
+#include "DiskSpace.h"
+#include "FolderItem.h"
+#include "FolderListing.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ManifestItem {
+    std::string name;
+    FolderListing::Kind kind = FolderListing::Kind::Other;   // never Unknown
+    std::uint64_t size = 0;           // a file's bytes
+    int error = 0;                    // a folder that could not be read: errno
+    std::vector<ManifestItem> items;  // a folder's, sorted by name
+};
+
+class ContentManifest {
+public:
+    // The content of folder (a link there leads to what it points at, as
+    // the copy's own open does); for a file, that file alone. When it is
+    // read now, entering is called as the reading enters each folder (a
+    // walk on the window's thread lets its events through there).
+    static std::shared_ptr<const ContentManifest> Of(const FolderItem& folder,
+                                                     const std::function<void()>& entering = {});
+
+    // The folder (or file) itself; a folder that could not be read holds
+    // nothing and says why in error. Missing or nil: Kind Other, error set.
+    const ManifestItem& Top() const { return m_top; }
+    // Regular files by their bytes, folders below the top, links; items
+    // that could not be read count as empty.
+    const ContentSize& Size() const { return m_size; }
+    // Every item but folders, at any depth: what a copy steps once each.
+    int Items() const { return m_items; }
+
+    // A pass begins before it first reads its sources, and ends once it
+    // is over; a pass begun again forgets what it kept.
+    static void BeginPass();
+    static void EndPass();
+    static bool InPass();
+
+private:
+    static std::shared_ptr<const ContentManifest> Read(const std::filesystem::path& folder,
+                                                       const std::function<void()>& entering);
+
+    ManifestItem m_top;
+    ContentSize m_size;
+    int m_items = 0;
+};
