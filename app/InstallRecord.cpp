@@ -24,6 +24,25 @@ namespace {
 constexpr std::uintmax_t kHomeLogKeep = 1024 * 1024;
 // Text is written once this much has gathered, and at the end.
 constexpr std::size_t kChunk = 256 * 1024;
+// The items the home log lists of one run (failures are always listed):
+// a run of 100,000 files would otherwise fill the log many times over and
+// push out every earlier run. --log's record lists every one.
+constexpr long kHomeListed = 1000;
+
+// "label item (reason)" and its line end, every text escaped.
+std::string ItemLine(const char* label, const fs::path& item, const QString& reason)
+{
+    std::string line = label;
+    line += ' ';
+    LogFile::AppendEscaped(line, item.native());
+    if (!reason.isEmpty()) {
+        line += " (";
+        LogFile::AppendEscaped(line, reason.toStdString());
+        line += ')';
+    }
+    line += '\n';
+    return line;
+}
 
 const char kRecordStart[] = "=== ";
 const char kHomeLogName[] = "Lumora Installer.log";
@@ -139,6 +158,11 @@ void InstallRecord::Close(int exitStatus)
                                             m_heading.trimmed());
     if (!m_firstFailure.isEmpty())
         outcome += QStringLiteral("; first failure: ") + m_firstFailure;
+    if (m_homeUnlisted > 0)
+        Add(QStringLiteral("… and %1 more items, not listed in this log (a record made with --log lists every one)\n")
+                .arg(m_homeUnlisted)
+                .toStdString(),
+            true, false);
     Line(outcome);
     Line(QStringLiteral("ended %1: %2 copied, %3 replaced, %4 unchanged, %5 failed, %6 deleted, %7 not deleted, exit status %8")
              .arg(Now())
@@ -208,32 +232,40 @@ void InstallRecord::DeleteFailed(const fs::path& item, const QString& reason)
     Event("not deleted:", item, reason);
 }
 
-// One line per event: a string append, and a write once in a while.
+// One line per event: a string append, and a write once in a while. The
+// home log lists the first kHomeListed items and every failure.
 void InstallRecord::Event(const char* label, const fs::path& item, const QString& reason)
 {
     m_touched = true;
-    Line(label, item, reason);
-    if (m_text.size() >= kChunk)
+    const bool listed = !reason.isEmpty() || m_homeListed < kHomeListed;
+    if (!listed)
+        ++m_homeUnlisted;
+    else if (reason.isEmpty())
+        ++m_homeListed;
+    Add(ItemLine(label, item, reason), listed);
+    if (m_text.size() >= kChunk || m_logText.size() >= kChunk)
         Flush();
 }
 
 void InstallRecord::Line(const char* label, const fs::path& item, const QString& reason)
 {
-    m_text += label;
-    m_text += ' ';
-    LogFile::AppendEscaped(m_text, item.native());
-    if (!reason.isEmpty()) {
-        m_text += " (";
-        LogFile::AppendEscaped(m_text, reason.toStdString());
-        m_text += ')';
-    }
-    m_text += '\n';
+    Add(ItemLine(label, item, reason), true);
 }
 
 void InstallRecord::Line(const QString& text)
 {
-    LogFile::AppendEscaped(m_text, text.toStdString());
-    m_text += '\n';
+    std::string line;
+    LogFile::AppendEscaped(line, text.toStdString());
+    line += '\n';
+    Add(line, true);
+}
+
+void InstallRecord::Add(const std::string& line, bool toHome, bool toLog)
+{
+    if (toHome)
+        m_text += line;
+    if (toLog && !m_logFile.empty())
+        m_logText += line;
 }
 
 // Writes the gathered text. The home log hears of a run only once it has
@@ -243,7 +275,7 @@ void InstallRecord::Flush()
     if (!m_touched && !m_closed)
         return;
     if (!m_logFile.empty() && !m_logFailed) {
-        const FileResult written = m_logStarted ? LogFile::Append(m_logFile, m_text) : LogFile::Create(m_logFile, m_text);
+        const FileResult written = m_logStarted ? LogFile::Append(m_logFile, m_logText) : LogFile::Create(m_logFile, m_logText);
         m_logStarted = true;
         if (!written) {
             m_logFailed = true;
@@ -267,6 +299,7 @@ void InstallRecord::Flush()
         }
     }
     m_text.clear();
+    m_logText.clear();
 }
 
 void InstallRecord::Warn(const QString& message)

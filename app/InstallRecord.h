@@ -17,7 +17,9 @@
 // Library/Logs/Lumora Installer.log in the user's home (reached from the
 // home without passing a link), which keeps about
 // the last MiB of records (older ones are dropped whole; the newest is
-// always kept whole). Every text put on a line is escaped
+// always kept whole). It lists the first thousand items of a run and every
+// failure, then how many more there were, so that one large run does not
+// push out the runs before it. Every text put on a line is escaped
 // (LogFile::Escaped): a name holding a line feed or any other control
 // character stays on its own line and cannot forge another. --log FILE gets the record of every run, FILE made
 // anew. The record only listens (to the copy events and to the wizard's page
@@ -62,6 +64,8 @@ private:
     void Event(const char* label, const std::filesystem::path& item, const QString& reason = QString());
     void Line(const char* label, const std::filesystem::path& item, const QString& reason = QString());
     void Line(const QString& text);
+    // Adds a line to the home log's text and --log's, as chosen.
+    void Add(const std::string& line, bool toHome, bool toLog = true);
     void PageEntered();
     void Flush();
     void Warn(const QString& message);
@@ -69,7 +73,10 @@ private:
     CopyEvents::Listening m_listening;
     std::filesystem::path m_logFile;     // --log's, or empty
     OpenFolder m_homeLogs;               // the home's Library/Logs once the record goes there
-    std::string m_text;                  // not yet written
+    std::string m_text;                  // not yet written to the home log
+    std::string m_logText;               // not yet written to --log's file
+    long m_homeListed = 0;               // items the home log lists of this run
+    long m_homeUnlisted = 0;             // and those it leaves out
     bool m_touched = false;              // something was copied or deleted
     bool m_homeStarted = false;          // the home log was trimmed and has our first lines
     bool m_logStarted = false;

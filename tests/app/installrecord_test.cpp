@@ -216,6 +216,37 @@ TEST_F(InstallRecordRun, RunsAppendAndTheOldestRecordsGoWhenTheLogGrowsLarge)
     EXPECT_TRUE(LinesStarting(log, "ended ").value(1).contains(" 0 copied")) << log.right(600).toStdString();
 }
 
+// A run of many files lists its first thousand items in the home log and
+// says how many more there were, so the runs before it stay; the record
+// given with --log lists every one.
+TEST_F(InstallRecordRun, ALargeRunListsAThousandItemsAtHomeAndEveryOneInItsLog)
+{
+    sandbox.MakeCD();
+    for (int i = 0; i < 1500; ++i)
+        Sandbox::WriteFile(sandbox.cd() / "Themes" / "Many" / ("t" + std::to_string(i) + ".kth"), "t");
+    const std::string earlier = "=== an earlier run\noutcome: success \"Installation Successful\"\n";
+    Sandbox::WriteFile(HomeLog(), earlier);
+    const fs::path logFile = sandbox.root / "run.log";
+
+    const Outcome run = RunInstaller({"--unattended", "keynote", "--log", Path(logFile)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+
+    const QString home = Read(HomeLog());
+    const QString full = Read(logFile);
+    EXPECT_TRUE(home.startsWith(QString::fromStdString(earlier)));
+    const qsizetype copiedInFull = LinesStarting(full, "copied: ").size();
+    EXPECT_GE(copiedInFull, 1500);
+    EXPECT_TRUE(LinesStarting(full, "ended ").value(0).contains(QStringLiteral(" %1 copied").arg(copiedInFull)));
+    const qsizetype listedAtHome = LinesStarting(home, "copied: ").size() + LinesStarting(home, "folder created: ").size();
+    EXPECT_EQ(listedAtHome, 1000);
+    const qsizetype listedInFull = copiedInFull + LinesStarting(full, "folder created: ").size();
+    EXPECT_EQ(LinesStarting(home, "… and ").value(0),
+              QStringLiteral("… and %1 more items, not listed in this log (a record made with --log lists every one)")
+                  .arg(listedInFull - 1000));
+    EXPECT_TRUE(LinesStarting(full, "… and ").isEmpty());
+    EXPECT_EQ(LinesStarting(home, "ended "), LinesStarting(full, "ended "));
+}
+
 // Only runs that copy or delete leave a record in the home; --log gets one
 // whenever the run starts, and a usage error starts none.
 TEST_F(InstallRecordRun, RunsThatTouchNothingLeaveTheHomeLogAlone)
