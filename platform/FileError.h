@@ -66,7 +66,7 @@ enum class FileProblem {
     Stopped,           // ECANCELED: the person or a signal stopped the pass (signal)
     NotRecorded,       // EBADF: the pass has no record to end
     NotWritten,        // EIO: the file that commits the pass was not written
-    StepFailed,        // EIO: a step failed without giving a reason
+    StepFailed,        // EIO: a step failed without giving a reason (the last: tests walk up to it)
 };
 
 // How a message names the items: by their native paths, or in the colon
