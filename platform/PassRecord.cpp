@@ -1,5 +1,6 @@
 #include "PassRecord.h"
 
+#include "FileFaults.h"
 #include "FileSupport.h"
 #include "Folders.h"
 #include "SystemCalls.h"
@@ -499,6 +500,15 @@ fs::path PassRecord::RecordIn(const fs::path& folder)
     return folder / "pass-record";
 }
 
+namespace {
+
+FileResult CannotWriteRecord(const fs::path& file, int error)
+{
+    return FileResult::failure(FileError(FileAction::Write, error, file, QStringLiteral("the record of the installation")));
+}
+
+} // namespace
+
 FileResult PassRecord::MakeInstallerFolder(const fs::path& folder)
 {
     for (const fs::path& level : {folder.parent_path(), folder}) {
@@ -525,7 +535,7 @@ FileResult PassRecord::Begin(const fs::path& folder, const std::vector<Root>& ro
         return made;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
-        return FileResult::failure(FileError{FileAction::Write, errno, file, QStringLiteral("the record of the installation")});
+        return CannotWriteRecord(file, errno);
     std::unique_ptr<PassRecord> started(new PassRecord);
     started->m_file = file;
     started->m_fd = fd;
@@ -670,7 +680,7 @@ FileResult PassRecord::Flush(bool durable)
     m_all += m_pending;
     m_pending.clear();
     if (error)
-        return FileResult::failure(FileError{FileAction::Write, error, m_file, QStringLiteral("the record of the installation")});
+        return CannotWriteRecord(m_file, error);
     return FileResult::success();
 }
 
@@ -851,6 +861,10 @@ FileResult PassRecord::Commit()
     fs::path place;
     if (const int error = SystemCalls::SyncWritten(m_lastFiles, place))
         return FileResult::failure(FileError{FileAction::Sync, error, place, {}});
+    // The tests' fault hook may refuse the commit line, as a full or
+    // failing disk would.
+    if (const int refused = FileFaultHookInstalled() ? InjectedFileFault(FileOp::Write, m_file) : 0)
+        return CannotWriteRecord(m_file, refused);
     m_pending += kCommitted;
     m_pending += '\n';
     if (FileResult committed = Flush(true); !committed)

@@ -3,6 +3,8 @@
 // byte; a committed pass keeps its files and drops the previous versions;
 // only what the pass made is removed, never through a link, and a record
 // that is not exactly what the installer writes is refused whole.
+#include "FileErrorCheck.h"
+#include "FileFaults.h"
 #include "PassRecord.h"
 #include "Sandbox.h"
 
@@ -167,6 +169,43 @@ TEST_F(PassRecordTest, ACommittedPassKeepsItsFilesAlsoWhenKilledBeforeTidyingUp)
         EXPECT_EQ(Sandbox::ReadFile(dest / "mine.txt"), "a file of the user's");
         EXPECT_EQ(Sandbox::Tree(box.home), "log.txt\n");
         EXPECT_EQ(Sandbox::ReadFile(log), "the new log");
+        EXPECT_FALSE(RecordLeft());
+    }
+}
+
+// A commit line the disk refuses leaves the pass uncommitted: the failure
+// names the record and the system's number, the record stays, and the pass
+// is undone, in the process or at the next start after a kill, leaving the
+// destination and the last files as they were.
+TEST_F(PassRecordTest, ACommitLineThatCannotBeWrittenLeavesThePassToBeUndone)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed after the refusal" : "rolled back");
+        if (!record)
+            Begin();
+        const auto before = Sandbox::Contents(dest);
+        const auto home = Sandbox::Contents(box.home);
+        WriteAll();
+        ASSERT_TRUE(record->SyncData());
+        Write(log, "the new log");
+        FileResult committed;
+        {
+            ScopedFileFault full([this](FileOp op, const fs::path& target) {
+                return op == FileOp::Write && target == PassRecord::RecordIn(folder) ? ENOSPC : 0;
+            });
+            committed = record->Commit();
+        }
+        EXPECT_TRUE(IsFailure(committed.error, {FileAction::Write, ENOSPC, PassRecord::RecordIn(folder)}));
+        EXPECT_TRUE(RecordLeft());
+        if (killed) {
+            Kill();
+            EXPECT_EQ(Recover().found, PassRecord::Found::RolledBack);
+        } else {
+            EXPECT_TRUE(record->Rollback().isEmpty());
+            record.reset();
+        }
+        EXPECT_EQ(Sandbox::Contents(dest), before);
+        EXPECT_EQ(Sandbox::Contents(box.home), home);
         EXPECT_FALSE(RecordLeft());
     }
 }

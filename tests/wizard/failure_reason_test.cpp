@@ -60,6 +60,21 @@ std::string FileWhereLumoraGoes(WizardFixture& t, std::vector<std::shared_ptr<vo
     return {};
 }
 
+// Every copy and the last file went through; the disk refuses the line of
+// the pass's record that commits it.
+std::string RefusedCommitLine(WizardFixture&, std::vector<std::shared_ptr<void>>& keep)
+{
+    keep.push_back(std::make_shared<ScopedFileFault>([](FileOp op, const fs::path& target) {
+        return op == FileOp::Write && target.filename() == "pass-record" ? EIO : 0;
+    }));
+    return {};
+}
+
+ExpectedFailure CommitLine(const WizardFixture& t)
+{
+    return {FileAction::Write, EIO, t.sb.volume / "Library" / "Application Support" / "Lumora Installer" / "pass-record"};
+}
+
 ExpectedFailure LumoraInPlace(const WizardFixture& t)
 {
     return {FileAction::CreateFolder, EEXIST, t.LumoraApp(), FileProblem::FileInPlace};
@@ -97,6 +112,7 @@ TEST_P(FailureReason, TheErrorEndingShowsTheFailureTheCallReported)
     EXPECT_TRUE(shown.startsWith(QString::fromUtf8(row.words))) << shown;
     EXPECT_TRUE(w.passUndone);
     EXPECT_TRUE(w.passLeft.isEmpty());
+    EXPECT_FALSE(fs::exists(row.powerPoint ? PrefFile() : LogFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(, FailureReason, ::testing::Values(
@@ -110,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(, FailureReason, ::testing::Values(
     ReasonRow{"KeynoteFileWhereLumoraGoes", FileWhereLumoraGoes, false, LumoraInPlace,
               "Cannot create the folder “MacHD:Applications:Lumora”: a file of that name is in its place\n"},
     ReasonRow{"PowerPointFileWhereLumoraGoes", FileWhereLumoraGoes, true, LumoraInPlace,
-              "Cannot create the folder “MacHD:Applications:Lumora”: a file of that name is in its place\n"}),
+              "Cannot create the folder “MacHD:Applications:Lumora”: a file of that name is in its place\n"},
+    ReasonRow{"KeynoteCommitLineRefused", RefusedCommitLine, false, CommitLine, ""},
+    ReasonRow{"PowerPointCommitLineRefused", RefusedCommitLine, true, CommitLine, ""}),
     RowName);
 
 } // namespace
