@@ -329,8 +329,20 @@ struct Undoer {
         }
     }
 
+    // In a root not found again nothing is put back (FindRoots says so);
+    // a previous version the pass put aside there is held only by its
+    // hidden name, which the person is told.
+    void LeftAside(const Line& line)
+    {
+        const fs::path item = parsed.roots[line.root].path / line.path.Text();
+        problems << QStringLiteral("The previous version of %1 may still be under the hidden name %2")
+                        .arg(Quoted(item), Quoted(item.parent_path() / PassRecord::SetAsideName(line.path.Name(), parsed.token)));
+    }
+
     void PutBack(const Line& line)
     {
+        if (!roots[line.root].IsOpen())
+            return LeftAside(line);
         const QString what = QStringLiteral("put back the previous version of");
         const OpenFolder parent = Parent(line, what);
         if (!parent.IsOpen())

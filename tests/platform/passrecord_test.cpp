@@ -229,6 +229,42 @@ TEST_F(PassRecordTest, AnotherRunsLogDoesNotMakeAKilledPassCountAsFinished)
     EXPECT_TRUE(recovery.problems[0].contains("log.txt")) << recovery.problems[0].toStdString();
 }
 
+// The home replaced between a kill and the next start (another folder now
+// at its path): what the pass did in the earlier home is left there as it
+// is, and said, with the hidden name the previous log waits under; the new
+// home is not touched, and the volume is undone.
+TEST_F(PassRecordTest, AHomeThatIsNoLongerTheOneThePassWroteToIsLeftAndNamed)
+{
+    WriteAll();
+    Write(log, "this pass's log");
+    Write(box.home / "receipt", "a receipt");
+    Kill();
+    const fs::path earlier = box.root / "earlier home";
+    fs::rename(box.home, earlier);
+    Sandbox::WriteFile(log, "another home's log");
+    const auto earlierHome = Sandbox::Contents(earlier);
+    const auto newHome = Sandbox::Contents(box.home);
+
+    const PassRecord::Recovery recovery = Recover();
+
+    EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+    EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
+    EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the earlier b");
+    EXPECT_EQ(Sandbox::Contents(box.home), newHome);
+    EXPECT_EQ(Sandbox::Contents(earlier), earlierHome);
+    // The earlier home holds this pass's log and receipt, and the previous
+    // log under the hidden name the problem gives.
+    EXPECT_EQ(Sandbox::ReadFile(earlier / "log.txt"), "this pass's log");
+    ASSERT_EQ(recovery.problems.size(), 2) << recovery.problems.join("\n").toStdString();
+    const QString home = QString::fromStdString(box.home.string());
+    EXPECT_EQ(recovery.problems[0], "What the installation did in “" + home
+                                        + "/” was left as it is: that folder is not the one it wrote to any more");
+    const QString hiddenPrefix = "The previous version of “" + home + "/log.txt” may still be under the hidden name “" + home + "/";
+    ASSERT_TRUE(recovery.problems[1].startsWith(hiddenPrefix)) << recovery.problems[1].toStdString();
+    const QString hidden = recovery.problems[1].mid(hiddenPrefix.size()).chopped(1);
+    EXPECT_EQ(Sandbox::ReadFile(earlier / hidden.toStdString()), "the earlier log");
+}
+
 // The system volume's folder renamed between the kill and the next start:
 // found again by what it is, the pass is undone there.
 TEST_F(PassRecordTest, AVolumeRenamedAfterAKillIsUndoneWhereItIsNow)
