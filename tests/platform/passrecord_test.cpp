@@ -90,6 +90,20 @@ struct UndoCase {
     bool killed;                                 // else rolled back in the process
 };
 
+// Every file and the log written, and the commit line refused by the disk:
+// the failure names the record and the system's number, and the pass stays
+// uncommitted, with its record.
+void CommitLineRefused(PassRecordTest& t)
+{
+    t.WriteAll();
+    ASSERT_TRUE(t.record->SyncData());
+    t.Write(t.log, "the new log");
+    const fs::path file = PassRecord::RecordIn(t.folder);
+    ScopedFileFault full([&](FileOp op, const fs::path& target) { return op == FileOp::Write && target == file ? ENOSPC : 0; });
+    EXPECT_TRUE(IsFailure(t.record->Commit().error, {FileAction::Write, ENOSPC, file}));
+    EXPECT_TRUE(t.RecordLeft());
+}
+
 TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
 {
     const UndoCase cases[] = {
@@ -117,6 +131,8 @@ TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
              t.Write(t.log, "the new log");
          },
          false},
+        {"the commit line refused, rolled back", CommitLineRefused, false},
+        {"the commit line refused, killed", CommitLineRefused, true},
     };
     for (const UndoCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,43 +185,6 @@ TEST_F(PassRecordTest, ACommittedPassKeepsItsFilesAlsoWhenKilledBeforeTidyingUp)
         EXPECT_EQ(Sandbox::ReadFile(dest / "mine.txt"), "a file of the user's");
         EXPECT_EQ(Sandbox::Tree(box.home), "log.txt\n");
         EXPECT_EQ(Sandbox::ReadFile(log), "the new log");
-        EXPECT_FALSE(RecordLeft());
-    }
-}
-
-// A commit line the disk refuses leaves the pass uncommitted: the failure
-// names the record and the system's number, the record stays, and the pass
-// is undone, in the process or at the next start after a kill, leaving the
-// destination and the last files as they were.
-TEST_F(PassRecordTest, ACommitLineThatCannotBeWrittenLeavesThePassToBeUndone)
-{
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "killed after the refusal" : "rolled back");
-        if (!record)
-            Begin();
-        const auto before = Sandbox::Contents(dest);
-        const auto home = Sandbox::Contents(box.home);
-        WriteAll();
-        ASSERT_TRUE(record->SyncData());
-        Write(log, "the new log");
-        FileResult committed;
-        {
-            ScopedFileFault full([this](FileOp op, const fs::path& target) {
-                return op == FileOp::Write && target == PassRecord::RecordIn(folder) ? ENOSPC : 0;
-            });
-            committed = record->Commit();
-        }
-        EXPECT_TRUE(IsFailure(committed.error, {FileAction::Write, ENOSPC, PassRecord::RecordIn(folder)}));
-        EXPECT_TRUE(RecordLeft());
-        if (killed) {
-            Kill();
-            EXPECT_EQ(Recover().found, PassRecord::Found::RolledBack);
-        } else {
-            EXPECT_TRUE(record->Rollback().isEmpty());
-            record.reset();
-        }
-        EXPECT_EQ(Sandbox::Contents(dest), before);
-        EXPECT_EQ(Sandbox::Contents(box.home), home);
         EXPECT_FALSE(RecordLeft());
     }
 }
