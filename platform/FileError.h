@@ -77,7 +77,7 @@ struct FileError {
     FileAction action = FileAction::None;
     int code = 0;                  // errno; 0 while nothing failed
     std::filesystem::path path;    // the item, as a person would look for it
-    QString detail;                // said after the reason, when there is more to say
+    QString detail;                // said after the reason, when there is more to say (see FileProblem)
     FileProblem problem = FileProblem::None;
     std::filesystem::path other;   // a second place the reason names: a copy's folder, a link on the way
     std::filesystem::path writing; // the file not written because of this failure of its folder

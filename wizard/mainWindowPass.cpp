@@ -90,7 +90,8 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
         else if (!ok && oInstaller && oInstaller->LastFailure().Failed())
             journal->Fail(oInstaller->LastFailure());   // names the file and the system's reason
         else if (!ok)
-            journal->Fail(FileError::Own(FileAction::Write, FileProblem::NotWritten, journal->CommitFile().NativePath()));
+            journal->Fail(FileError::Own(FileAction::Write, FileProblem::NotWritten, journal->CommitFile().NativePath(),
+                                         PathForm::Colon));
     }
     if (ok) {
         FileResult committed;
