@@ -2,7 +2,6 @@
 #include "InstallRecord.h"
 #include "ColonPath.h"
 #include "Controls.h"
-#include "FileSupport.h"
 #include "Folders.h"
 #include "LogFile.h"
 #include "WizardPages.h"
@@ -77,17 +76,14 @@ FileResult OpenHomeLogs(OpenFolder& folder)
         OpenFolder next = folder.ChildBeneath(name);
         if (!next.IsOpen()) {
             const int error = notMade ? notMade : next.Error();
-            return FileResult::failure(
-                QStringLiteral("Cannot open the folder %1: %2")
-                    .arg(FileSupport::QuotedFolder(next.Path()),
-                         error == ENOTDIR ? QStringLiteral("it is not a folder (a link there is not followed)")
-                                          : FileSupport::Reason(error)));
+            if (error == ENOTDIR)
+                return FileResult::failure(FileError::Own(FileAction::OpenFolder, FileProblem::NotFolder, next.Path()));
+            return FileResult::failure(FileError(FileAction::OpenFolder, error, next.Path()));
         }
         folder = std::move(next);
     }
     if (!folder.IsOpen())
-        return FileResult::failure(QStringLiteral("Cannot open the folder %1: %2")
-                                       .arg(FileSupport::QuotedFolder(folder.Path()), FileSupport::Reason(folder.Error())));
+        return FileResult::failure(FileError(FileAction::OpenFolder, folder.Error(), folder.Path()));
     return FileResult::success();
 }
 
@@ -142,6 +138,7 @@ void InstallRecord::PageEntered()
         const bool success = m_status.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0;
         m_heading = page == wizard::PowerPointProgress && success ? window.lblFinishstmt->Text()
                                                                   : window.mainHeading->Text();
+        m_passFailure = window.passFailure;
     }
 }
 
@@ -156,8 +153,11 @@ void InstallRecord::Close(int exitStatus)
                                  : QStringLiteral("outcome: %1 \"%2\"")
                                        .arg(success ? QStringLiteral("success") : QStringLiteral("error"),
                                             m_heading.trimmed());
-    if (!m_firstFailure.isEmpty())
-        outcome += QStringLiteral("; first failure: ") + m_firstFailure;
+    // The pass's failure as its end page shows it; a failure the pass did
+    // not keep (there was no pass) as the copy told it.
+    const FileError& first = m_passFailure.Failed() ? m_passFailure : m_firstFailure;
+    if (first.Failed())
+        outcome += QStringLiteral("; first failure: ") + first.Text();
     if (m_homeUnlisted > 0)
         Add(QStringLiteral("… and %1 more items, not listed in this log (a record made with --log lists every one)\n")
                 .arg(m_homeUnlisted)
@@ -203,12 +203,12 @@ void InstallRecord::FileUnchanged(const fs::path& target)
     Event("unchanged:", target);
 }
 
-void InstallRecord::Failed(const fs::path& item, const QString& reason)
+void InstallRecord::Failed(const fs::path& item, const FileError& error)
 {
     ++m_failed;
-    if (m_firstFailure.isEmpty())
-        m_firstFailure = reason;
-    Event("failed:", item, reason);
+    if (!m_firstFailure.Failed())
+        m_firstFailure = error;
+    Event("failed:", item, error.Text());
 }
 
 // What is listed as copied before it was undone by the pass's rollback.
@@ -226,10 +226,10 @@ void InstallRecord::Deleted(const fs::path& item)
     Event("deleted:", item);
 }
 
-void InstallRecord::DeleteFailed(const fs::path& item, const QString& reason)
+void InstallRecord::DeleteFailed(const fs::path& item, const FileError& error)
 {
     ++m_notDeleted;
-    Event("not deleted:", item, reason);
+    Event("not deleted:", item, error.Text());
 }
 
 // One line per event: a string append, and a write once in a while. The
@@ -279,7 +279,7 @@ void InstallRecord::Flush()
         m_logStarted = true;
         if (!written) {
             m_logFailed = true;
-            Warn(written.message);
+            Warn(written.error.Text());
         }
     }
     if (m_touched && !m_homeFailed) {
@@ -295,7 +295,7 @@ void InstallRecord::Flush()
             written = LogFile::Append(m_homeLogs, kHomeLogName, m_text);
         if (!written) {
             m_homeFailed = true;
-            Warn(written.message);
+            Warn(written.error.Text());
         }
     }
     m_text.clear();

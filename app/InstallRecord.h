@@ -55,10 +55,10 @@ public:
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
     void FileWritten(const std::filesystem::path& target) override;
     void FileUnchanged(const std::filesystem::path& target) override;
-    void Failed(const std::filesystem::path& item, const QString& reason) override;
+    void Failed(const std::filesystem::path& item, const FileError& error) override;
     void RolledBack(int removed, int putBack, const QStringList& left) override;
     void Deleted(const std::filesystem::path& item) override;
-    void DeleteFailed(const std::filesystem::path& item, const QString& reason) override;
+    void DeleteFailed(const std::filesystem::path& item, const FileError& error) override;
 
 private:
     void Event(const char* label, const std::filesystem::path& item, const QString& reason = QString());
@@ -89,7 +89,8 @@ private:
     QString m_program;
     QString m_status;                    // the wizard's instStatus once a pass ended
     QString m_heading;                   // its heading then
-    QString m_firstFailure;
+    FileError m_passFailure;             // the wizard's passFailure then
+    FileError m_firstFailure;            // the first failure a copy told
     std::filesystem::path m_pending;     // the file BeforeWrite announced
     bool m_pendingExisted = false;
     int m_copied = 0, m_replaced = 0, m_unchanged = 0, m_failed = 0, m_deleted = 0, m_notDeleted = 0;

@@ -89,9 +89,9 @@ void FileUnchanged(const std::filesystem::path& target)
     Tell([&](CopyObserver& o) { o.FileUnchanged(target); });
 }
 
-void Failed(const std::filesystem::path& item, const QString& reason)
+void Failed(const std::filesystem::path& item, const FileError& error)
 {
-    Tell([&](CopyObserver& o) { o.Failed(item, reason); });
+    Tell([&](CopyObserver& o) { o.Failed(item, error); });
 }
 
 void Deleted(const std::filesystem::path& item)
@@ -99,9 +99,9 @@ void Deleted(const std::filesystem::path& item)
     Tell([&](CopyObserver& o) { o.Deleted(item); });
 }
 
-void DeleteFailed(const std::filesystem::path& item, const QString& reason)
+void DeleteFailed(const std::filesystem::path& item, const FileError& error)
 {
-    Tell([&](CopyObserver& o) { o.DeleteFailed(item, reason); });
+    Tell([&](CopyObserver& o) { o.DeleteFailed(item, error); });
 }
 
 }

@@ -17,8 +17,8 @@
 // - FileWritten comes once the file stands complete under its final name.
 // - FileUnchanged: a file already at the destination matched the source and
 //   was left as it was; a later uninstall may still count it as ours.
-// - Failed: the walk ends at this item with this reason (names the file and
-//   the system's reason).
+// - Failed: the walk ends at this item (the file or folder it was making)
+//   with this failure, the value the call that failed reported.
 // Paths are native, absolute.
 #include "FolderItem.h"
 
@@ -57,10 +57,10 @@ public:
     }
     virtual void FileWritten(const std::filesystem::path& target) { (void)target; }
     virtual void FileUnchanged(const std::filesystem::path& target) { (void)target; }
-    virtual void Failed(const std::filesystem::path& item, const QString& reason)
+    virtual void Failed(const std::filesystem::path& item, const FileError& error)
     {
         (void)item;
-        (void)reason;
+        (void)error;
     }
     // A pass was undone: removed items it had made, put back files it had
     // replaced; left names what it could not undo or found not its own.
@@ -73,10 +73,10 @@ public:
     // A file or folder a deletion removed.
     virtual void Deleted(const std::filesystem::path& item) { (void)item; }
     // An item a deletion could not remove; the deletion goes on without it.
-    virtual void DeleteFailed(const std::filesystem::path& item, const QString& reason)
+    virtual void DeleteFailed(const std::filesystem::path& item, const FileError& error)
     {
         (void)item;
-        (void)reason;
+        (void)error;
     }
 };
 
@@ -96,10 +96,10 @@ FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
 void Naming(const std::filesystem::path& target, dev_t device, ino_t inode);
 void FileWritten(const std::filesystem::path& target);
 void FileUnchanged(const std::filesystem::path& target);
-void Failed(const std::filesystem::path& item, const QString& reason);
+void Failed(const std::filesystem::path& item, const FileError& error);
 void RolledBack(int removed, int putBack, const QStringList& left);
 void Deleted(const std::filesystem::path& item);
-void DeleteFailed(const std::filesystem::path& item, const QString& reason);
+void DeleteFailed(const std::filesystem::path& item, const FileError& error);
 
 // Listens for as long as it lives.
 class Listening {

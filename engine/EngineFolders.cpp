@@ -1,7 +1,6 @@
 #include "EngineFolders.h"
 #include "CopyObserver.h"
 #include "Folders.h"
-#include "FileSupport.h"
 #include "Global.h"
 
 #include <sys/stat.h>
@@ -27,7 +26,7 @@ FolderItem FolderChain(const FolderItem& base, const QStringList& names)
 
 FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, FileResult* made)
 {
-    FileResult result = base.IsNil() ? FileResult::failure(MissingFolderMessage(base)) : FileResult::success();
+    FileResult result = base.IsNil() ? FileResult::failure(MissingFolder(base)) : FileResult::success();
     FolderItem item = base;
     for (const QString& name : names) {
         if (item.IsNil())
@@ -56,8 +55,8 @@ FileResult CheckReachable(const FolderItem& folder)
     struct stat st;
     if (parent.IsOpen() || ::lstat(parent.Path().c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return FileResult::success();   // anything else fails as it will, with its own reason
-    return FileResult::failure(QStringLiteral("Cannot create the folder “%1”: “%2” is a link, not a folder")
-                                   .arg(folder.AbsolutePath(), FileSupport::Native(parent.Path())));
+    return FileResult::failure(FileError::Own(FileAction::CreateFolder, FileProblem::LinkInPlace, folder.NativePath(),
+                                              PathForm::Colon, parent.Path()));
 }
 
 } // namespace
@@ -76,7 +75,7 @@ std::optional<RelativePath> BelowVolume(const FolderItem& folder)
 FileResult MakeFolder(const FolderItem& folder)
 {
     if (folder.IsNil())
-        return FileResult::failure(MissingFolderMessage(folder));
+        return FileResult::failure(MissingFolder(folder));
     if (FileResult reachable = CheckReachable(folder); !reachable)
         return reachable;
     const bool existed = IsPresent(folder);
@@ -88,26 +87,27 @@ FileResult MakeFolder(const FolderItem& folder)
 
 // The first level from the top that is not a folder is the one to explain:
 // the levels below it are missing only because of it.
-QString MissingFolderMessage(const FolderItem& folder)
+FileError MissingFolder(const FolderItem& folder)
 {
     if (folder.IsNil())
-        return QStringLiteral("Cannot find the folder: no place is known for it");
+        return FileError::Own(FileAction::Find, FileProblem::NoPlace);
     FolderItem missing = folder;
     for (FolderItem up = folder.Parent(); !up.IsNil() && !up.Directory(); up = up.Parent())
         missing = up;
-    const FolderItem parent = missing.Parent();
-    if (parent.IsNil())
-        return QStringLiteral("Cannot find the folder “%1”").arg(missing.AbsolutePath());
-    if (missing.Exists())
-        return QStringLiteral("Cannot create the folder “%1”: a file of that name is in its place").arg(missing.AbsolutePath());
-    return QStringLiteral("Cannot create the folder “%1”: it is missing and could not be made").arg(missing.AbsolutePath());
+    FileProblem problem = FileProblem::NotMade;
+    if (missing.Parent().IsNil())
+        problem = FileProblem::NotFound;
+    else if (missing.Exists())
+        problem = FileProblem::FileInPlace;
+    const FileAction action = problem == FileProblem::NotFound ? FileAction::Find : FileAction::CreateFolder;
+    return FileError::Own(action, problem, missing.NativePath(), PathForm::Colon);
 }
 
-QString MissingSourceMessage(const FolderItem& item)
+FileError MissingSource(const FolderItem& item)
 {
     if (item.IsNil())
-        return QStringLiteral("Cannot copy the content: it is not on the installation CD");
-    return QStringLiteral("Cannot copy “%1”: it does not exist").arg(item.AbsolutePath());
+        return FileError::Own(FileAction::Copy, FileProblem::NotOnCD);
+    return FileError::Own(FileAction::Copy, FileProblem::Missing, item.NativePath(), PathForm::Colon);
 }
 
 bool IsPresent(const FolderItem& item)

@@ -15,14 +15,14 @@ FolderItem FolderChain(const FolderItem& base, const QStringList& names);
 // As FolderChain, creating every level that does not exist before taking the
 // next. Nil only when base is nil. The result may still be missing when a
 // level could not be created: made, when given, then names the first such
-// level and the system's reason (the levels below it were not tried), so a
+// level and why (the levels below it were not tried), so a
 // caller that must explain the failure has the cause and not only its
 // effect. Each level it makes is reported to the copy's listeners as a
 // folder created, so the pass knows what it added.
 FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, FileResult* made = nullptr);
 
 // Creates the folder when it is not there (its parent must exist); the
-// failure names the folder and the system's reason. A folder made is told to
+// failure names the folder and why. A folder made is told to
 // the observers of the pass (CopyEvents::FolderCreated).
 FileResult MakeFolder(const FolderItem& folder);
 
@@ -36,11 +36,12 @@ std::optional<RelativePath> BelowVolume(const FolderItem& folder);
 // says ENOTDIR); elsewhere (the Office folder the person chose) as named.
 OpenFolder OpenDestination(const FolderItem& folder);
 
-// For a folder that should be there and is not: a message naming it and what
-// stands in the way (no folder known, no folder above it, a file in its place).
-QString MissingFolderMessage(const FolderItem& folder);
-// For content to copy that is not there: a message naming it.
-QString MissingSourceMessage(const FolderItem& item);
+// For a folder that should be there and is not: the failure naming it and
+// what stands in the way (no folder known, no folder above it, a file in its
+// place, or a folder missing that could not be made), in the colon form.
+FileError MissingFolder(const FolderItem& folder);
+// For content to copy that is not there: the failure naming it.
+FileError MissingSource(const FolderItem& item);
 
 // Set, and there (a file or a folder).
 bool IsPresent(const FolderItem& item);

@@ -1,28 +1,24 @@
 #include "Failure.h"
 #include "Installer.h"
 
-bool Installer::Fail(const QString& message, const std::filesystem::path& file)
+bool Installer::Fail(const FileError& error)
 {
-    m_lastFailure = {message, file};
+    m_lastFailure = error;
     return false;
-}
-
-bool Installer::Fail(const FileResult& result, const FolderItem& file)
-{
-    return Fail(result.message, file.IsNil() ? std::filesystem::path() : file.NativePath());
 }
 
 FailureWatch::FailureWatch(Installer& installer) : m_installer(installer) {}
 
-void FailureWatch::Failed(const std::filesystem::path& item, const QString& reason)
+void FailureWatch::Failed(const std::filesystem::path& item, const FileError& error)
 {
+    (void)item;
     if (m_seen)
         return;
     m_seen = true;
-    m_installer.Fail(reason, item);
+    m_installer.Fail(error);
 }
 
-void FailureWatch::DeleteFailed(const std::filesystem::path& item, const QString& reason)
+void FailureWatch::DeleteFailed(const std::filesystem::path& item, const FileError& error)
 {
-    Failed(item, reason);
+    Failed(item, error);
 }

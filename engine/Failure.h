@@ -3,24 +3,15 @@
 //
 // The Installer's operations answer with a bool, and their callers rely on
 // that; beside it the Installer keeps the last failure (Installer::
-// LastFailure). Whoever makes an operation fail sets it, through
-// Installer::Fail, with a message that says what was being done, names the
-// file and gives the system's reason, e.g. "Cannot copy “/cd/Lumora/Themes/
-// Huge.kth” to “/Volume/Library/…/Lumora/”: No space left on device". The
-// wizard shows the message as it stands; nothing parses it.
+// LastFailure) as the value the system call or check reported (FileError):
+// what was being done, the system's number, the file. Whoever makes an
+// operation fail sets it, through Installer::Fail. Nothing here makes its
+// text: the Finish page, stderr and the run record do, with Text().
 #include "CopyObserver.h"
 
-#include <QString>
 #include <filesystem>
 
 class Installer;
-
-struct Failure {
-    QString message;              // empty while nothing has failed
-    std::filesystem::path file;   // the file or folder concerned; may be empty
-
-    bool IsSet() const { return !message.isEmpty(); }
-};
 
 // Keeps in the installer the first failure the tree walks report (a copy
 // that ends, an item a deletion could not remove) while it lives. The walks
@@ -32,8 +23,8 @@ public:
     FailureWatch(const FailureWatch&) = delete;
     FailureWatch& operator=(const FailureWatch&) = delete;
 
-    void Failed(const std::filesystem::path& item, const QString& reason) override;
-    void DeleteFailed(const std::filesystem::path& item, const QString& reason) override;
+    void Failed(const std::filesystem::path& item, const FileError& error) override;
+    void DeleteFailed(const std::filesystem::path& item, const FileError& error) override;
 
 private:
     Installer& m_installer;

@@ -187,11 +187,9 @@ private:
 
 FileResult Refused(const FolderItem& file, const QString& why)
 {
-    FileResult refused = FileResult::failure(
-        QStringLiteral("The receipt %1 is refused: %2; it is damaged or was not written by the installer")
-            .arg(FileSupport::Quoted(file.NativePath()), why));
-    refused.error = FileError{FileAction::Read, EBADMSG, file.NativePath(), why};
-    return refused;
+    FileError refused = FileError::Own(FileAction::Read, FileProblem::Damaged, file.NativePath());
+    refused.detail = why;
+    return FileResult::failure(refused);
 }
 
 } // namespace
@@ -271,9 +269,11 @@ std::optional<InstallReceipt> InstallReceipt::Load(Content content, FileResult& 
 FileResult InstallReceipt::Save(Content content) const
 {
     const FolderItem folderOfLog = InstallLog::Folder();
-    if (folderOfLog.IsNil())
-        return FileResult::failure(QStringLiteral("Cannot write the receipt of the %1: %2")
-                                       .arg(ContentName(content), HomeFolderProblem()));
+    if (folderOfLog.IsNil()) {
+        FileError noHome = FileError::Own(FileAction::Write, FileProblem::NoHome);
+        noHome.detail = ContentName(content);
+        return FileResult::failure(noHome);
+    }
     if (const FileResult made = EngineFolders::MakeFolder(folderOfLog); !made)
         return made;
     const FolderItem file = File(content);
@@ -313,7 +313,7 @@ void InstallReceipt::Remove(Content content)
         return;
     const FileResult deleted = file.Delete();
     if (!deleted)
-        qWarning("%s", qUtf8Printable(deleted.message));
+        qWarning("%s", qUtf8Printable(deleted.error.Text()));
 }
 
 FolderItem InstallReceipt::Folder() const
@@ -420,7 +420,7 @@ FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) co
     FileResult refused;
     const std::optional<InstallReceipt> previous = InstallReceipt::Load(content, refused);
     if (!refused)
-        Warn(refused.message + QStringLiteral("; a new one replaces it"));
+        Warn(refused.error.Text() + QStringLiteral("; a new one replaces it"));
     if (previous && SameFolder(previous->Folder(), receipt.Folder())) {
         for (const InstallReceipt::Entry& entry : previous->entries)
             if (!noted(entry.path))

@@ -31,13 +31,12 @@ class TextOutputStream;
 
 class Installer {
 public:
-    // The reason of the last operation that failed; not set while none has.
-    const Failure& LastFailure() const { return m_lastFailure; }
+    // The reason of the last operation that failed; not Failed() while none has.
+    const FileError& LastFailure() const { return m_lastFailure; }
     // Keeps the reason of a failure and returns false, so an operation can
-    // end with `return Fail(...)`. The message names what was being done,
-    // the file and the system's reason.
-    bool Fail(const QString& message, const std::filesystem::path& file = {});
-    bool Fail(const FileResult& result, const FolderItem& file);
+    // end with `return Fail(...)`: what was being done, the system's number
+    // and the file, as the call that failed reported them.
+    bool Fail(const FileError& error);
 
     // Tree operations.
     int CountFiles(const FolderItem& folder, bool recursive);   // 0 for nil or missing
@@ -77,7 +76,7 @@ public:
     FolderItem fout;
 
 private:
-    Failure m_lastFailure;
+    FileError m_lastFailure;
 
     // A content operation's copy: the bar's Maximum from the source's file
     // count, then the copy into the existing destination.

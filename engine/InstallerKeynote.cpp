@@ -22,19 +22,19 @@ bool Installer::InstallThemes(ProgressBar& bar)
     const FolderItem lumora = CreateFolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"}, &made);
     Global::themeInstallFolder = lumora;
     if (!IsPresent(Global::cdThemeFolder))
-        return Fail(EngineFolders::MissingSourceMessage(Global::cdThemeFolder));
+        return Fail(EngineFolders::MissingSource(Global::cdThemeFolder));
     if (!made)
-        return Fail(made, lumora);
+        return Fail(made.error);
     return CopyContent(Global::cdThemeFolder, lumora, bar);
 }
 
 bool Installer::InstallBackgrounds(ProgressBar& bar)
 {
     if (!IsPresent(Global::cdBgFolder))
-        return Fail(EngineFolders::MissingSourceMessage(Global::cdBgFolder));
+        return Fail(EngineFolders::MissingSource(Global::cdBgFolder));
     const FolderItem destination = Global::bgInstallFolder;
     if (destination.IsNil())
-        return Fail(EngineFolders::MissingFolderMessage(destination));
+        return Fail(EngineFolders::MissingFolder(destination));
     // Made here, within the pass, so that the receipt knows which folders
     // the installation created: the default one with Applications:Lumora
     // above it, a chosen one only when the folder holding it exists.
@@ -45,9 +45,9 @@ bool Installer::InstallBackgrounds(ProgressBar& bar)
     else if (!destination.Parent().IsNil())
         CreateFolderChain(destination.Parent(), {destination.Name()}, &made);
     if (!made)
-        return Fail(made, destination);
+        return Fail(made.error);
     if (!IsFolder(destination))
-        return Fail(EngineFolders::MissingFolderMessage(destination));
+        return Fail(EngineFolders::MissingFolder(destination));
     return CopyContent(Global::cdBgFolder, destination, bar);
 }
 
@@ -56,6 +56,6 @@ bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
     FileResult made;
     const FolderItem templates = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"}, &made);
     if (!made)
-        return Fail(made, templates);
+        return Fail(made.error);
     return CopyContent(Global::cdKeynoteTemplates, templates, bar);
 }

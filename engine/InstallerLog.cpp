@@ -47,18 +47,19 @@ Section Previous(const QStringList& previous, int first, const QString& key, con
     return NotInstalled(key, pathKey);
 }
 
-// A file that cannot be written because of its folder says which file, then
-// what is wrong with the folder.
-FileResult CannotWrite(const FolderItem& file, const QString& folderProblem)
+// A file that cannot be written because of its folder: the folder's
+// failure, marked with the file it kept from being written.
+FileResult CannotWrite(const FolderItem& file, FileError folderProblem)
 {
-    return FileResult::failure(QStringLiteral("Cannot write %1: %2").arg(file.Name(), folderProblem));
+    folderProblem.writing = file.NativePath();
+    return FileResult::failure(std::move(folderProblem));
 }
 
 // Writes lines into file, whose folder was made (or not: made says why).
 FileResult WriteFile(const FileResult& made, const FolderItem& file, const QStringList& lines)
 {
     if (!made)
-        return CannotWrite(file, made.message);
+        return CannotWrite(file, made.error);
     // Inside a pass the journal keeps the file standing there, to put it
     // back if the pass does not commit.
     if (FileResult kept = CopyEvents::BeforeWrite(file.NativePath(), file.Exists()); !kept)
@@ -67,7 +68,7 @@ FileResult WriteFile(const FileResult& made, const FolderItem& file, const QStri
     std::unique_ptr<TextOutputStream> out = file.CreateTextFile(created);
     if (!out) {
         if (!EngineFolders::IsFolder(file.Parent()))
-            return CannotWrite(file, EngineFolders::MissingFolderMessage(file.Parent()));
+            return CannotWrite(file, EngineFolders::MissingFolder(file.Parent()));
         return created;
     }
     for (const QString& line : lines)
@@ -106,7 +107,7 @@ QStringList Installer::ParseLogFile(const FolderItem& file)
     if (const std::optional<QStringList> read = InstallLog::ReadLines(file, why))
         lines << *read;
     else if (!why)
-        Warn(why.message);
+        Warn(why.error.Text());
     return lines;
 }
 
@@ -153,15 +154,15 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
             continue;
         if (const FileResult committed = m_receipts.Commit(content, folder); !committed) {
             const FolderItem receipt = InstallReceipt::File(content);
-            Fail(committed, receipt);
-            CopyEvents::Failed(receipt.IsNil() ? fs::path() : receipt.NativePath(), committed.message);
+            Fail(committed.error);
+            CopyEvents::Failed(receipt.IsNil() ? fs::path() : receipt.NativePath(), committed.error);
             return false;
         }
     }
     const FileResult written = WriteFile(made, log, LogLines(themeLines, bgLines));
     if (!written) {
-        Fail(written, log);
-        CopyEvents::Failed(log.NativePath(), written.message);   // the pass it commits fails with it
+        Fail(written.error);
+        CopyEvents::Failed(log.NativePath(), written.error);   // the pass it commits fails with it
     }
     return written.ok;
 }
@@ -175,33 +176,45 @@ void Installer::CreateUninstallLog(bool themes, bool backgrounds)
 
     if (themes && backgrounds) {
         if (const FileResult deleted = log.Delete(); !deleted)
-            Fail(deleted, log);
+            Fail(deleted.error);
         return;
     }
     // The path line of an uninstalled section is left empty.
     const Section themeLines = themes ? Section{kThemesKey + "=no", ""} : Previous(previous, 2, kThemesKey, kThemesPathKey);
     const Section bgLines = backgrounds ? Section{kBackgroundsKey + "=no", ""} : Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
     if (const FileResult written = WriteFile(FileResult::success(), log, LogLines(themeLines, bgLines)); !written)
-        Fail(written, log);
+        Fail(written.error);
 }
+
+namespace {
+
+// pref.txt that has no place to go: why, and the folder that is not there.
+FileError NoPlaceForPrefTxt(FileProblem problem, const FolderItem& folder = {})
+{
+    const FolderItem file = Installer::PrefFile();
+    return FileError::Own(FileAction::Write, problem, file.IsNil() ? fs::path("pref.txt") : file.NativePath(),
+                          PathForm::Colon, folder.IsNil() ? fs::path() : folder.NativePath());
+}
+
+} // namespace
 
 // The two folders are checked before their lines are made: a folder that is
 // not known has no path to write.
 bool Installer::InstallPreftxt()
 {
     if (Global::LmBackgroundPath.IsNil() || Global::LMTemplatePath.IsNil())
-        return Fail(QStringLiteral("Cannot write pref.txt: the backgrounds or templates folder is not known"));
+        return Fail(NoPlaceForPrefTxt(FileProblem::FoldersUnknown));
     if (Global::osVolume.IsNil())
-        return Fail(QStringLiteral("Cannot write pref.txt: the system volume is not known"));
+        return Fail(NoPlaceForPrefTxt(FileProblem::VolumeUnknown));
     // Only Brenwick is made here: without the volume's Library:Preferences
     // there is no place for the file.
     const FolderItem preferences = EngineFolders::FolderChain(Global::osVolume, {"Library", "Preferences"});
     if (!EngineFolders::IsFolder(preferences))
-        return Fail(QStringLiteral("Cannot write pref.txt: the folder “%1” does not exist").arg(preferences.AbsolutePath()));
+        return Fail(NoPlaceForPrefTxt(FileProblem::Missing, preferences));
     const QStringList lines{PrefLine(Global::LmBackgroundPath), PrefLine(Global::LMTemplatePath)};
     FileResult made;
     const FolderItem file = EngineFolders::CreateFolderChain(preferences, {kFolderName}, &made).Child("pref.txt");
     if (const FileResult written = WriteFile(made, file, lines); !written)
-        return Fail(written, file);
+        return Fail(written.error);
     return true;
 }

@@ -16,7 +16,7 @@ bool Installer::InstallLMBackground(ProgressBar& bar)
 {
     const FolderItem destination = Global::LmBackgroundPath;
     if (!IsFolder(destination))
-        return Fail(EngineFolders::MissingFolderMessage(destination));
+        return Fail(EngineFolders::MissingFolder(destination));
     return CopyContent(Global::cdLMBackgroundPath, destination, bar);
 }
 
@@ -25,7 +25,7 @@ bool Installer::InstallLMTemplates(ProgressBar& bar)
 {
     const FolderItem destination = Global::LMTemplatePath;
     if (!IsFolder(destination))
-        return Fail(EngineFolders::MissingFolderMessage(destination));
+        return Fail(EngineFolders::MissingFolder(destination));
     return CopyContent(Global::cdLmTemplatePath, destination, bar);
 }
 
@@ -34,7 +34,7 @@ bool Installer::InstallLMFonts(ProgressBar& bar)
     FileResult made;
     const FolderItem fonts = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"}, &made);
     if (!made)
-        return Fail(made, fonts);
+        return Fail(made.error);
     return CopyContent(Global::cdLMFonts, fonts, bar);
 }
 
@@ -45,13 +45,13 @@ bool Installer::InstallLMWebUpdater()
     const FolderItem lumora = CreateFolderChain(Global::osVolume, {"Applications", "Lumora"}, &made);
     const FolderItem updater = Global::cdLMWebUpdater;
     if (lumora.IsNil() || (!made && EngineFolders::IsPresent(updater)))
-        return Fail(made, lumora);
+        return Fail(made.error);
     if (!EngineFolders::IsPresent(updater))
         return true;
     const FileResult copied = ReportedCopy::Into(updater, lumora);
     if (!copied) {
-        Warn(QStringLiteral("The web updater was not installed: ") + copied.message);
-        return Fail(copied, updater);
+        Warn(QStringLiteral("The web updater was not installed: ") + copied.error.Text());
+        return Fail(copied.error);
     }
     return true;
 }

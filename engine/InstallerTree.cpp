@@ -23,7 +23,6 @@
 #include "EngineFolders.h"
 #include "FileCopy.h"
 #include "FileFaults.h"
-#include "FileSupport.h"
 #include "OpenFolder.h"
 #include "PassPump.h"
 #include "WorkerPool.h"
@@ -55,9 +54,9 @@ bool IsWithin(const FolderItem& inner, const FolderItem& outer)
     return !relative.empty() && *relative.begin() != "..";
 }
 
-QString unreadable(const fs::path& folder, int error)
+FileError unreadable(const fs::path& folder, int error)
 {
-    return QStringLiteral("Cannot read the folder %1: %2").arg(FileSupport::QuotedFolder(folder), FileSupport::Reason(error));
+    return FileError(FileAction::ReadFolder, error, folder);
 }
 
 // A file of a copy, as the walk hands it to the pool. Run (on the worker or
@@ -111,7 +110,7 @@ private:
     bool copyFolder(const OpenFolder& source, const ManifestItem& folder, const OpenFolder& destination);
     bool copyFiles(std::deque<CopyJob>& jobs);
     bool name(CopyJob& job);
-    bool fail(const fs::path& item, const QString& reason);
+    bool fail(const fs::path& item, const FileError& error);
 
     ProgressBar& m_bar;
     PassPump m_pump;
@@ -120,9 +119,9 @@ private:
     WorkerPool<CopyJob> m_pool{1};
 };
 
-bool TreeCopy::fail(const fs::path& item, const QString& reason)
+bool TreeCopy::fail(const fs::path& item, const FileError& error)
 {
-    CopyEvents::Failed(item, reason);   // the installer's FailureWatch keeps it for the person
+    CopyEvents::Failed(item, error);   // the installer's FailureWatch keeps it for the person
     return false;
 }
 
@@ -178,7 +177,7 @@ bool TreeCopy::copyFolder(const OpenFolder& source, const ManifestItem& folder, 
     bool created = false;
     const FileResult made = FileCopy::MakeFolder(destination, name, 0777, created);
     if (!made)
-        return fail(destination.PathOf(name), made.message);
+        return fail(destination.PathOf(name), made.error);
     if (created)
         CopyEvents::FolderCreated(destination.PathOf(name));
     const OpenFolder from = source.ChildBeneath(name);
@@ -221,7 +220,7 @@ bool TreeCopy::name(CopyJob& job)
     if (copied)
         copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.data.Publish();
     if (!copied)
-        return fail(target, copied.message);
+        return fail(target, copied.error);
     CopyEvents::FileWritten(target);
     return true;
 }
@@ -315,7 +314,7 @@ void TreeDelete::report(const fs::path& item, const FileResult& deleted)
     if (deleted)
         CopyEvents::Deleted(item);
     else
-        CopyEvents::DeleteFailed(item, deleted.message);
+        CopyEvents::DeleteFailed(item, deleted.error);
 }
 
 } // namespace
@@ -339,8 +338,8 @@ bool AnnounceCopy(const FolderItem& source, const FolderItem& target)
 {
     const FileResult announced = CopyEvents::CopyStarting(source.NativePath(), target.NativePath());
     if (!announced) {
-        CopyEvents::Failed(target.NativePath(), announced.message);
-        qWarning("%s", qUtf8Printable(announced.message));
+        CopyEvents::Failed(target.NativePath(), announced.error);
+        qWarning("%s", qUtf8Printable(announced.error.Text()));
     }
     return announced.ok;
 }
@@ -353,16 +352,15 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
 {
     Q_UNUSED(level);   // 1 from callers; the walk inside the tree is its own
     if (!EngineFolders::IsPresent(source))
-        return Fail(EngineFolders::MissingSourceMessage(source));
+        return Fail(EngineFolders::MissingSource(source));
     if (!EngineFolders::IsFolder(destination))
-        return Fail(EngineFolders::MissingFolderMessage(destination), source.NativePath());
+        return Fail(EngineFolders::MissingFolder(destination));
     // A folder copied into itself would find its own copies as it goes.
     // Inside the tree no link is entered, so the check at the top covers the
     // whole walk.
     if (IsWithin(destination, source))
-        return Fail(QStringLiteral("Cannot copy “%1” into “%2”: the destination lies inside the folder copied")
-                        .arg(source.AbsolutePath(), destination.AbsolutePath()),
-                    destination.NativePath());
+        return Fail(FileError::Own(FileAction::Copy, FileProblem::InsideSource, source.NativePath(), PathForm::Colon,
+                                   destination.NativePath()));
     // Read here only when no count read it first: no events while it is,
     // the copy's come with its steps.
     const auto content = ContentManifest::Of(source);

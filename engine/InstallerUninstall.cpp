@@ -161,7 +161,7 @@ private:
     OpenFolder m_parent;
     std::vector<InstallReceipt::Entry> m_left;   // the installer's, still there
     int m_undeleted = 0;                         // of those, deletions that failed
-    QString m_failure;
+    FileError m_failure;                         // the last of them
 };
 
 const OpenFolder& ContentRemoval::ParentOf(const RelativePath& path)
@@ -200,10 +200,10 @@ void ContentRemoval::RemoveEntry(const InstallReceipt::Entry& entry)
         CopyEvents::Deleted(parent.PathOf(name));
         return;
     }
-    CopyEvents::DeleteFailed(parent.PathOf(name), deleted.message);
+    CopyEvents::DeleteFailed(parent.PathOf(name), deleted.error);
     m_left.push_back(entry);
     ++m_undeleted;
-    m_failure = deleted.message;
+    m_failure = deleted.error;
 }
 
 // The folders the installation made, innermost first: inside the content
@@ -271,7 +271,7 @@ Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
         Note(QStringLiteral("%1 of the installer's %2 could not be deleted from %3 (%4); they stay recorded "
                             "for the next uninstall")
                  .arg(m_undeleted)
-                 .arg(ContentName(m_content), folder.AbsolutePath(), m_failure));
+                 .arg(ContentName(m_content), folder.AbsolutePath(), m_failure.Text()));
         m_removal.complete = false;
     }
     if (m_left.empty()) {
@@ -280,7 +280,7 @@ Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
     }
     m_receipt.entries = std::move(m_left);
     if (const FileResult saved = m_receipt.Save(m_content); !saved) {
-        Note(saved.message);
+        Note(saved.error.Text());
         m_removal.complete = false;
     }
     return m_removal;
@@ -301,7 +301,7 @@ Removal Remove(Content content, const FolderItem& logged, ProgressBar& bar, bool
     std::optional<InstallReceipt> receipt = InstallReceipt::Load(content, refused);
     const bool fromFile = receipt.has_value();
     if (!refused)
-        return refuse(QStringLiteral("Nothing deleted for the %1: %2").arg(what, refused.message));
+        return refuse(QStringLiteral("Nothing deleted for the %1: %2").arg(what, refused.error.Text()));
     if (receipt) {
         if (!logged.IsNil() && !EngineFolders::SamePlace(logged, receipt->Folder())) {
             const QString text = QStringLiteral("The install log names %1 for the %2, but the installer put them in "

@@ -27,22 +27,32 @@ FileResult WhileEventsRun(Work work)
 
 } // namespace
 
-std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, QString& failure)
+std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, FileError& failure)
 {
     return Begin(commitFile, PassRecord::InstallerFolder(), failure);
 }
 
 std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
-                                                QString& failure)
+                                                FileError& failure)
 {
     std::unique_ptr<PassRecord> record;
     const FileResult begun = PassRecord::Begin(recordFolder, PassRecord::KnownRoots(), record);
     if (!begun) {
-        failure = begun.message;
-        qWarning("%s", qUtf8Printable(failure));
+        failure = begun.error;
+        qWarning("%s", qUtf8Printable(failure.Text()));
         return nullptr;
     }
     return std::unique_ptr<PassJournal>(new PassJournal(commitFile, std::move(record)));
+}
+
+std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
+                                                QString& failure)
+{
+    FileError error;
+    std::unique_ptr<PassJournal> journal = Begin(commitFile, recordFolder, error);
+    if (!journal)
+        failure = error.Text();
+    return journal;
 }
 
 PassJournal::PassJournal(FolderItem commitFile, std::unique_ptr<PassRecord> record)
@@ -57,23 +67,23 @@ PassJournal::~PassJournal()
         Rollback();
 }
 
-void PassJournal::Fail(const QString& reason)
+void PassJournal::Fail(const FileError& error)
 {
-    if (m_failure.isEmpty())
-        m_failure = reason;
+    if (!m_failure.Failed())
+        m_failure = error;
 }
 
 FileResult PassJournal::Refused(FileResult result)
 {
     if (!result)
-        Fail(result.message);
+        Fail(result.error);
     return result;
 }
 
 FileResult PassJournal::CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target)
 {
     if (Interruption::Requested())
-        return Refused(FileResult::failure(Interruption::Reason()));
+        return Refused(FileResult::failure(Interruption::Stop()));
     return Refused(WhileEventsRun([&, record = m_record.get()] { return record->PlanCopy(source, target); }));
 }
 
@@ -85,7 +95,7 @@ void PassJournal::FolderCreated(const std::filesystem::path& folder)
 FileResult PassJournal::BeforeWrite(const std::filesystem::path& target, bool existed)
 {
     if (Interruption::Requested())
-        return Refused(FileResult::failure(Interruption::Reason()));
+        return Refused(FileResult::failure(Interruption::Stop()));
     return Refused(m_record->BeforeWrite(target, existed));
 }
 
@@ -99,11 +109,11 @@ void PassJournal::FileWritten(const std::filesystem::path& target)
     m_record->FileWritten(target);
 }
 
-void PassJournal::Failed(const std::filesystem::path& item, const QString& reason)
+void PassJournal::Failed(const std::filesystem::path& item, const FileError& error)
 {
     (void)item;
     // A copy cut short by a stop reports ECANCELED; the stop is the reason.
-    Fail(Interruption::Requested() ? Interruption::Reason() : reason);
+    Fail(Interruption::Requested() ? Interruption::Stop() : error);
 }
 
 FileResult PassJournal::SyncData()

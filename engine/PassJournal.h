@@ -28,7 +28,10 @@ public:
     // pref.txt: it tells one installation's journal from another's), its
     // record kept in the installer's folder (PassRecord::InstallerFolder by
     // default).
-    static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, QString& failure);
+    static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, FileError& failure);
+    static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
+                                              FileError& failure);
+    // The same for a caller that only prints why (the benchmark).
     static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
                                               QString& failure);
     ~PassJournal() override;
@@ -37,9 +40,9 @@ public:
     bool IsOpen() const { return bool(m_record); }
 
     // The first failure of the pass (a copy's, the record's, or the stop),
-    // empty while all went well.
-    const QString& Failure() const { return m_failure; }
-    void Fail(const QString& reason);
+    // not Failed() while all went well.
+    const FileError& Failure() const { return m_failure; }
+    void Fail(const FileError& error);
 
     // Puts the data of the pass on disk. The window's events run meanwhile
     // (PassPump), as they do while planning a copy (CopyStarting), so the
@@ -62,7 +65,7 @@ public:
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
     void Naming(const std::filesystem::path& target, dev_t device, ino_t inode) override;
     void FileWritten(const std::filesystem::path& target) override;
-    void Failed(const std::filesystem::path& item, const QString& reason) override;
+    void Failed(const std::filesystem::path& item, const FileError& error) override;
 
 private:
     PassJournal(FolderItem commitFile, std::unique_ptr<PassRecord> record);
@@ -71,5 +74,5 @@ private:
     FolderItem m_commitFile;
     std::unique_ptr<PassRecord> m_record;
     std::optional<CopyEvents::Listening> m_listening;
-    QString m_failure;
+    FileError m_failure;
 };

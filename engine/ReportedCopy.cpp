@@ -1,6 +1,5 @@
 #include "ReportedCopy.h"
 #include "CopyObserver.h"
-#include "FileSupport.h"
 
 namespace ReportedCopy {
 
@@ -13,11 +12,10 @@ FileResult Into(const FolderItem& item, const FolderItem& folder)
         if (!existed)
             result = target.MakeFolder();
         else if (!target.Directory())
-            result = FileResult::failure(QStringLiteral("Cannot copy the folder %1 into %2: a file of that name is there")
-                                             .arg(FileSupport::QuotedFolder(item.NativePath()),
-                                                  FileSupport::QuotedFolder(folder.NativePath())));
+            result = FileResult::failure(FileError::Own(FileAction::Copy, FileProblem::FileInPlace, item.NativePath(),
+                                                        PathForm::Native, folder.NativePath()));
         if (!result) {
-            CopyEvents::Failed(target.NativePath(), result.message);
+            CopyEvents::Failed(target.NativePath(), result.error);
             return result;
         }
         if (!existed)
@@ -33,7 +31,7 @@ FileResult Into(const FolderItem& item, const FolderItem& folder)
     if (result)
         result = item.CopyFileTo(folder);
     if (!result) {
-        CopyEvents::Failed(target.NativePath(), result.message);
+        CopyEvents::Failed(target.NativePath(), result.error);
         return result;
     }
     CopyEvents::FileWritten(target.NativePath());

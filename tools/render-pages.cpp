@@ -104,7 +104,7 @@ public:
         if (++m_files != m_at)
             return;
         if (stop)
-            Interruption::Request(QStringLiteral("The installation was stopped."));
+            Interruption::Request();
         else
             saved = m_w.ContainerWidget()->grab().save(m_file, "PNG");
     }

@@ -203,9 +203,12 @@ public:
     // add-in copy): the window must not close, the program must not quit
     // under it (see CancelClose) and Continue and Go Back ignore presses.
     bool passRunning = false;
-    // Why the last pass failed (its first failed step that gave a reason),
-    // shown on its error ending.
-    Failure passFailure;
+    // Why the last pass failed (its first failed step that gave a reason,
+    // or what ended the pass), shown on its error ending: PassAccount.
+    FileError passFailure;
+    // The last pass was undone: its account also tells what the undoing did
+    // (passLeft).
+    bool passUndone = false;
 
     // The installation as a transaction (mainWindowPass.cpp). The journal
     // opens when the wizard first changes the disk for an installation (the
@@ -223,14 +226,18 @@ public:
     // Opens the journal for an installation committed by commitFile; one
     // already open for it is kept, one for another is rolled back first.
     // False, with the reason, when no record can be kept.
-    bool OpenJournal(const FolderItem& commitFile, QString& failure);
+    bool OpenJournal(const FolderItem& commitFile, FileError& failure);
     // The stop question during a pass; a yes asks the pass to stop.
     void AskToStop(bool thenQuit);
     // Ends the pass: commits when ok and writeCommit (the log or pref.txt)
     // succeeds after the data is on disk, otherwise rolls back. Returns
-    // whether it committed; failure then holds the reason and what the
-    // rollback left, for the error ending.
-    bool EndPass(bool ok, const std::function<bool()>& writeCommit, QString& failure);
+    // whether it committed; otherwise passFailure holds the reason, and
+    // passLeft what the rollback left, for the error ending.
+    bool EndPass(bool ok, const std::function<bool()>& writeCommit);
+    // The error ending's account of the last pass: passFailure's text and,
+    // once the pass was undone, what the undoing did. Empty while no
+    // failure is kept.
+    QString PassAccount() const;
     // Tells the person which part of a pass runs when no files are counted
     // (mainWindowPhase.cpp): under the progress page's bar, or on the
     // Welcome page for the start-up's clean-up; each text is also told to

@@ -50,18 +50,17 @@ FolderItem ChooseLocation(const QString& title, StaticText* pathLabel, const QSt
 // count read again before each item; an item already there is replaced. The
 // copy is the first step of the PowerPoint installation and goes into its
 // journal; the first item that cannot be copied ends it, and the copy is
-// rolled back. Returns the reason; empty when all were copied.
-QString CopyAddIn(mainWindow& w, const FolderItem& addIn, const FolderItem& startUp)
+// rolled back. Returns the reason; not Failed() when all were copied.
+FileError CopyAddIn(mainWindow& w, const FolderItem& addIn, const FolderItem& startUp)
 {
-    QString failure;
+    FileError failure;
     if (!w.OpenJournal(Installer::PrefFile(), failure))
-        return kLineFeed + failure;
+        return failure;
     for (int i = 1; i <= addIn.Count(); ++i) {
         const FileResult copied = ReportedCopy::Into(addIn.Item(i), startUp);
         if (!copied) {
-            failure = copied.message;
             w.journal.reset();   // rolled back
-            return kLineFeed + failure;
+            return copied.error;
         }
     }
     return {};
@@ -137,16 +136,16 @@ void mainWindow::LMBrowse_Action()
     }
     if (!ReadyForAddIn(*this, Global::ppaFolder))
         return;
-    QString failures;
+    FileError failure;
     {
         PassGuard copying(passRunning);
-        failures = CopyAddIn(*this, Global::cdPPA, Global::ppaFolder);
+        failure = CopyAddIn(*this, Global::cdPPA, Global::ppaFolder);
     }
-    if (!failures.isEmpty()) {
+    if (failure.Failed()) {
         // Going on would end the installation promising a toolbar that is
         // not there; the user stays here and can choose again.
         MsgBox(QStringLiteral("The Lumora Toolbar could not be copied to ")
-               + Global::ppaFolder.AbsolutePath() + failures);
+               + Global::ppaFolder.AbsolutePath() + kLineFeed + failure.Text());
         return;
     }
     MSOfficePath = Global::cdPPA.Count() > 0;

@@ -76,7 +76,7 @@ bool mainWindow::VerifyPrevInstallation()
     FileResult why;
     const std::optional<QStringList> lines = InstallLog::ReadLines(log, why);
     if (!lines) {
-        Warn(why.message + QStringLiteral("; taken as no previous installation"));
+        Warn(why.error.Text() + QStringLiteral("; taken as no previous installation"));
         return true;
     }
 

@@ -35,7 +35,7 @@ QString PathOf(const FolderItem& folder)
 // is what the person must act on.
 bool KeepFirstFailure(mainWindow& w, bool succeeded)
 {
-    if (!succeeded && !w.passFailure.IsSet() && w.oInstaller)
+    if (!succeeded && !w.passFailure.Failed() && w.oInstaller)
         w.passFailure = w.oInstaller->LastFailure();
     return succeeded;
 }
@@ -44,7 +44,16 @@ bool KeepFirstFailure(mainWindow& w, bool succeeded)
 // everything, only that; otherwise the reason and what the undoing did.
 QString EndNote(const mainWindow& w)
 {
-    return w.stoppedCleanly ? PassPhaseText::kStoppedNote : w.passFailure.message;
+    return w.stoppedCleanly ? PassPhaseText::kStoppedNote : w.PassAccount();
+}
+
+// A new pass has no failure, nothing undone and nothing left yet.
+void StartPass(mainWindow& w)
+{
+    w.passFailure = {};
+    w.passUndone = false;
+    w.passCommitted = false;
+    w.passLeft.clear();
 }
 
 // The outcome of a Keynote pass. Once a chosen step has failed the run is an
@@ -232,14 +241,12 @@ void EndKeynotePass(mainWindow& w)
     w.keynotePassEnded = true;
     if (!w.journal)
         return;
-    QString failure;
     const bool failed = SameText(w.instStatus, QStringLiteral("Error"));
-    if (!w.EndPass(!failed, [&w] { return w.oInstaller->CreateLog(w.instTheme, w.instBg); }, failure)) {
+    // Undone, passFailure is the pass's own account: its first failure (or
+    // the stop), with what the rollback did.
+    if (!w.EndPass(!failed, [&w] { return w.oInstaller->CreateLog(w.instTheme, w.instBg); })) {
         w.instStatus = QStringLiteral("Error");
         w.ShowMessage(kCloseToExit);
-        // The pass's own account: its first failure (or the stop) and
-        // what the rollback did.
-        w.passFailure.message = failure;
     }
 }
 
@@ -250,17 +257,14 @@ void EnterKeynoteProgress(mainWindow& w)
     w.continueButton->SetEnabled(false);
     w.SetCloseButton(false);
     w.Refresh();
-    w.passFailure = {};
-    w.passCommitted = false;
-    w.passLeft.clear();
+    StartPass(w);
     {
         PassGuard running(w.passRunning);
         if (!SameText(w.instType, QStringLiteral("install"))) {
             RunKeynoteUninstall(w);
-        } else if (QString failure; !w.OpenJournal(InstallLog::File(), failure)) {
+        } else if (!w.OpenJournal(InstallLog::File(), w.passFailure)) {
             w.instStatus = QStringLiteral("Error");
             w.ShowMessage(kCloseToExit);
-            w.passFailure.message = failure;
         } else {
             RunKeynoteInstall(w);
             EndKeynotePass(w);
@@ -356,9 +360,9 @@ void EnterPowerPointLocations(mainWindow& w)
 // The PowerPoint steps in their order, as one transaction: the first step
 // that fails (the fonts, the web updater and pref.txt included) ends the
 // pass, which is then rolled back. pref.txt is its commit, written once the
-// data is on disk. Returns whether the pass committed; failure holds the
+// data is on disk. Returns whether the pass committed; passFailure holds the
 // reason otherwise.
-bool RunPowerPointSteps(mainWindow& w, QString& failure)
+bool RunPowerPointSteps(mainWindow& w)
 {
     ProgressBar& bar = *w.installLMProgress;
     const bool volume = IsPresent(Global::osVolume);
@@ -378,7 +382,7 @@ bool RunPowerPointSteps(mainWindow& w, QString& failure)
         && (!volume || step(fresh().InstallLMWebUpdater()));
     const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();
     // The bar stays in sight while the data goes to disk (or is undone).
-    const bool committed = w.EndPass(copied && destinations, [&] { return step(fresh().InstallPreftxt()); }, failure);
+    const bool committed = w.EndPass(copied && destinations, [&] { return step(fresh().InstallPreftxt()); });
     w.installLMProgress->SetVisible(false);
     return committed;
 }
@@ -388,7 +392,7 @@ void EnterPowerPointProgress(mainWindow& w)
     w.ToggleIndicators(3, 3);
     // The journal is open from the add-in's copy; the default folders made
     // here are the pass's own.
-    QString failure;
+    FileError failure;
     const bool recorded = w.OpenJournal(Installer::PrefFile(), failure);
     if (w.rbdDefault->Value()) {
         if (IsPresent(Global::osVolume)) {
@@ -406,14 +410,13 @@ void EnterPowerPointProgress(mainWindow& w)
     // Drawn before the pass: the window shows the new page, not the old one,
     // while the first folders are counted.
     w.Refresh();
-    w.passFailure = {};
-    w.passCommitted = false;
-    w.passLeft.clear();
+    StartPass(w);
+    w.passFailure = failure;
 
     bool succeeded = false;
     if (recorded) {
         PassGuard running(w.passRunning);
-        succeeded = RunPowerPointSteps(w, failure);
+        succeeded = RunPowerPointSteps(w);
     }
     ContentManifest::EndPass();
 
@@ -427,7 +430,7 @@ void EnterPowerPointProgress(mainWindow& w)
     } else {
         w.instStatus = QStringLiteral("Error");
         w.mainHeading->SetText(kErrorHeading);
-        w.lblFinishstmt->SetText(w.stoppedCleanly || failure.isEmpty() ? EndNote(w) : failure);
+        w.lblFinishstmt->SetText(EndNote(w));
         w.continueButton->SetCaption(QStringLiteral("Close"));
     }
     if (w.quitAfterStop)

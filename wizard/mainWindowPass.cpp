@@ -16,17 +16,16 @@ namespace {
 const QString kStopQuestion = QStringLiteral("Stop the installation? What was copied so far will be removed.");
 const QString kNothingChanged = QStringLiteral("Nothing was changed: what this installation had copied was removed "
                                                "and the files it replaced were put back.");
-const QString kStepFailed = QStringLiteral("An installation step could not be completed.");
 
 } // namespace
 
-bool mainWindow::OpenJournal(const FolderItem& commitFile, QString& failure)
+bool mainWindow::OpenJournal(const FolderItem& commitFile, FileError& failure)
 {
     if (journal && journal->IsOpen() && journal->CommitFile() == commitFile)
         return true;
     journal.reset();   // another installation's: rolled back
     if (commitFile.IsNil()) {
-        failure = QStringLiteral("The installation cannot be recorded: the system volume is not known.");
+        failure = FileError::Own(FileAction::Record, FileProblem::VolumeUnknown);
         return false;
     }
     journal = PassJournal::Begin(commitFile, failure);
@@ -42,13 +41,33 @@ void mainWindow::AskToStop(bool thenQuit)
     if (!Ask(kStopQuestion, QStringLiteral("Stop"), QStringLiteral("Go On")))
         return;
     quitAfterStop = quitAfterStop || thenQuit;
-    Interruption::Request(QStringLiteral("The installation was stopped."));
+    Interruption::Request();
 }
 
-bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit, QString& failure)
+namespace {
+
+// Why the pass failed: its own first failure (a copy's, the record's, the
+// stop), or else that of the step that failed before it copied (a folder it
+// could not make), or else the installer's last.
+FileError PassReason(const PassJournal& journal, const FileError& firstStep, const Installer* installer)
+{
+    if (journal.Failure().Failed())
+        return journal.Failure();
+    if (firstStep.Failed())
+        return firstStep;
+    if (installer && installer->LastFailure().Failed())
+        return installer->LastFailure();
+    if (Interruption::Requested())
+        return Interruption::Stop();
+    return FileError::Own(FileAction::None, FileProblem::StepFailed);
+}
+
+} // namespace
+
+bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
 {
     if (!journal || !journal->IsOpen()) {
-        failure = QStringLiteral("The installation could not be recorded.");
+        passFailure = FileError::Own(FileAction::Record, FileProblem::NotRecorded);
         return false;
     }
     if (ok && Interruption::Requested())
@@ -64,14 +83,15 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit, QStr
             synced = journal->SyncData();
         }
         if (synced && Interruption::Requested())
-            synced = FileResult::failure(Interruption::Reason());
+            synced = FileResult::failure(Interruption::Stop());
         ok = synced.ok && writeCommit();
         if (!synced)
-            journal->Fail(synced.message);
-        else if (!ok && oInstaller && oInstaller->LastFailure().IsSet())
-            journal->Fail(oInstaller->LastFailure().message);   // names the file and the system's reason
+            journal->Fail(synced.error);
+        else if (!ok && oInstaller && oInstaller->LastFailure().Failed())
+            journal->Fail(oInstaller->LastFailure());   // names the file and the system's reason
         else if (!ok)
-            journal->Fail(QStringLiteral("Cannot write %1.").arg(journal->CommitFile().AbsolutePath()));
+            journal->Fail(FileError::Own(FileAction::Write, FileProblem::NotWritten, journal->CommitFile().NativePath(),
+                                         PathForm::Colon));
     }
     if (ok) {
         FileResult committed;
@@ -85,23 +105,26 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit, QStr
             return true;
         }
     }
-    failure = journal->Failure();
-    if (failure.isEmpty() && passFailure.IsSet())
-        failure = passFailure.message;   // a step that failed before it copied (a folder it could not make)
-    if (failure.isEmpty() && oInstaller && oInstaller->LastFailure().IsSet())
-        failure = oInstaller->LastFailure().message;
-    if (failure.isEmpty())
-        failure = Interruption::Requested() ? Interruption::Reason() : kStepFailed;
+    passFailure = PassReason(*journal, passFailure, oInstaller.get());
     ShowPhase(PassPhase::Stopping);
     const QStringList left = journal->Rollback();
     ShowPhase(left.isEmpty() ? PassPhase::RolledBack : PassPhase::RollbackIncomplete);
     journal.reset();
     passLeft += left;
+    passUndone = true;
     if (!Interruption::Signal())
         Interruption::Clear();   // the person's stop is answered; a signal still ends the run
-    if (left.isEmpty())
-        failure += QChar(10) + kNothingChanged;
-    else
-        failure += QChar(10) + QStringLiteral("These could not be undone:") + QChar(10) + left.join(QChar(10));
     return false;
+}
+
+QString mainWindow::PassAccount() const
+{
+    if (!passFailure.Failed())
+        return {};
+    const QString failure = passFailure.Text();
+    if (!passUndone)
+        return failure;
+    if (passLeft.isEmpty())
+        return failure + QChar(10) + kNothingChanged;
+    return failure + QChar(10) + QStringLiteral("These could not be undone:") + QChar(10) + passLeft.join(QChar(10));
 }

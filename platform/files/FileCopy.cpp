@@ -45,15 +45,16 @@ size_t nextChunk(size_t chunk, size_t maximum, ssize_t copied, std::chrono::stea
     return chunk;
 }
 
-FileResult failure(const fs::path& source, const fs::path& folder, const QString& reason)
+FileResult failure(const fs::path& source, const fs::path& folder, FileProblem problem)
 {
-    return FileResult::failure(QStringLiteral("Cannot copy %1 to %2: %3")
-                                   .arg(Quoted(source), QuotedFolder(folder), reason));
+    return FileResult::failure(FileError::Own(FileAction::Copy, problem, source, PathForm::Native, folder));
 }
 
 FileResult failure(const fs::path& source, const fs::path& folder, int error)
 {
-    return failure(source, folder, Reason(error));
+    FileError failed(FileAction::Copy, error, source);
+    failed.other = folder;
+    return FileResult::failure(failed);
 }
 
 // Whether to try the kernel's in-place copy first. Where the system has none
@@ -347,7 +348,7 @@ void PreparedFile::write(bool existing, const BetweenChunks& between)
     if (::fstat(inFd, &st) != 0)
         return fail(errno);
     if (!S_ISREG(st.st_mode)) {
-        m_error = failure(m_from->PathOf(m_name), m_to->Path(), QStringLiteral("it is neither a file nor a folder"));
+        m_error = failure(m_from->PathOf(m_name), m_to->Path(), FileProblem::NotFileOrFolder);
         return;
     }
     const bool mayBeUnnamed = !existing && !linkingUnnamedFails.load(std::memory_order_relaxed);
@@ -366,7 +367,7 @@ void PreparedFile::write(bool existing, const BetweenChunks& between)
     }
     if (!stillTheSame(*m_from, m_name, inFd, st)) {
         Discard();
-        m_error = failure(m_from->PathOf(m_name), m_to->Path(), QStringLiteral("it changed while it was read"));
+        m_error = failure(m_from->PathOf(m_name), m_to->Path(), FileProblem::Changed);
     }
 }
 
@@ -478,7 +479,7 @@ FileResult MakeFolder(const OpenFolder& to, const std::string& name, mode_t mode
     const int error = makeFolder(to, name, mode, created);
     if (!error)
         return FileResult::success();
-    return FileResult::failure(QStringLiteral("Cannot create the folder %1: %2").arg(Quoted(to.PathOf(name)), Reason(error)));
+    return FileResult::failure(FileError(FileAction::CreateFolder, error, to.PathOf(name)));
 }
 
 // ---- a whole item, for FolderItem::CopyFileTo ---------------------------------
@@ -530,7 +531,7 @@ FileResult copyItem(const OpenFolder& from, const std::string& name, const struc
     if (S_ISLNK(st.st_mode))
         return CopyLink(from, name, to);
     if (!S_ISREG(st.st_mode))
-        return failure(from.PathOf(name), to.Path(), QStringLiteral("it is neither a file nor a folder"));
+        return failure(from.PathOf(name), to.Path(), FileProblem::NotFileOrFolder);
     struct stat existing;
     const bool there = to.StatOf(name, existing) == 0;
     if (there && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
@@ -558,7 +559,7 @@ FileResult CopyInto(const fs::path& source, const fs::path& folder)
     if (!to.IsOpen())
         return failure(source, folder, to.Error());
     if (S_ISDIR(st.st_mode) && isInside(folder, source))
-        return failure(source, folder, QStringLiteral("a folder cannot be copied into itself"));
+        return failure(source, folder, FileProblem::IntoItself);
     fs::path parent = source.parent_path();
     if (parent.empty())
         parent = ".";

@@ -106,9 +106,12 @@ FileResult FolderItem::MakeFolder() const
         if (error == EEXIST && Directory())
             return FileResult::success();   // made meanwhile by someone else
     }
-    // The colon path, as the wizard names the folders it installs to.
-    const QString why = error == EEXIST ? QStringLiteral("a file of that name is in its place") : FileSupport::Reason(error);
-    return FileResult::failure(QStringLiteral("Cannot create the folder “%1”: %2").arg(AbsolutePath(), why));
+    // Named in the colon form, as the wizard names the folders it installs to.
+    if (error == EEXIST)
+        return FileResult::failure(FileError::Own(FileAction::CreateFolder, FileProblem::FileInPlace, *m_path, PathForm::Colon));
+    FileError failed(FileAction::CreateFolder, error, *m_path);
+    failed.form = PathForm::Colon;
+    return FileResult::failure(failed);
 }
 
 int FolderItem::Count() const
@@ -151,8 +154,7 @@ FileResult FolderItem::CopyFileTo(const FolderItem& folder) const
 {
     requireNotNil("CopyFileTo");
     if (folder.IsNil())
-        return FileResult::failure(QStringLiteral("Cannot copy %1: there is no folder to copy it to")
-                                       .arg(FileSupport::Quoted(*m_path)));
+        return FileResult::failure(FileError::Own(FileAction::Copy, FileProblem::NoFolder, *m_path));
     return FileCopy::CopyInto(*m_path, *folder.m_path);
 }
 
@@ -162,8 +164,7 @@ FileResult FolderItem::Delete() const
     const int error = removeItem(*m_path);
     if (error == 0)
         return FileResult::success();
-    return FileResult::failure(QStringLiteral("Cannot delete %1: %2")
-                                   .arg(FileSupport::Quoted(*m_path), FileSupport::Reason(error)));
+    return FileResult::failure(FileError{FileAction::Delete, error, *m_path});
 }
 
 bool operator==(const FolderItem& a, const FolderItem& b)

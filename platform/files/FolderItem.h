@@ -30,21 +30,15 @@ public:
     explicit NilObjectException(const std::string& what) : std::runtime_error(what) {}
 };
 
-// Outcome of a file operation; message names the file and the system's reason.
-// A failure that came from a system call also keeps it as error, so a caller
-// can tell what failed without reading the words.
+// Outcome of a file operation. A failure carries what failed as one value
+// (FileError): the action, the system's number, the item; the place that
+// shows it makes the text.
 struct FileResult {
     bool ok = true;
-    QString message;
     FileError error;
     explicit operator bool() const { return ok; }
     static FileResult success() { return {}; }
-    static FileResult failure(QString why) { return {false, std::move(why), {}}; }
-    static FileResult failure(FileError why)
-    {
-        QString text = why.Text();
-        return {false, std::move(text), std::move(why)};
-    }
+    static FileResult failure(FileError why) { return {false, std::move(why)}; }
 };
 
 class FolderItem {
@@ -62,8 +56,9 @@ public:
     bool Exists() const;
     bool Directory() const;                              // exists and is a folder
     // Creates this folder; its parent must exist. Succeeds when a folder (or a
-    // link to one) is there afterwards; otherwise the message names the folder
-    // and why it is not: the system's reason, or a file in its place.
+    // link to one) is there afterwards; otherwise the error names the folder
+    // and why it is not: the system's reason, or a file in its place
+    // (FileProblem::FileInPlace), in the colon form.
     FileResult MakeFolder() const;
     // MakeFolder for callers that need only to know whether it worked.
     bool CreateAsFolder() const { return MakeFolder().ok; }

@@ -17,7 +17,6 @@ namespace {
 
 volatile std::sig_atomic_t s_signal = 0;
 std::atomic<bool> s_requested{false};
-QString s_reason;
 int s_wakeUp[2] = {-1, -1};
 std::function<void(int)> s_onSignal;
 
@@ -57,9 +56,8 @@ void CatchSignals(std::function<void(int)> onSignal)
         ::sigaction(signal, &action, nullptr);
 }
 
-void Request(const QString& reason)
+void Request()
 {
-    s_reason = reason;
     s_requested = true;
 }
 
@@ -73,20 +71,22 @@ int Signal()
     return s_signal;
 }
 
+FileError Stop()
+{
+    FileError stop = FileError::Own(FileAction::None, FileProblem::Stopped);
+    stop.signal = s_signal;
+    return stop;
+}
+
 QString Reason()
 {
-    if (s_signal)
-        return QStringLiteral("The installation was stopped by the signal %1 (%2).")
-            .arg(QString::fromLatin1(SystemCalls::SignalName(s_signal)).prepend(QStringLiteral("SIG")),
-                 QString::fromLocal8Bit(strsignal(s_signal)));
-    return s_reason;
+    return Stop().Text();
 }
 
 void Clear()
 {
     s_signal = 0;
     s_requested = false;
-    s_reason.clear();
 }
 
 bool CheckPoint()

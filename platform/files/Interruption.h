@@ -8,6 +8,8 @@
 // signal (async-signal-safe) and wakes the event loop, where onSignal runs
 // once per signal for whoever owns the process (to end a run that has no
 // pass going on).
+#include "FileError.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,10 +17,13 @@ namespace Interruption {
 
 void CatchSignals(std::function<void(int signal)> onSignal);
 
-void Request(const QString& reason);   // the person's stop, from the event thread
+void Request();                        // the person's stop, from the event thread
 bool Requested();
 int Signal();                          // the signal that asked, 0 for none
-QString Reason();                      // why the pass was stopped
+// The stop as the failure of the pass: ECANCELED (FileProblem::Stopped),
+// with the signal that asked.
+FileError Stop();
+QString Reason();                      // why the pass was stopped: Stop()'s text
 void Clear();
 
 // A point where a long operation may stop: true when a stop was asked.

@@ -14,40 +14,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FileResult Failure(const QString& what, const fs::path& file, const QString& why)
+FileResult Failure(FileAction what, const fs::path& file, int error)
 {
-    return FileResult::failure(QStringLiteral("%1 %2: %3").arg(what, FileSupport::Quoted(file), why));
+    return FileResult::failure(FileError(what, error, file));
 }
 
-FileResult Failure(const QString& what, const fs::path& file, int error)
+FileResult Failure(FileAction what, const fs::path& file, FileProblem why)
 {
-    return Failure(what, file, FileSupport::Reason(error));
+    return FileResult::failure(FileError::Own(what, why, file));
 }
 
-// Why an item of that kind is no log; empty for a regular file with one name.
-QString Refusal(const struct stat& st)
+// Why an item of that kind is no log; None for a regular file with one name.
+FileProblem Refusal(const struct stat& st)
 {
     if (S_ISLNK(st.st_mode))
-        return QStringLiteral("it is a symbolic link, which is not followed");
+        return FileProblem::SymbolicLink;
     if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("it is a FIFO, not a regular file");
+        return FileProblem::Fifo;
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QStringLiteral("it is a device, not a regular file");
+        return FileProblem::Device;
     if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("it is a socket, not a regular file");
+        return FileProblem::Socket;
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("it is a folder, not a regular file");
+        return FileProblem::IsFolder;
     if (!S_ISREG(st.st_mode))
-        return QStringLiteral("it is not a regular file");
+        return FileProblem::NotRegular;
     if (st.st_nlink > 1)
-        return QStringLiteral("it has another name (a hard link to it), so it is not the log's own file");
-    return QString();
+        return FileProblem::HardLink;
+    return FileProblem::None;
 }
 
 // Opens the log name in folder with flags added to the checks the header
 // promises; -1 with refused set and errno set (ENOENT when nothing is there)
 // when it cannot be opened or is no log.
-int OpenLog(const OpenFolder& folder, const std::string& name, int flags, const QString& what, FileResult& refused)
+int OpenLog(const OpenFolder& folder, const std::string& name, int flags, FileAction what, FileResult& refused)
 {
     const fs::path file = folder.PathOf(name);
     if (!folder.IsOpen()) {
@@ -61,7 +61,7 @@ int OpenLog(const OpenFolder& folder, const std::string& name, int flags, const 
         const int error = errno;
         // A link (ELOOP), a FIFO without a reader (ENXIO), a folder (EISDIR)
         // and so on: say what it is rather than what the open met.
-        const bool described = folder.StatOf(name, st) == 0 && !Refusal(st).isEmpty();
+        const bool described = folder.StatOf(name, st) == 0 && Refusal(st) != FileProblem::None;
         refused = described ? Failure(what, file, Refusal(st)) : Failure(what, file, error);
         errno = error;
         return -1;
@@ -71,7 +71,7 @@ int OpenLog(const OpenFolder& folder, const std::string& name, int flags, const 
         ::close(fd);
         return -1;
     }
-    if (const QString why = Refusal(st); !why.isEmpty()) {
+    if (const FileProblem why = Refusal(st); why != FileProblem::None) {
         refused = Failure(what, file, why);
         ::close(fd);
         errno = EINVAL;
@@ -104,7 +104,7 @@ bool WriteAll(int fd, std::string_view text)
 FileResult WriteFile(const OpenFolder& folder, const std::string& name, std::string_view text, int flags, bool truncate)
 {
     FileResult refused = FileResult::success();
-    const int fd = OpenLog(folder, name, O_WRONLY | O_CREAT | flags, QStringLiteral("Cannot open the log"), refused);
+    const int fd = OpenLog(folder, name, O_WRONLY | O_CREAT | flags, FileAction::OpenLog, refused);
     if (fd < 0)
         return refused;
     // Emptied only once it is known to be the log: O_TRUNC would act before
@@ -113,9 +113,9 @@ FileResult WriteFile(const OpenFolder& folder, const std::string& name, std::str
     const int error = errno;
     const fs::path file = folder.PathOf(name);
     if (::close(fd) != 0 && written)
-        return Failure(QStringLiteral("Cannot write the log"), file, errno);
+        return Failure(FileAction::WriteLog, file, errno);
     if (!written)
-        return Failure(QStringLiteral("Cannot write the log"), file, error);
+        return Failure(FileAction::WriteLog, file, error);
     return FileResult::success();
 }
 
@@ -144,7 +144,9 @@ namespace LogFile {
 QString NotALog(const fs::path& file)
 {
     struct stat st {};
-    return ::lstat(file.c_str(), &st) == 0 ? Refusal(st) : QString();
+    if (::lstat(file.c_str(), &st) != 0 || Refusal(st) == FileProblem::None)
+        return QString();
+    return FileError::Own(FileAction::OpenLog, Refusal(st), file).Reason();
 }
 
 FileResult Append(const OpenFolder& folder, const std::string& name, std::string_view text)
@@ -161,7 +163,7 @@ FileResult Trim(const OpenFolder& folder, const std::string& name, std::uintmax_
 {
     const fs::path file = folder.PathOf(name);
     FileResult refused = FileResult::success();
-    const int fd = OpenLog(folder, name, O_RDONLY, QStringLiteral("Cannot read the log"), refused);
+    const int fd = OpenLog(folder, name, O_RDONLY, FileAction::ReadLog, refused);
     if (fd < 0)
         return errno == ENOENT ? FileResult::success() : refused;
     struct stat st {};
@@ -185,7 +187,7 @@ FileResult Trim(const OpenFolder& folder, const std::string& name, std::uintmax_
     const int error = errno;
     ::close(fd);
     if (got < tail.size())
-        return Failure(QStringLiteral("Cannot read the log"), file, got > 0 ? EIO : error);
+        return Failure(FileAction::ReadLog, file, got > 0 ? EIO : error);
     const bool atLineStart = tail[0] == '\n';
     tail.erase(0, 1);
     const std::string kept = tail.substr(FirstRecord(tail, atLineStart, marker));
@@ -193,14 +195,14 @@ FileResult Trim(const OpenFolder& folder, const std::string& name, std::uintmax_
     std::string temp;
     const int out = FileSupport::CreateTempAt(folder.Descriptor(), 0644, temp);
     if (out < 0)
-        return Failure(QStringLiteral("Cannot trim the log"), file, errno);
+        return Failure(FileAction::TrimLog, file, errno);
     const bool written = WriteAll(out, kept);
     const int writeError = errno;
     const bool closed = ::close(out) == 0;
     if (!written || !closed || ::renameat(folder.Descriptor(), temp.c_str(), folder.Descriptor(), name.c_str()) != 0) {
         const int why = !written ? writeError : errno;
         ::unlinkat(folder.Descriptor(), temp.c_str(), 0);
-        return Failure(QStringLiteral("Cannot trim the log"), file, why);
+        return Failure(FileAction::TrimLog, file, why);
     }
     return FileResult::success();
 }

@@ -111,6 +111,5 @@ int OpenFolder::Unlink(const std::string& name, bool folder) const
 
 FileResult OpenFolder::RemoveFailure(const std::string& name, int error) const
 {
-    return FileResult::failure(QStringLiteral("Cannot delete %1: %2")
-                                   .arg(FileSupport::Quoted(PathOf(name)), FileSupport::Reason(error)));
+    return FileResult::failure(FileError{FileAction::Delete, error, PathOf(name)});
 }

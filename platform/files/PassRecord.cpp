@@ -1,6 +1,7 @@
 #include "PassRecord.h"
 #include "ContentManifest.h"
 
+#include "FileFaults.h"
 #include "FileSupport.h"
 #include "Folders.h"
 #include "SystemCalls.h"
@@ -329,8 +330,20 @@ struct Undoer {
         }
     }
 
+    // In a root not found again nothing is put back (FindRoots says so);
+    // a previous version the pass put aside there is held only by its
+    // hidden name, which the person is told.
+    void LeftAside(const Line& line)
+    {
+        const fs::path item = parsed.roots[line.root].path / line.path.Text();
+        problems << QStringLiteral("The previous version of %1 may still be under the hidden name %2")
+                        .arg(Quoted(item), Quoted(item.parent_path() / PassRecord::SetAsideName(line.path.Name(), parsed.token)));
+    }
+
     void PutBack(const Line& line)
     {
+        if (!roots[line.root].IsOpen())
+            return LeftAside(line);
         const QString what = QStringLiteral("put back the previous version of");
         const OpenFolder parent = Parent(line, what);
         if (!parent.IsOpen())
@@ -500,6 +513,15 @@ fs::path PassRecord::RecordIn(const fs::path& folder)
     return folder / "pass-record";
 }
 
+namespace {
+
+FileResult CannotWriteRecord(const fs::path& file, int error)
+{
+    return FileResult::failure(FileError(FileAction::Write, error, file, QStringLiteral("the record of the installation")));
+}
+
+} // namespace
+
 FileResult PassRecord::MakeInstallerFolder(const fs::path& folder)
 {
     for (const fs::path& level : {folder.parent_path(), folder}) {
@@ -526,7 +548,7 @@ FileResult PassRecord::Begin(const fs::path& folder, const std::vector<Root>& ro
         return made;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
-        return FileResult::failure(FileError{FileAction::Write, errno, file, QStringLiteral("the record of the installation")});
+        return CannotWriteRecord(file, errno);
     std::unique_ptr<PassRecord> started(new PassRecord);
     started->m_file = file;
     started->m_fd = fd;
@@ -671,7 +693,7 @@ FileResult PassRecord::Flush(bool durable)
     m_all += m_pending;
     m_pending.clear();
     if (error)
-        return FileResult::failure(FileError{FileAction::Write, error, m_file, QStringLiteral("the record of the installation")});
+        return CannotWriteRecord(m_file, error);
     return FileResult::success();
 }
 
@@ -836,6 +858,10 @@ FileResult PassRecord::Commit()
     fs::path place;
     if (const int error = SystemCalls::SyncWritten(m_lastFiles, place))
         return FileResult::failure(FileError{FileAction::Sync, error, place, {}});
+    // The tests' fault hook may refuse the commit line, as a full or
+    // failing disk would.
+    if (const int refused = FileFaultHookInstalled() ? InjectedFileFault(FileOp::Write, m_file) : 0)
+        return CannotWriteRecord(m_file, refused);
     m_pending += kCommitted;
     m_pending += '\n';
     if (FileResult committed = Flush(true); !committed)

@@ -1,6 +1,7 @@
 // The per-run install record, as the built program writes it: into the
 // home's Library/Logs and into --log's file, one line per file the run
 // touched, and the outcome with the reason of a failure.
+#include "FileError.h"
 #include "LogFile.h"
 #include "ProgramRun.h"
 
@@ -120,15 +121,17 @@ private:
     bool m_mounted = false;
 };
 
-// A failed file is listed with the system's reason, the outcome is an error
-// naming the first failure, and the files copied before it are listed too.
+// A failed file is listed with its failure, the outcome is an error naming
+// that same failure, and stderr gives it too: one value, from the copy that
+// failed to whatever shows it. The files copied before it are listed too.
 TEST_F(InstallRecordRun, AFailureIsListedWithItsReason)
 {
     struct Case {
         const char* name;
         std::function<bool(Machine&, std::unique_ptr<SmallDisk>&)> setUp;   // false: skip
-        fs::path failed;     // below the volume
-        QString reason;
+        fs::path folder;     // below the volume: where the file failed
+        fs::path from;       // below the CD: where it came from
+        int code;
     };
     const fs::path themes = fs::path("Library") / "Application Support" / "Keynote" / "Themes" / "Lumora";
     const Case cases[] = {
@@ -137,20 +140,20 @@ TEST_F(InstallRecordRun, AFailureIsListedWithItsReason)
              fs::create_directories(m.sandbox.volume / themes / "Lumora Green.kth");
              return true;
          },
-         themes / "Lumora Green.kth", "Is a directory"},
+         themes, "Themes", EISDIR},
         // The space check before the pass sees bytes, not the file
         // system's count of files: a disk out of inodes fills mid-copy.
         // Applications (the mount), Lumora, Backgrounds, then the files:
         // which one finds no room first depends on how many inodes the
         // system's way of writing a new file holds at once (a file with no
-        // name, or a temporary name), so only the folder is checked.
+        // name, or a temporary name), so the file is read off the record.
         {"the disk is full",
          [&](Machine& m, std::unique_ptr<SmallDisk>& disk) {
              Sandbox::WriteFile(m.sandbox.cd() / "Backgrounds" / "Eve.jpg", std::string(2 * 1024 * 1024, 'x'));
              disk = std::make_unique<SmallDisk>(m.sandbox.volume / "Applications", "size=8m,nr_inodes=5");
              return disk->Mounted();
          },
-         fs::path("Applications") / "Lumora" / "Backgrounds" / "", "No space left on device"},
+         fs::path("Applications") / "Lumora" / "Backgrounds", "Backgrounds", ENOSPC},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,14 +170,17 @@ TEST_F(InstallRecordRun, AFailureIsListedWithItsReason)
         const QString record = Read(m.sandbox.home / "Library" / "Logs" / "Lumora Installer.log");
         const QStringList failed = LinesStarting(record, "failed: ");
         ASSERT_EQ(failed.size(), 1) << record.toStdString();
-        EXPECT_TRUE(failed[0].startsWith("failed: " + Machine::Path(m.sandbox.volume / c.failed)))
-            << failed[0].toStdString();
-        EXPECT_TRUE(failed[0].contains(c.reason)) << failed[0].toStdString();
+        const QString target = "failed: " + Machine::Path(m.sandbox.volume / c.folder) + "/";
+        ASSERT_TRUE(failed[0].startsWith(target)) << failed[0].toStdString();
+        const QString name = failed[0].mid(target.size()).section(QStringLiteral(" ("), 0, 0);
+        FileError failure(FileAction::Copy, c.code, m.sandbox.cd() / c.from / name.toStdString());
+        failure.other = m.sandbox.volume / c.folder;
+        EXPECT_EQ(failed[0], target + name + " (" + failure.Text() + ")");
         EXPECT_TRUE(InOrder(record, {"copied: ", "failed: ", "rolled back: ",
-                                     "outcome: error \"Error occured during Installation\"; first failure: "}))
+                                     "outcome: error \"Error occured during Installation\"; first failure: "
+                                         + failure.Text() + "\n"}))
             << record.toStdString();
-        const QString outcome = LinesStarting(record, "outcome: ").value(0);
-        EXPECT_TRUE(outcome.contains(c.reason)) << outcome.toStdString();
+        EXPECT_TRUE(run.err.startsWith("lumora-installer: " + failure.Text() + "\n")) << run.err.toStdString();
         EXPECT_TRUE(record.contains(" 1 failed,")) << record.toStdString();
         EXPECT_TRUE(record.endsWith(", exit status 1\n")) << record.toStdString();
         // Every file listed as copied was removed again, nothing was left.

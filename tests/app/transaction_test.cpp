@@ -5,6 +5,7 @@
 // undone at the next start, a re-run then installs exactly the CD, and a
 // second installation on the same volume is refused.
 #include "CheckPointGate.h"
+#include "FileError.h"
 #include "Sandbox.h"
 #include "SystemCalls.h"
 
@@ -220,7 +221,9 @@ struct Fault {
     bool needsRoot;
     std::function<void(Machine&, Pass)> make;               // before the run
     std::function<void(Machine&, Pass)> undo;               // before the re-run
-    const char* reason;                                     // in the one line or the error texts; nullptr: any
+    // The failure the run ends with, as its one line or its error texts
+    // tell it; none: in its own words, whichever it meets first.
+    std::function<FileError(const Machine&, Pass)> failure;
 };
 
 // A tmpfs too small for the big file, over the volume's Applications.
@@ -256,19 +259,34 @@ std::vector<Fault> Faults()
     const auto nothing = [](Machine&, Pass) {};
     std::vector<Fault> faults;
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGKILL})
-        faults.push_back({SystemCalls::SignalName(signal), signal, false, nothing, nothing, SystemCalls::SignalName(signal)});
+        faults.push_back({SystemCalls::SignalName(signal), signal, false, nothing, nothing, [signal](const Machine&, Pass) {
+                              FileError stop = FileError::Own(FileAction::None, FileProblem::Stopped);
+                              stop.signal = signal;
+                              return stop;
+                          }});
     faults.push_back({"a full volume", 0, true, MountSmallVolume,
                       [](Machine& m, Pass) {
                           Unmount(m.box.volume / "Applications");
                           Sandbox::WriteFile(m.Lumora() / "Templates" / "Lumora Report.pot", "an earlier report template");
                       },
-                      nullptr});   // refused before it starts, or ended by ENOSPC: either way in its own words
+                      {}});   // refused before it starts, or ended by ENOSPC: either way in its own words
     faults.push_back({"an item on the CD that cannot be copied", 0, false,
                       [](Machine& m, Pass) { ASSERT_EQ(::mkfifo((m.box.cd() / "Backgrounds" / "Zenith.jpg").c_str(), 0644), 0); },
                       [](Machine& m, Pass) { fs::remove(m.box.cd() / "Backgrounds" / "Zenith.jpg"); },
-                      "Zenith.jpg"});
+                      [](const Machine& m, Pass) {
+                          return FileError::Own(FileAction::Copy, FileProblem::NotFileOrFolder, m.box.cd() / "Backgrounds" / "Zenith.jpg",
+                                                PathForm::Native, m.Lumora() / "Backgrounds");
+                      }});
+    // Keynote's first file there is its first receipt, made beside its name
+    // before the journal hears of it; pref.txt replaces one, which the
+    // journal keeps aside first.
     faults.push_back({"a log or pref.txt that cannot be written", 0, true, FreezeCommitFolder,
-                      [](Machine& m, Pass pass) { Unmount(CommitFolder(m, pass)); }, "Read-only file system"});
+                      [](Machine& m, Pass pass) { Unmount(CommitFolder(m, pass)); },
+                      [](const Machine& m, Pass pass) {
+                          if (pass == Pass::Keynote)
+                              return FileError(FileAction::Write, EROFS, m.LogFile().parent_path() / "Lumora Themes.receipt");
+                          return FileError(FileAction::SetAside, EROFS, m.PrefFile());
+                      }});
     return faults;
 }
 
@@ -315,8 +333,9 @@ TEST_P(PassTransactionFaults, AFailedStoppedOrKilledPassChangesNothingAndARerunI
         EXPECT_EQ(recovery.out.rfind("Cleaning up an interrupted installation…\n", 0), 0u) << recovery.out;
     } else {
         EXPECT_EQ(run.status, 1) << run.err;
-        if (fault.reason) {
-            EXPECT_NE(run.err.find(fault.reason), std::string::npos) << run.err;
+        if (fault.failure) {
+            const std::string failure = "lumora-installer: " + fault.failure(m, pass).Text().toStdString();
+            EXPECT_EQ(run.err.find(failure), 0u) << run.err;
             EXPECT_NE(run.err.find("Nothing was changed"), std::string::npos) << run.err;
         }
         if (fault.signal) {

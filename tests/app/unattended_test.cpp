@@ -1,5 +1,6 @@
 // The unattended mode, run as the built program in a process of its own on a
 // sandbox machine: what it prints, its exit status and what it leaves on disk.
+#include "FileError.h"
 #include "ProgramRun.h"
 #include "SmallVolume.h"
 
@@ -130,6 +131,7 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
         std::function<QStringList(Machine&)> setUp;   // gives the arguments
         QStringList errors;
         bool mountsVolume = false;   // needs root
+        std::function<FileError(Machine&)> failure = {};   // on stderr before the errors, when given
     };
     const auto keynote = [](Machine&) { return QStringList{"--unattended", "keynote"}; };
     const Case cases[] = {
@@ -166,9 +168,11 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
              t.mounts.back()->MakeReadOnly();
              return keynote(t);
          },
-         {"lumora-installer: Cannot create the folder “", "Lumora Installer", ": Read-only file system\n",
-          "lumora-installer: Error occured during Installation\n"},
-         true},
+         {"lumora-installer: Error occured during Installation\n"},
+         true,
+         [](Machine& t) {
+             return FileError(FileAction::CreateFolder, EROFS, t.sandbox.volume / "Library" / "Application Support" / "Lumora Installer");
+         }},
         {"PowerPoint: the CD has no backgrounds",
          [](Machine& t) {
              fs::remove_all(t.sandbox.cd() / "Backgrounds");
@@ -199,10 +203,40 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
         }
         const Outcome run = t.RunInstaller(arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(InOrder(run.err, c.errors)) << run.out.toStdString();
+        const QString failure = c.failure ? "lumora-installer: " + c.failure(t).Text() + "\n" : QString();
+        EXPECT_TRUE(InOrder(run.err, QStringList{failure} + c.errors)) << run.out.toStdString();
         EXPECT_FALSE(run.out.contains("Installation Successful")) << run.out.toStdString();
         EXPECT_FALSE(run.out.contains("Lumora Toolbar will be available")) << run.out.toStdString();
         EXPECT_FALSE(fs::exists(t.sandbox.home / "Library" / "Preferences" / "Brenwick" / "ThemeInstallLog.log"));
+    }
+}
+
+// A file of the user's where the installation's folder goes
+// (Applications:Lumora) ends the run in error on either road: stderr names
+// the folder and says a file is in its place, and the run record's outcome
+// gives that same failure. The file stays as it was.
+TEST_F(UnattendedRun, AFileWhereTheLumoraFolderGoesIsNamedOnStderrAndInTheRecord)
+{
+    for (const bool powerPoint : {false, true}) {
+        SCOPED_TRACE(powerPoint ? "PowerPoint" : "Keynote");
+        Machine t;
+        t.sandbox.MakeCD();
+        const fs::path lumora = t.sandbox.volume / "Applications" / "Lumora";
+        Sandbox::WriteFile(lumora, "the user's");
+        const fs::path logFile = t.sandbox.root / "run.log";
+        QStringList arguments{"--unattended", "keynote"};
+        if (powerPoint)
+            arguments = {"--unattended", "powerpoint", "--office", Path(t.MakeOffice())};
+
+        const Outcome run = t.RunInstaller(arguments << "--log" << Path(logFile));
+
+        const FileError failure = FileError::Own(FileAction::CreateFolder, FileProblem::FileInPlace, lumora, PathForm::Colon);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains("lumora-installer: " + failure.Text() + "\n")) << run.err.toStdString();
+        const QString record = QString::fromStdString(Sandbox::ReadFile(logFile));
+        EXPECT_TRUE(record.contains("\"Error occured during Installation\"; first failure: " + failure.Text() + "\n"))
+            << record.toStdString();
+        EXPECT_EQ(Sandbox::ReadFile(lumora), "the user's");
     }
 }
 

@@ -9,33 +9,36 @@
 
 namespace {
 
-// Writes each event as one line, paths relative to the sandbox.
+// Writes each event as one line, paths relative to the sandbox, and keeps
+// the failures told.
 class Transcript : public CopyObserver {
 public:
     explicit Transcript(fs::path root) : m_root(std::move(root)) {}
     QStringList lines;
-    int refuseWriteOf = 0;   // BeforeWrite refuses the n-th file when set
+    std::vector<FileError> failures;
+    int refuseWriteOf = 0;   // BeforeWrite refuses the n-th file when set (EDQUOT)
 
     void FolderCreated(const fs::path& f) override { Add("folder", f); }
     FileResult BeforeWrite(const fs::path& t, bool existed) override
     {
         Add(existed ? "replace" : "write", t);
         if (++m_writes == refuseWriteOf)
-            return FileResult::failure("kept aside failed");
+            return FileResult::failure(FileError(FileAction::SetAside, EDQUOT, t));
         return FileResult::success();
     }
     void FileWritten(const fs::path& t) override { Add("written", t); }
-    void Failed(const fs::path& i, const QString& why) override { Add("failed", i, why); }
+    void Failed(const fs::path& i, const FileError& why) override
+    {
+        Add("failed", i);
+        failures.push_back(why);
+    }
     void Deleted(const fs::path& i) override { Add("deleted", i); }
-    void DeleteFailed(const fs::path& i, const QString&) override { Add("kept", i); }
+    void DeleteFailed(const fs::path& i, const FileError&) override { Add("kept", i); }
 
 private:
-    void Add(const char* what, const fs::path& p, const QString& why = {})
+    void Add(const char* what, const fs::path& p)
     {
-        QString line = QString("%1 %2").arg(what, QString::fromStdString(p.lexically_relative(m_root).string()));
-        if (!why.isEmpty())
-            line += " (" + why + ")";
-        lines << line;
+        lines << QString("%1 %2").arg(what, QString::fromStdString(p.lexically_relative(m_root).string()));
     }
     fs::path m_root;
     int m_writes = 0;
@@ -66,7 +69,9 @@ TEST_F(CopyObserverTest, RefusalBeforeWriteEndsTheCopyWithNothingWritten)
     transcript.refuseWriteOf = 2;
     CopyEvents::Listening listening(transcript);
     EXPECT_FALSE(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1));
-    EXPECT_EQ(transcript.lines.last(), "failed dest/sub/b.txt (kept aside failed)");
+    EXPECT_EQ(transcript.lines.last(), "failed dest/sub/b.txt");
+    ASSERT_EQ(transcript.failures.size(), 1u);
+    EXPECT_TRUE(IsFailure(transcript.failures[0], {FileAction::SetAside, EDQUOT, box.root / "dest" / "sub" / "b.txt"}));
     EXPECT_FALSE(fs::exists(box.root / "dest" / "sub" / "b.txt"));
 }
 
@@ -75,8 +80,9 @@ TEST_F(CopyObserverTest, WriteErrorIsTheLastEventWithItsReason)
     ScopedFileFault full([](FileOp op, const fs::path& t) { return op == FileOp::Write && t.filename() == "b.txt" ? ENOSPC : 0; });
     CopyEvents::Listening listening(transcript);
     EXPECT_FALSE(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1));
-    ASSERT_TRUE(transcript.lines.last().startsWith("failed dest/sub/b.txt"));
-    EXPECT_TRUE(transcript.lines.last().contains("No space left on device")) << transcript.lines.last().toStdString();
+    EXPECT_EQ(transcript.lines.last(), "failed dest/sub/b.txt");
+    ASSERT_EQ(transcript.failures.size(), 1u);
+    EXPECT_TRUE(IsFailure(transcript.failures[0], {FileAction::Copy, ENOSPC, box.root / "src" / "sub" / "b.txt"}));
 }
 
 TEST_F(CopyObserverTest, DeletionTellsWhatWentAndWhatStayed)
@@ -114,7 +120,7 @@ TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
          true},
         {"refused before the second write", 2,
          {"folder dest/src", "write dest/src/a.txt", "written dest/src/a.txt", "folder dest/src/sub",
-          "write dest/src/sub/b.txt", "failed dest/src/sub/b.txt (kept aside failed)"},
+          "write dest/src/sub/b.txt", "failed dest/src/sub/b.txt"},
          false},
     };
     for (const Case& c : cases) {
@@ -128,7 +134,7 @@ TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
         if (first) {
             EXPECT_TRUE(ReportedCopy::Into(At(box.root / "src"), At(box.root / "dest")));
         }
-        EXPECT_EQ(bool(first), c.copied) << first.message.toStdString();
+        EXPECT_EQ(bool(first), c.copied) << first.error.Text().toStdString();
         EXPECT_EQ(heard.lines, c.lines);
         EXPECT_EQ(fs::exists(box.root / "dest" / "src" / "sub" / "b.txt"), c.copied);
     }
@@ -142,8 +148,9 @@ TEST_F(CopyObserverTest, AFileItemCopiedOutsideTheWalksReportsItsWriteError)
     EXPECT_FALSE(copied);
     ASSERT_EQ(transcript.lines.size(), 2) << transcript.lines.join('\n').toStdString();
     EXPECT_EQ(transcript.lines[0], "replace dest/a.txt");
-    EXPECT_TRUE(transcript.lines[1].startsWith("failed dest/a.txt (")) << transcript.lines[1].toStdString();
-    EXPECT_TRUE(transcript.lines[1].contains("No space left on device")) << transcript.lines[1].toStdString();
+    EXPECT_EQ(transcript.lines[1], "failed dest/a.txt");
+    ASSERT_EQ(transcript.failures.size(), 1u);
+    EXPECT_TRUE(IsFailure(transcript.failures[0], {FileAction::Copy, ENOSPC, box.root / "src" / "a.txt"}));
     EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "a.txt"), "old");
 }
 

@@ -3,6 +3,7 @@
 // cleared, a bar on no window, and a recorder of the bar's Value at each file
 // the platform is about to copy or delete.
 #include "Controls.h"
+#include "FileErrorCheck.h"
 #include "FileFaults.h"
 #include "FolderItem.h"
 #include "Global.h"

@@ -93,7 +93,7 @@ TEST_P(EditedReceiptTest, IsRefusedWholeAndDeletesNothing)
     FileResult refused;
     EXPECT_FALSE(InstallReceipt::Load(Content::Backgrounds, refused).has_value());
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.error.code, GetParam().code) << refused.message.toStdString();
+    EXPECT_EQ(refused.error.code, GetParam().code) << refused.error.Text().toStdString();
     EXPECT_EQ(refused.error.path, Receipt());
     {
         NoDeletion watch;
@@ -214,7 +214,7 @@ TEST_P(SwappedFolderTest, IsNeverEntered)
     // What could not be reached stays recorded for a later uninstall.
     FileResult refused;
     const auto receipt = InstallReceipt::Load(c.content, refused);
-    ASSERT_TRUE(receipt.has_value()) << refused.message.toStdString();
+    ASSERT_TRUE(receipt.has_value()) << refused.error.Text().toStdString();
     EXPECT_FALSE(receipt->entries.empty());
 }
 
@@ -257,10 +257,10 @@ public:
     {
         if (target.extension() == ".receipt")
             writes.push_back(target.filename().string() + (existed ? " replaced" : " new"));
-        return refuse && target.extension() == ".receipt" ? FileResult::failure(FileError{FileAction::SetAside, EIO, target, {}})
+        return refuse && target.extension() == ".receipt" ? FileResult::failure(FileError(FileAction::SetAside, EIO, target))
                                                           : FileResult::success();
     }
-    void Failed(const fs::path& item, const QString&) override { failed.push_back(item); }
+    void Failed(const fs::path& item, const FileError&) override { failed.push_back(item); }
 
     bool refuse = false;
     std::vector<std::string> writes;
@@ -300,13 +300,12 @@ TEST_P(UnwritableReceiptTest, FailsThePass)
     EXPECT_FALSE(installer.CreateLog(false, true));
 
     EXPECT_FALSE(fs::exists(InstallLog::File().NativePath()));
-    EXPECT_EQ(installer.LastFailure().file, Receipt());
+    EXPECT_TRUE(IsFailure(installer.LastFailure(), {GetParam().action, GetParam().code, Receipt()}));
     EXPECT_EQ(journal.failed, std::vector<fs::path>{Receipt()});
     InstallReceipt receipt;
     receipt.folder = FolderItem(BgDir()).AbsolutePath();
     const FileResult saved = receipt.Save(Content::Backgrounds);
-    EXPECT_EQ(saved.error.action, GetParam().action) << saved.message.toStdString();
-    EXPECT_EQ(saved.error.code, GetParam().code);
+    EXPECT_TRUE(IsFailure(saved.error, {GetParam().action, GetParam().code, Receipt()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnwritableReceiptTest, ::testing::Values(

@@ -1,5 +1,6 @@
 // The reason of a failed operation: besides its false, the Installer keeps
-// what was being done, the file and the system's words for the person.
+// what was being done, the system's number and the file, as the call that
+// failed reported them.
 #include "EngineTestSupport.h"
 #include "SmallVolume.h"
 
@@ -56,8 +57,10 @@ struct FaultRow {
     const char* name;
     std::function<std::string(FailureTest&, std::vector<std::shared_ptr<void>>&)> arrange;
     bool asNobody;          // the copy runs as a user permissions stop
-    const char* reason;     // the system's words
-    const char* file;       // the name of the file concerned
+    FileAction action;
+    int code;
+    std::function<fs::path(const FailureTest&)> item;   // the file or folder concerned
+    FileProblem problem = FileProblem::None;
 };
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
 
@@ -133,21 +136,24 @@ TEST_P(InstallFault, TheFailureKeepsTheFileAndTheSystemsReason)
         installed = installer.InstallThemes(bar);
     }
     EXPECT_FALSE(installed);
-    const Failure& failure = installer.LastFailure();
-    ASSERT_TRUE(failure.IsSet());
-    EXPECT_TRUE(failure.message.contains(QString::fromUtf8(GetParam().reason))) << failure.message.toStdString();
-    EXPECT_TRUE(failure.message.contains(QString::fromUtf8(GetParam().file))) << failure.message.toStdString();
-    EXPECT_EQ(failure.file.filename(), GetParam().file);
+    const FaultRow& row = GetParam();
+    EXPECT_TRUE(IsFailure(installer.LastFailure(), {row.action, row.code, row.item(*this), row.problem}));
 }
+
+fs::path CDTheme(const FailureTest& t, const char* name) { return t.box.cd() / "Themes" / name; }
+fs::path HugeTheme(const FailureTest& t) { return CDTheme(t, "Huge.kth"); }
+fs::path BlueTheme(const FailureTest& t) { return CDTheme(t, "Lumora Blue.kth"); }
+fs::path ThemesFolder(const FailureTest& t) { return t.ThemesDir(); }
 
 INSTANTIATE_TEST_SUITE_P(Faults, InstallFault,
     ::testing::Values(
-        FaultRow{"FullVolume", FaultRows::FullVolume, false, "No space left on device", "Huge.kth"},
-        FaultRow{"RefusedWrite", FaultRows::RefusedWrite, false, "Permission denied", "Lumora Blue.kth"},
-        FaultRow{"UnreadableCDFile", FaultRows::UnreadableCDFile, true, "Permission denied", "Lumora Blue.kth"},
-        FaultRow{"FolderRefused", FaultRows::FolderRefused, true, "Permission denied", "Lumora"},
-        FaultRow{"FileInTheWayOfTheFolder", FaultRows::FileInTheWay, false, "a file of that name is in its place", "Lumora"},
-        FaultRow{"ReadOnlyVolume", FaultRows::ReadOnlyVolume, false, "Read-only file system", "Lumora"}),
+        FaultRow{"FullVolume", FaultRows::FullVolume, false, FileAction::Copy, ENOSPC, HugeTheme},
+        FaultRow{"RefusedWrite", FaultRows::RefusedWrite, false, FileAction::Copy, EACCES, BlueTheme},
+        FaultRow{"UnreadableCDFile", FaultRows::UnreadableCDFile, true, FileAction::Copy, EACCES, BlueTheme},
+        FaultRow{"FolderRefused", FaultRows::FolderRefused, true, FileAction::CreateFolder, EACCES, ThemesFolder},
+        FaultRow{"FileInTheWayOfTheFolder", FaultRows::FileInTheWay, false, FileAction::CreateFolder, EEXIST, ThemesFolder,
+                 FileProblem::FileInPlace},
+        FaultRow{"ReadOnlyVolume", FaultRows::ReadOnlyVolume, false, FileAction::CreateFolder, EROFS, ThemesFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // pref.txt names two folders; one that is not known must not be formatted.
@@ -159,7 +165,8 @@ TEST_F(FailureTest, PrefTxtWithoutItsFoldersFailsWithAReasonInsteadOfRaising)
     bool written = true;
     EXPECT_NO_THROW(written = installer.InstallPreftxt());
     EXPECT_FALSE(written);
-    EXPECT_TRUE(installer.LastFailure().message.contains("pref.txt")) << installer.LastFailure().message.toStdString();
+    EXPECT_TRUE(IsFailure(installer.LastFailure(), {FileAction::Write, ENOENT, Installer::PrefFile().NativePath(),
+                                                    FileProblem::FoldersUnknown}));
     EXPECT_FALSE(fs::exists(box.volume / "Library" / "Preferences" / "Brenwick" / "pref.txt"));
 }
 

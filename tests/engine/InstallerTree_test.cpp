@@ -500,14 +500,14 @@ public:
         deleted.push_back(item.filename().string());
         barAtDeleted.push_back(m_bar.Value());
     }
-    void DeleteFailed(const fs::path& item, const QString& reason) override
+    void DeleteFailed(const fs::path& item, const FileError& reason) override
     {
         kept.push_back(item.filename().string());
         reasons.push_back(reason);
     }
     std::vector<std::string> deleted, kept;
     std::vector<int> barAtDeleted;
-    QStringList reasons;
+    std::vector<FileError> reasons;
 
 private:
     const ProgressBar& m_bar;
@@ -544,9 +544,9 @@ TEST_F(DeleteFilesTest, WorkersDeleteInOrderAndPassOverAFileTheSystemRefuses)
     EXPECT_EQ(watch.deleted, gone);
     EXPECT_EQ(watch.barAtDeleted, steps);
     EXPECT_EQ(watch.kept, std::vector<std::string>({names[kStuck], "t"}));
-    ASSERT_EQ(watch.reasons.size(), 2);
-    EXPECT_TRUE(watch.reasons[0].contains(QString::fromStdString(names[kStuck])));
-    EXPECT_TRUE(watch.reasons[0].contains("Operation not permitted")) << watch.reasons[0].toStdString();
+    ASSERT_EQ(watch.reasons.size(), 2u);
+    EXPECT_TRUE(IsFailure(watch.reasons[0], {FileAction::Delete, EPERM, box.root / "t" / names[kStuck]}));
+    EXPECT_TRUE(IsFailure(watch.reasons[1], {FileAction::Delete, ENOTEMPTY, box.root / "t"}));
     EXPECT_EQ(bar.Value(), 0);
     EXPECT_EQ(Sandbox::Tree(box.root / "t"), names[kStuck] + "\n");
 }

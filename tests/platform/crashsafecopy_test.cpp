@@ -64,7 +64,7 @@ TEST_P(PartialFileTest, TheFinalNameHoldsTheOldFileOrNothingUntilTheCopyIsComple
         ++looks;
         EXPECT_EQ(finalName(), before());
     });
-    ASSERT_TRUE(copied) << copied.message.toStdString();
+    ASSERT_TRUE(copied) << copied.error.Text().toStdString();
     EXPECT_GT(looks, 1);
     EXPECT_TRUE(finalName() == content);
     EXPECT_EQ(Sandbox::Tree(box.volume), "big.dat\n");

@@ -1,5 +1,6 @@
 // Copying single files: every size around the copy's chunks arrives whole,
 // and a destination that is missing or is a file fails with its reason.
+#include "FileErrorCheck.h"
 #include "FileCopy.h"
 #include "FileFaults.h"
 #include "FolderItem.h"
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeTest,
 struct DestinationCase {
     const char* name;
     bool fileInTheWay;   // else the folder is missing
-    const char* reason;
+    int code;
 };
 
 class FileDestinationTest : public ::testing::TestWithParam<DestinationCase> {
@@ -99,14 +100,14 @@ TEST_P(FileDestinationTest, FailsNamingTheFileTheFolderAndTheReason)
         Sandbox::WriteFile(folder, "not a folder");
     const FileResult result = FolderItem(box.media / "a.kth").CopyFileTo(FolderItem(folder));
     EXPECT_FALSE(result);
-    EXPECT_EQ(result.message.toStdString(), "Cannot copy “" + (box.media / "a.kth").string() + "” to “"
-                                                + folder.string() + "/”: " + GetParam().reason);
+    EXPECT_TRUE(IsFailure(result.error, {FileAction::Copy, GetParam().code, box.media / "a.kth"}));
+    EXPECT_EQ(result.error.other, folder);
     EXPECT_EQ(Sandbox::Tree(box.volume), GetParam().fileInTheWay ? "Themes\n" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, FileDestinationTest,
-                         ::testing::Values(DestinationCase{"Missing", false, "No such file or directory"},
-                                           DestinationCase{"AFile", true, "Not a directory"}),
+                         ::testing::Values(DestinationCase{"Missing", false, ENOENT},
+                                           DestinationCase{"AFile", true, ENOTDIR}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -139,7 +140,7 @@ TEST_P(SourceChangeTest, FailsTheCopyAndLeavesNothing)
     ASSERT_TRUE(changed) << "the copy never paused between chunks";
     const FileResult published = file.Publish();
     EXPECT_FALSE(published);
-    EXPECT_TRUE(published.message.contains("changed while it was read")) << published.message.toStdString();
+    EXPECT_TRUE(IsFailure(published.error, {FileAction::Copy, EAGAIN, source, FileProblem::Changed}));
     EXPECT_EQ(Sandbox::Tree(box.volume / "to"), "");
 }
 

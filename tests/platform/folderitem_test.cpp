@@ -1,5 +1,6 @@
 // FolderItem: nil and missing items, listings that follow changes, copying
 // and deleting with their failures.
+#include "FileErrorCheck.h"
 #include "FileFaults.h"
 #include "FolderItem.h"
 #include "Sandbox.h"
@@ -116,13 +117,14 @@ TEST_F(FolderItemTest, CreateAsFolderMakesOneLevel)
     Sandbox::WriteFile(box.volume / "plain", "x");
     const FolderItem plain(box.volume / "plain");
     EXPECT_FALSE(plain.CreateAsFolder());
-    EXPECT_EQ(plain.MakeFolder().message,
-              QStringLiteral("Cannot create the folder “%1”: a file of that name is in its place").arg(plain.AbsolutePath()));
+    const FileError inPlace = plain.MakeFolder().error;
+    EXPECT_TRUE(IsFailure(inPlace, {FileAction::CreateFolder, EEXIST, box.volume / "plain", FileProblem::FileInPlace}));
+    EXPECT_EQ(inPlace.form, PathForm::Colon);
     {
         ScopedFileFault fault([](FileOp op, const fs::path&) { return op == FileOp::CreateFolder ? EROFS : 0; });
         EXPECT_FALSE(folder.Child("Lumora").CreateAsFolder());
         const FileResult refused = folder.Child("Lumora").MakeFolder();
-        EXPECT_TRUE(refused.message.endsWith("Lumora”: Read-only file system")) << refused.message.toStdString();
+        EXPECT_TRUE(IsFailure(refused.error, {FileAction::CreateFolder, EROFS, box.volume / "Applications" / "Lumora"}));
     }
     EXPECT_FALSE(folder.Child("Lumora").Exists());
 }
@@ -294,7 +296,7 @@ TEST_F(FolderItemTest, CopyingAnItemOntoItselfChangesNothing)
 
     const FileResult intoItself = themes.CopyFileTo(themes);
     EXPECT_FALSE(intoItself);
-    EXPECT_TRUE(intoItself.message.contains("cannot be copied into itself")) << intoItself.message.toStdString();
+    EXPECT_TRUE(IsFailure(intoItself.error, {FileAction::Copy, EINVAL, box.volume / "Themes", FileProblem::IntoItself}));
     EXPECT_EQ(Sandbox::Tree(box.volume), "Themes/\nThemes/a.kth\n");
 }
 
@@ -307,8 +309,8 @@ TEST_F(FolderItemTest, AFailedFileCopyNamesTheFileAndReasonAndKeepsTheOldFile)
 
     const FileResult replacing = FolderItem(box.media / "a.kth").CopyFileTo(FolderItem(box.volume));
     EXPECT_FALSE(replacing);
-    EXPECT_EQ(replacing.message.toStdString(), "Cannot copy “" + (box.media / "a.kth").string() + "” to “"
-                                                   + box.volume.string() + "/”: No space left on device");
+    EXPECT_TRUE(IsFailure(replacing.error, {FileAction::Copy, ENOSPC, box.media / "a.kth"}));
+    EXPECT_EQ(replacing.error.other, box.volume);
     EXPECT_FALSE(FolderItem(box.media / "b.kth").CopyFileTo(FolderItem(box.volume)));
     EXPECT_EQ(Sandbox::Tree(box.volume), "a.kth\n");
     EXPECT_EQ(Sandbox::ReadFile(box.volume / "a.kth"), "old");
@@ -323,8 +325,8 @@ TEST_F(FolderItemTest, AFailureInsideAFolderCopyStopsItAndIsReported)
     });
     const FileResult result = FolderItem(box.media / "Pack").CopyFileTo(FolderItem(box.volume));
     EXPECT_FALSE(result);
-    EXPECT_EQ(result.message.toStdString(), "Cannot copy “" + bad.string() + "” to “"
-                                                + (box.volume / "Pack" / "Inner").string() + "/”: Input/output error");
+    EXPECT_TRUE(IsFailure(result.error, {FileAction::Copy, EIO, bad}));
+    EXPECT_EQ(result.error.other, box.volume / "Pack" / "Inner");
     EXPECT_FALSE(fs::exists(box.volume / "Pack" / "Inner" / "bad.dat"));
 }
 
@@ -334,14 +336,13 @@ TEST_F(FolderItemTest, AFolderThatCannotBeCreatedFailsTheCopy)
     Sandbox::WriteFile(box.volume / "Pack" / "Inner", "a file where a folder must go");
     const FileResult blocked = FolderItem(box.media / "Pack").CopyFileTo(FolderItem(box.volume));
     EXPECT_FALSE(blocked);
-    EXPECT_TRUE(blocked.message.contains(QString::fromStdString((box.media / "Pack" / "Inner").string())));
-    EXPECT_TRUE(blocked.message.endsWith(": File exists")) << blocked.message.toStdString();
+    EXPECT_TRUE(IsFailure(blocked.error, {FileAction::Copy, EEXIST, box.media / "Pack" / "Inner"}));
     EXPECT_EQ(Sandbox::ReadFile(box.volume / "Pack" / "Inner"), "a file where a folder must go");
 
     ScopedFileFault fault([](FileOp op, const fs::path&) { return op == FileOp::CreateFolder ? EACCES : 0; });
     const FileResult refused = FolderItem(box.media / "Pack").CopyFileTo(FolderItem(box.root));
     EXPECT_FALSE(refused);
-    EXPECT_TRUE(refused.message.endsWith(": Permission denied")) << refused.message.toStdString();
+    EXPECT_TRUE(IsFailure(refused.error, {FileAction::Copy, EACCES, box.media / "Pack"}));
     EXPECT_FALSE(fs::exists(box.root / "Pack"));
 }
 
@@ -358,7 +359,7 @@ TEST_F(FolderItemTest, DeleteRemovesFilesAndEmptyFoldersOnly)
     EXPECT_TRUE(FolderItem(box.volume / "never there").Delete());
     const FileResult full = FolderItem(box.volume / "Full").Delete();
     EXPECT_FALSE(full);
-    EXPECT_EQ(full.message.toStdString(), "Cannot delete “" + (box.volume / "Full").string() + "”: Directory not empty");
+    EXPECT_TRUE(IsFailure(full.error, {FileAction::Delete, ENOTEMPTY, box.volume / "Full"}));
     EXPECT_EQ(Sandbox::Tree(box.volume), "Full/\nFull/a.txt\n");
 }
 
@@ -370,7 +371,7 @@ TEST_F(FolderItemTest, ARefusedDeleteLeavesTheItemAndTheListing)
     ScopedFileFault fault([](FileOp op, const fs::path&) { return op == FileOp::Delete ? EPERM : 0; });
     const FileResult result = volume.Item(1).Delete();
     EXPECT_FALSE(result);
-    EXPECT_TRUE(result.message.endsWith(": Operation not permitted"));
+    EXPECT_TRUE(IsFailure(result.error, {FileAction::Delete, EPERM, box.volume / "a.txt"}));
     EXPECT_EQ(Sandbox::ReadFile(box.volume / "a.txt"), "a");
     EXPECT_EQ(volume.Count(), 1);
 }

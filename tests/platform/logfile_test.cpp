@@ -1,6 +1,7 @@
 // Logs that runs append to: whole records dropped from the front to keep
 // the size bounded, appends that keep what is there, only ever into a
 // regular file of the log's own, and lines no name can break.
+#include "FileErrorCheck.h"
 #include "LogFile.h"
 #include "Sandbox.h"
 
@@ -42,7 +43,7 @@ TEST(LogFile, TrimDropsTheOldestRecordsWhole)
         const fs::path log = box.home / "Lumora Installer.log";
         Sandbox::WriteFile(log, c.content);
         const FileResult trimmed = LogFile::Trim(log, c.keep, "=== ");
-        EXPECT_TRUE(trimmed) << trimmed.message.toStdString();
+        EXPECT_TRUE(trimmed) << trimmed.error.Text().toStdString();
         EXPECT_EQ(Sandbox::ReadFile(log), c.left);
         EXPECT_EQ(Sandbox::Tree(box.home), "Lumora Installer.log\n") << "no temporary file left";
     }
@@ -66,16 +67,15 @@ TEST(LogFile, FailuresNameTheFileAndTheReason)
     const fs::path missing = box.home / "no such folder" / "run.log";
     for (const FileResult& result : {LogFile::Append(missing, "x\n"), LogFile::Create(missing, "x\n")}) {
         EXPECT_FALSE(result);
-        EXPECT_TRUE(result.message.contains(QString::fromStdString(missing.string()))) << result.message.toStdString();
-        EXPECT_TRUE(result.message.contains("No such file or directory")) << result.message.toStdString();
+        EXPECT_TRUE(IsFailure(result.error, {FileAction::OpenLog, ENOENT, missing}));
     }
     const FileResult folder = LogFile::Append(box.home, "x\n");
     EXPECT_FALSE(folder);
-    EXPECT_TRUE(folder.message.contains("it is a folder")) << folder.message.toStdString();
+    EXPECT_TRUE(IsFailure(folder.error, {FileAction::OpenLog, EISDIR, box.home, FileProblem::IsFolder}));
 }
 
 // What may stand at the log's name when another user prepared it: each is
-// refused by Append, Create and Trim alike, with a message naming the file
+// refused by Append, Create and Trim alike, with the failure naming the file
 // and what stands there, and nothing beyond it is read, written or emptied.
 // A FIFO must not block: the test is killed by an alarm rather than hang.
 TEST(LogFile, OnlyARegularFileOfItsOwnIsWritten)
@@ -83,25 +83,25 @@ TEST(LogFile, OnlyARegularFileOfItsOwnIsWritten)
     struct Case {
         const char* name;
         std::function<bool(const fs::path& log, const fs::path& victim)> make;   // false: cannot here
-        const char* says;
+        FileProblem refused;
     };
     const Case cases[] = {
         {"a link to another file",
          [](const fs::path& log, const fs::path& victim) { return ::symlink(victim.c_str(), log.c_str()) == 0; },
-         "symbolic link"},
+         FileProblem::SymbolicLink},
         {"a link to nowhere",
          [](const fs::path& log, const fs::path& victim) {
              return ::symlink((victim.parent_path() / "made through the link").c_str(), log.c_str()) == 0;
          },
-         "symbolic link"},
+         FileProblem::SymbolicLink},
         {"a hard link to another file",
          [](const fs::path& log, const fs::path& victim) { return ::link(victim.c_str(), log.c_str()) == 0; },
-         "another name"},
+         FileProblem::HardLink},
         {"a FIFO no one reads", [](const fs::path& log, const fs::path&) { return ::mkfifo(log.c_str(), 0644) == 0; },
-         "FIFO"},
+         FileProblem::Fifo},
         {"a device (needs root)",
          [](const fs::path& log, const fs::path&) { return ::mknod(log.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; },
-         "device"},
+         FileProblem::Device},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,10 +118,10 @@ TEST(LogFile, OnlyARegularFileOfItsOwnIsWritten)
         const FileResult results[] = {LogFile::Append(log, "=== ours\n"), LogFile::Create(log, "=== ours\n"),
                                       LogFile::Trim(log, 1, "=== ")};
         ::alarm(0);
-        for (const FileResult& result : results) {
-            EXPECT_FALSE(result);
-            EXPECT_TRUE(result.message.contains(QString::fromStdString(log.string()))) << result.message.toStdString();
-            EXPECT_TRUE(result.message.contains(c.says)) << result.message.toStdString();
+        const FileAction actions[] = {FileAction::OpenLog, FileAction::OpenLog, FileAction::ReadLog};
+        for (size_t i = 0; i < std::size(results); ++i) {
+            EXPECT_FALSE(results[i]);
+            EXPECT_TRUE(IsFailure(results[i].error, {actions[i], FileError::CodeOf(c.refused), log, c.refused}));
         }
         EXPECT_EQ(Sandbox::ReadFile(victim), "=== theirs\nkeep me\n");
         EXPECT_EQ(Sandbox::Tree(box.root), treeBefore) << "nothing made, nothing left beside the log";

@@ -3,6 +3,8 @@
 // byte; a committed pass keeps its files and drops the previous versions;
 // only what the pass made is removed, never through a link, and a record
 // that is not exactly what the installer writes is refused whole.
+#include "FileErrorCheck.h"
+#include "FileFaults.h"
 #include "PassRecord.h"
 #include "Sandbox.h"
 
@@ -88,6 +90,20 @@ struct UndoCase {
     bool killed;                                 // else rolled back in the process
 };
 
+// Every file and the log written, and the commit line refused by the disk:
+// the failure names the record and the system's number, and the pass stays
+// uncommitted, with its record.
+void CommitLineRefused(PassRecordTest& t)
+{
+    t.WriteAll();
+    ASSERT_TRUE(t.record->SyncData());
+    t.Write(t.log, "the new log");
+    const fs::path file = PassRecord::RecordIn(t.folder);
+    ScopedFileFault full([&](FileOp op, const fs::path& target) { return op == FileOp::Write && target == file ? ENOSPC : 0; });
+    EXPECT_TRUE(IsFailure(t.record->Commit().error, {FileAction::Write, ENOSPC, file}));
+    EXPECT_TRUE(t.RecordLeft());
+}
+
 TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
 {
     const UndoCase cases[] = {
@@ -115,6 +131,8 @@ TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
              t.Write(t.log, "the new log");
          },
          false},
+        {"the commit line refused, rolled back", CommitLineRefused, false},
+        {"the commit line refused, killed", CommitLineRefused, true},
     };
     for (const UndoCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +206,42 @@ TEST_F(PassRecordTest, AnotherRunsLogDoesNotMakeAKilledPassCountAsFinished)
     EXPECT_EQ(Sandbox::ReadFile(log), "another run's log");
     ASSERT_EQ(recovery.problems.size(), 1);
     EXPECT_TRUE(recovery.problems[0].contains("log.txt")) << recovery.problems[0].toStdString();
+}
+
+// The home replaced between a kill and the next start (another folder now
+// at its path): what the pass did in the earlier home is left there as it
+// is, and said, with the hidden name the previous log waits under; the new
+// home is not touched, and the volume is undone.
+TEST_F(PassRecordTest, AHomeThatIsNoLongerTheOneThePassWroteToIsLeftAndNamed)
+{
+    WriteAll();
+    Write(log, "this pass's log");
+    Write(box.home / "receipt", "a receipt");
+    Kill();
+    const fs::path earlier = box.root / "earlier home";
+    fs::rename(box.home, earlier);
+    Sandbox::WriteFile(log, "another home's log");
+    const auto earlierHome = Sandbox::Contents(earlier);
+    const auto newHome = Sandbox::Contents(box.home);
+
+    const PassRecord::Recovery recovery = Recover();
+
+    EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+    EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
+    EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the earlier b");
+    EXPECT_EQ(Sandbox::Contents(box.home), newHome);
+    EXPECT_EQ(Sandbox::Contents(earlier), earlierHome);
+    // The earlier home holds this pass's log and receipt, and the previous
+    // log under the hidden name the problem gives.
+    EXPECT_EQ(Sandbox::ReadFile(earlier / "log.txt"), "this pass's log");
+    ASSERT_EQ(recovery.problems.size(), 2) << recovery.problems.join("\n").toStdString();
+    const QString home = QString::fromStdString(box.home.string());
+    EXPECT_EQ(recovery.problems[0], "What the installation did in “" + home
+                                        + "/” was left as it is: that folder is not the one it wrote to any more");
+    const QString hiddenPrefix = "The previous version of “" + home + "/log.txt” may still be under the hidden name “" + home + "/";
+    ASSERT_TRUE(recovery.problems[1].startsWith(hiddenPrefix)) << recovery.problems[1].toStdString();
+    const QString hidden = recovery.problems[1].mid(hiddenPrefix.size()).chopped(1);
+    EXPECT_EQ(Sandbox::ReadFile(earlier / hidden.toStdString()), "the earlier log");
 }
 
 // The system volume's folder renamed between the kill and the next start:

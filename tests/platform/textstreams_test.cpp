@@ -1,5 +1,6 @@
 // Text files: reading any line end, writing UTF-8 with LF, and replacing a
 // file only when the whole text is in.
+#include "FileErrorCheck.h"
 #include "FileFaults.h"
 #include "FolderItem.h"
 #include "Sandbox.h"
@@ -107,7 +108,7 @@ TEST_F(TextStreamsTest, AFailedWriteLeavesTheOldFileWhole)
     ScopedFileFault fault([](FileOp op, const fs::path&) { return op == FileOp::Write ? ENOSPC : 0; });
     const FileResult result = out->Close();
     EXPECT_FALSE(result);
-    EXPECT_EQ(result.message.toStdString(), "Cannot write “" + file.string() + "”: No space left on device");
+    EXPECT_TRUE(IsFailure(result.error, {FileAction::Write, ENOSPC, file}));
     EXPECT_EQ(Sandbox::ReadFile(file), "old\n");
     EXPECT_EQ(Sandbox::Tree(box.home), "ThemeInstallLog.log\n");
 }

@@ -8,6 +8,7 @@
 // gets a fresh one, closed and destroyed at the end.
 #include "Application.h"
 #include "Dialogs.h"
+#include "FileErrorCheck.h"
 #include "FileFaults.h"
 #include "Global.h"
 #include "Sandbox.h"

@@ -138,11 +138,12 @@ TEST_F(ChooserTest, AddInThatCannotBeCopiedIsReportedAndThePageStays)
     w.LMBrowse_Action();
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    const QString message = dialogs.messages.front();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("The Lumora Toolbar could not be copied to "
-                                                  "MacHD:Applications:Microsoft Office 2004:Office:StartUp:Powerpoint:\n")))
-        << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("Lumora Toolbar Resources"))) << message.toStdString();
+    // The first item is a folder: making it is what the full disk refuses.
+    FileError refused(FileAction::CreateFolder, ENOSPC, startUp / "Lumora Toolbar Resources");
+    refused.form = PathForm::Colon;
+    EXPECT_EQ(dialogs.messages.front(), QStringLiteral("The Lumora Toolbar could not be copied to "
+                                                       "MacHD:Applications:Microsoft Office 2004:Office:StartUp:Powerpoint:\n")
+                                            + refused.Text());
     EXPECT_FALSE(w.MSOfficePath);
     EXPECT_EQ(Page(), wizard::OfficeLocation);
     EXPECT_EQ(Sandbox::Tree(startUp), "");

@@ -189,6 +189,8 @@ TEST_P(KeynoteStepFailure, EndsAsTheStepsSay)
         EXPECT_EQ(w.lblFinishMessage->Text(), kCloseToExit);
         EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
         EXPECT_FALSE(fs::exists(LogFile())) << "a failed run must not be logged";
+        // The step's content missing from the CD is the reason.
+        EXPECT_TRUE(IsFailure(w.passFailure, {FileAction::Copy, ENOENT, sb.cd() / c.removedFromCD, FileProblem::Missing}));
         EXPECT_TRUE(w.lblFinishNote->Text().contains(QStringLiteral("Nothing was changed"))) << w.lblFinishNote->Text();
         EXPECT_FALSE(fs::exists(ThemesDir()));
         EXPECT_FALSE(fs::exists(LumoraApp()));

@@ -133,7 +133,8 @@ TEST_P(PassPhases, AFailedPassIsUndoneUnderItsBarAndNotCalledAStop)
     EXPECT_TRUE(Line(w, ProgressPage())->Text().isEmpty()) << Line(w, ProgressPage())->Text();
     const QString note = GetParam().powerPoint ? w.lblFinishstmt->Text() : w.lblFinishNote->Text();
     EXPECT_NE(note, PassPhaseText::kStoppedNote);
-    EXPECT_TRUE(note.contains(QStringLiteral("Dusk.jpg"))) << note;
+    EXPECT_TRUE(IsFailure(w.passFailure, {FileAction::Copy, ENOSPC, sb.cd() / "Backgrounds" / "Dusk.jpg"}));
+    EXPECT_TRUE(note.startsWith(w.passFailure.Text())) << note;
     EXPECT_TRUE(note.contains(QStringLiteral("Nothing was changed"))) << note;
 }
 

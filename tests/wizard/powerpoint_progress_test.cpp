@@ -69,6 +69,11 @@ TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
     Continue();
     ASSERT_EQ(Page(), wizard::PowerPointProgress);
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
+    // The content the CD lacks, or the user's file where the updater's folder goes.
+    if (*c.removedFromCD)
+        EXPECT_TRUE(IsFailure(w.passFailure, {FileAction::Copy, ENOENT, {}, FileProblem::NotOnCD}));
+    else
+        EXPECT_TRUE(IsFailure(w.passFailure, {FileAction::Copy, EEXIST, sb.cd() / "LumoraWebUpdater", FileProblem::FileInPlace}));
     EXPECT_TRUE(w.lblFinishstmt->Text().contains(QStringLiteral("Nothing was changed"))) << w.lblFinishstmt->Text();
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     EXPECT_FALSE(w.backButton->Enabled());
@@ -120,6 +125,10 @@ TEST_F(PowerPointProgress, UnwritablePreferenceFileEndsAsAnError)
     EXPECT_FALSE(fs::exists(LumoraApp()));
     EXPECT_FALSE(fs::exists(PrefFile()));
     EXPECT_EQ(w.mainHeading->Text(), kErrorHeading);
+    // The folder named, a file in its place, and the file it kept from being written.
+    const fs::path brenwick = sb.volume / "Library" / "Preferences" / "Brenwick";
+    EXPECT_TRUE(IsFailure(w.passFailure, {FileAction::CreateFolder, EEXIST, brenwick, FileProblem::FileInPlace}));
+    EXPECT_EQ(w.passFailure.writing, PrefFile());
     EXPECT_TRUE(w.lblFinishstmt->Text().startsWith(QStringLiteral(
         "Cannot write pref.txt: Cannot create the folder “MacHD:Library:Preferences:Brenwick”: a file of that name is in its place")))
         << w.lblFinishstmt->Text();
