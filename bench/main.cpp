@@ -321,10 +321,10 @@ struct Bench {
         auto phase = Clock::now();
         double plan = 0, copy = 0, sync = 0;
         if (journal) {
-            QString failure;
+            FileError failure;
             pass = PassJournal::Begin(FolderItem(work / "commit"), RecordFolder(), failure);
             if (!pass || !CopyEvents::CopyStarting(source, destination))
-                die("the pass journal could not begin: " + failure.toStdString());
+                die("the pass journal could not begin: " + failure.Text().toStdString());
             plan = secondsSince(phase);
             phase = Clock::now();
         }

@@ -45,16 +45,6 @@ std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, co
     return std::unique_ptr<PassJournal>(new PassJournal(commitFile, std::move(record)));
 }
 
-std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
-                                                QString& failure)
-{
-    FileError error;
-    std::unique_ptr<PassJournal> journal = Begin(commitFile, recordFolder, error);
-    if (!journal)
-        failure = error.Text();
-    return journal;
-}
-
 PassJournal::PassJournal(FolderItem commitFile, std::unique_ptr<PassRecord> record)
     : m_commitFile(std::move(commitFile)), m_record(std::move(record))
 {

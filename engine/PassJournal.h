@@ -31,9 +31,6 @@ public:
     static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, FileError& failure);
     static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
                                               FileError& failure);
-    // The same for a caller that only prints why (the benchmark).
-    static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
-                                              QString& failure);
     ~PassJournal() override;
 
     const FolderItem& CommitFile() const { return m_commitFile; }
