@@ -14,7 +14,7 @@
 // modes. Each must be an existing folder; it overrides the environment
 // variable that otherwise names it (LUMORA_VOLUME, HOME, LUMORA_MEDIA).
 //
-// --log FILE writes the run's install record to FILE as well (made anew);
+// --log FILE writes the run's record to FILE as well (made anew);
 // FILE's folder must exist, and FILE, when there, must be a regular file
 // (not a link, FIFO or device: LogFile::NotALog).
 //

@@ -3,7 +3,7 @@
 #include "Warnings.h"
 #include "Application.h"
 #include "Interruption.h"
-#include "InstallRecord.h"
+#include "RunRecord.h"
 #include "Window.h"
 #include "mainWindow.h"
 #include "messageWindow.h"
@@ -63,7 +63,7 @@ void Unattended::PrepareProcess()
     });
 }
 
-Unattended::Unattended(const CommandLine& command, InstallRecord* record) : m_command(command), m_record(record) {}
+Unattended::Unattended(const CommandLine& command, RunRecord* record) : m_command(command), m_record(record) {}
 
 Unattended::~Unattended()
 {

@@ -25,7 +25,7 @@
 #include <QString>
 
 class Application;
-class InstallRecord;
+class RunRecord;
 class PushButton;
 class RadioButton;
 class mainWindow;
@@ -33,7 +33,7 @@ class mainWindow;
 class Unattended : public DialogDriver {
 public:
     // record, when given, watches the wizard from its start.
-    explicit Unattended(const CommandLine& command, InstallRecord* record = nullptr);
+    explicit Unattended(const CommandLine& command, RunRecord* record = nullptr);
     ~Unattended() override;
 
     // Before the application object exists: the offscreen platform (no
@@ -63,7 +63,7 @@ private:
     QString Heading() const;
 
     CommandLine m_command;
-    InstallRecord* m_record;
+    RunRecord* m_record;
     WizardReport m_report;
     mainWindow* m_wizard = nullptr;
     bool m_failed = false;          // a dialog or an exception stopped the wizard

@@ -15,7 +15,7 @@ Start TakeVolume()
 {
     static std::unique_ptr<InstallLock> lock;   // until the process ends
     Start start;
-    const std::filesystem::path folder = PassRecord::InstallerFolder();
+    const std::filesystem::path folder = PassJournalFile::InstallerFolder();
     QString reason;
     switch (InstallLock::Take(SpecialFolder::Library().NativePath(), lock, reason)) {
     case InstallLock::State::Busy:
@@ -38,7 +38,7 @@ Start TakeVolume()
 bool Interrupted()
 {
     std::error_code error;
-    return std::filesystem::exists(PassRecord::RecordIn(PassRecord::InstallerFolder()), error);
+    return std::filesystem::exists(PassJournalFile::RecordIn(PassJournalFile::InstallerFolder()), error);
 }
 
 QString CleanUp(const Start& start)
@@ -49,18 +49,18 @@ QString CleanUp(const Start& start)
     // (only the holder of the lock may take them away); they go first, so
     // that the folders the killed pass made are empty when it is undone.
     StaleTemporaries::Remove();
-    const PassRecord::Recovery recovery = PassJournal::Recover(PassRecord::InstallerFolder());
+    const PassJournalFile::Recovery recovery = PassJournal::Recover(PassJournalFile::InstallerFolder());
     const QString problems = recovery.problems.join(QStringLiteral("; "));
     switch (recovery.found) {
-    case PassRecord::Found::Nothing:
+    case PassJournalFile::Found::Nothing:
         return {};
-    case PassRecord::Found::Refused:
+    case PassJournalFile::Found::Refused:
         return problems;
-    case PassRecord::Found::Finished:
+    case PassJournalFile::Found::Finished:
         if (problems.isEmpty())
             return {};
         return QStringLiteral("The installation that was interrupted last time had finished; ") + problems;
-    case PassRecord::Found::RolledBack:
+    case PassJournalFile::Found::RolledBack:
         break;
     }
     if (problems.isEmpty())

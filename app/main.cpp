@@ -7,7 +7,7 @@
 #include "Dialogs.h"
 #include "Interruption.h"
 #include "Folders.h"
-#include "InstallRecord.h"
+#include "RunRecord.h"
 #include "MenuBar1.h"
 #include "NoDisplayGuard.h"
 #include "PassPhase.h"
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     }
     const bool interrupted = start.held && VolumeCheck::Interrupted();
 
-    InstallRecord record(command.logFile);
+    RunRecord record(command.logFile);
     int status = 0;
     if (unattended) {
         if (interrupted) {

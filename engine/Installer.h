@@ -23,7 +23,7 @@
 // here does.
 #include "Failure.h"
 #include "FolderItem.h"
-#include "InstallReceipts.h"
+#include "ContentReceipts.h"
 #include <QStringList>
 
 class ProgressBar;
@@ -44,7 +44,7 @@ public:
     void DeleteFiles(const FolderItem& folder, ProgressBar& bar);
 
     // Install log and pref.txt. Where pref.txt is, whether it exists or not
-    // (nil while the system volume is not known); the log is InstallLog::File().
+    // (nil while the system volume is not known); the log is ThemeInstallLog::File().
     static FolderItem PrefFile();
     QStringList ParseLogFile(const FolderItem& file);   // element 0 is "", element k is line k
     bool CreateLog(bool themes, bool backgrounds);        // false when the log could not be written

@@ -1,4 +1,4 @@
-// The install log (its place and words in InstallLog.h) and pref.txt
+// The install log (its place and words in ThemeInstallLog.h) and pref.txt
 // (Library:Preferences:Brenwick on the system volume).
 //
 // The reader takes a path line only after its "yes". Both files are rewritten whole through the text
@@ -6,7 +6,7 @@
 // a failed write keeps the previous file; inside a pass the journal also
 // keeps it until the pass commits.
 #include "Installer.h"
-#include "InstallLog.h"
+#include "ThemeInstallLog.h"
 #include "CopyObserver.h"
 #include "EngineFolders.h"
 #include "FileSupport.h"
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace InstallLog;
+using namespace ThemeInstallLog;
 
 // One section of the log: its state line and its path line.
 struct Section {
@@ -104,7 +104,7 @@ QStringList Installer::ParseLogFile(const FolderItem& file)
 {
     QStringList lines{QString()};
     FileResult why;
-    if (const std::optional<QStringList> read = InstallLog::ReadLines(file, why))
+    if (const std::optional<QStringList> read = ThemeInstallLog::ReadLines(file, why))
         lines << *read;
     else if (!why)
         Warn(why.error.Text());
@@ -113,15 +113,15 @@ QStringList Installer::ParseLogFile(const FolderItem& file)
 
 bool Installer::CreateLog(bool themes, bool backgrounds)
 {
-    if (InstallLog::Folder().IsNil()) {
+    if (ThemeInstallLog::Folder().IsNil()) {
         qWarning("Cannot write the install log: %s", qUtf8Printable(HomeFolderProblem()));
         return false;
     }
     // The home's Library and Preferences too: only a run that writes the log
     // makes them, and the pass knows them as its own.
     FileResult made;
-    EngineFolders::CreateFolderChain(HomeFolder(), {"Library", "Preferences", InstallLog::kFolderName}, &made);
-    const FolderItem log = InstallLog::File();
+    EngineFolders::CreateFolderChain(HomeFolder(), {"Library", "Preferences", ThemeInstallLog::kFolderName}, &made);
+    const FolderItem log = ThemeInstallLog::File();
     const bool hadLog = log.Exists();
     const QStringList previous = hadLog ? ParseLogFile(log) : QStringList{QString()};
 
@@ -153,7 +153,7 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
         if (!wanted)
             continue;
         if (const FileResult committed = m_receipts.Commit(content, folder); !committed) {
-            const FolderItem receipt = InstallReceipt::File(content);
+            const FolderItem receipt = ContentReceipt::File(content);
             Fail(committed.error);
             CopyEvents::Failed(receipt.IsNil() ? fs::path() : receipt.NativePath(), committed.error);
             return false;
@@ -169,7 +169,7 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
 
 void Installer::CreateUninstallLog(bool themes, bool backgrounds)
 {
-    const FolderItem log = InstallLog::File();
+    const FolderItem log = ThemeInstallLog::File();
     if (log.IsNil() || !log.Exists())
         return;
     const QStringList previous = ParseLogFile(log);

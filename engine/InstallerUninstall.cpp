@@ -16,7 +16,7 @@
 //
 // The install log and the receipts can be edited by anybody who can write
 // the home: a receipt is refused whole when anything in it is wrong (see
-// InstallReceipts.h), a log naming a folder that is not the receipt's, or
+// ContentReceipts.h), a log naming a folder that is not the receipt's, or
 // without a receipt not one this installer installs to, loses nothing, and
 // the run says why. A log older than receipts has the CD's own listing of
 // that content stand in for the receipt.
@@ -33,7 +33,7 @@
 #include "Folders.h"
 #include "Global.h"
 #include "OpenFolder.h"
-#include "InstallReceipts.h"
+#include "ContentReceipts.h"
 #include "PassPump.h"
 #include "Warnings.h"
 
@@ -58,7 +58,7 @@ FolderItem CdFolder(Content content)
 // The CD's listing of the content as a receipt: what an install from this CD
 // wrote. An installed file counts as the CD's while it holds the same bytes
 // (whatever its time); links are not entered.
-void ListCd(const FolderItem& folder, const RelativePath& at, InstallReceipt& receipt)
+void ListCd(const FolderItem& folder, const RelativePath& at, ContentReceipt& receipt)
 {
     for (int i = 1; i <= folder.Count(); ++i) {
         const FolderItem item = folder.Item(i);
@@ -133,7 +133,7 @@ struct Removal {
 
 class ContentRemoval {
 public:
-    ContentRemoval(Content content, InstallReceipt& receipt, const ContentPlace& place)
+    ContentRemoval(Content content, ContentReceipt& receipt, const ContentPlace& place)
         : m_content(content), m_receipt(receipt), m_place(place)
     {
     }
@@ -149,17 +149,17 @@ private:
     // The folder an entry is in, opened from the content folder; the last
     // one is kept, since a receipt lists a folder's files together.
     const OpenFolder& ParentOf(const RelativePath& path);
-    void RemoveEntry(const InstallReceipt::Entry& entry);
+    void RemoveEntry(const ContentReceipt::Entry& entry);
     void RemoveFolders(const OpenFolder& base);
 
     Content m_content;
-    InstallReceipt& m_receipt;
+    ContentReceipt& m_receipt;
     ContentPlace m_place;
     Removal m_removal;
     OpenFolder m_folder;   // the content folder
     std::optional<RelativePath> m_reached;
     OpenFolder m_parent;
-    std::vector<InstallReceipt::Entry> m_left;   // the installer's, still there
+    std::vector<ContentReceipt::Entry> m_left;   // the installer's, still there
     int m_undeleted = 0;                         // of those, deletions that failed
     FileError m_failure;                         // the last of them
 };
@@ -178,7 +178,7 @@ const OpenFolder& ContentRemoval::ParentOf(const RelativePath& path)
     return m_parent;
 }
 
-void ContentRemoval::RemoveEntry(const InstallReceipt::Entry& entry)
+void ContentRemoval::RemoveEntry(const ContentReceipt::Entry& entry)
 {
     const OpenFolder& parent = ParentOf(entry.path);
     if (!parent.IsOpen()) {
@@ -231,7 +231,7 @@ Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
     if (!m_folder.IsOpen()) {
         if (m_folder.Error() == ENOENT) {
             if (fromFile)
-                InstallReceipt::Remove(m_content);
+                ContentReceipt::Remove(m_content);
             return m_removal;   // gone already: nothing of ours is left
         }
         Note(QStringLiteral("Nothing deleted for the %1: %2").arg(ContentName(m_content), NotEntered(m_folder)));
@@ -249,7 +249,7 @@ Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
     if (countDown)
         bar.SetValue(count);
     PassPump pump;
-    for (const InstallReceipt::Entry& entry : m_receipt.entries) {
+    for (const ContentReceipt::Entry& entry : m_receipt.entries) {
         bar.SetValue(bar.Value() - 1);
         pump.Due();
         RemoveEntry(entry);
@@ -275,7 +275,7 @@ Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
         m_removal.complete = false;
     }
     if (m_left.empty()) {
-        InstallReceipt::Remove(m_content);
+        ContentReceipt::Remove(m_content);
         return m_removal;
     }
     m_receipt.entries = std::move(m_left);
@@ -298,7 +298,7 @@ Removal Remove(Content content, const FolderItem& logged, ProgressBar& bar, bool
     };
 
     FileResult refused;
-    std::optional<InstallReceipt> receipt = InstallReceipt::Load(content, refused);
+    std::optional<ContentReceipt> receipt = ContentReceipt::Load(content, refused);
     const bool fromFile = receipt.has_value();
     if (!refused)
         return refuse(QStringLiteral("Nothing deleted for the %1: %2").arg(what, refused.error.Text()));
@@ -338,7 +338,7 @@ Removal Remove(Content content, const FolderItem& logged, ProgressBar& bar, bool
 
 bool HasReceipt(Content content)
 {
-    const FolderItem file = InstallReceipt::File(content);
+    const FolderItem file = ContentReceipt::File(content);
     return !file.IsNil() && file.Exists();
 }
 

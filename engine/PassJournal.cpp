@@ -29,14 +29,14 @@ FileResult WhileEventsRun(Work work)
 
 std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, FileError& failure)
 {
-    return Begin(commitFile, PassRecord::InstallerFolder(), failure);
+    return Begin(commitFile, PassJournalFile::InstallerFolder(), failure);
 }
 
 std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
                                                 FileError& failure)
 {
-    std::unique_ptr<PassRecord> record;
-    const FileResult begun = PassRecord::Begin(recordFolder, PassRecord::KnownRoots(), record);
+    std::unique_ptr<PassJournalFile> record;
+    const FileResult begun = PassJournalFile::Begin(recordFolder, PassJournalFile::KnownRoots(), record);
     if (!begun) {
         failure = begun.error;
         qWarning("%s", qUtf8Printable(failure.Text()));
@@ -45,7 +45,7 @@ std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, co
     return std::unique_ptr<PassJournal>(new PassJournal(commitFile, std::move(record)));
 }
 
-PassJournal::PassJournal(FolderItem commitFile, std::unique_ptr<PassRecord> record)
+PassJournal::PassJournal(FolderItem commitFile, std::unique_ptr<PassJournalFile> record)
     : m_commitFile(std::move(commitFile)), m_record(std::move(record))
 {
     m_listening.emplace(*this, true);
@@ -139,12 +139,12 @@ QStringList PassJournal::Rollback()
     return problems;
 }
 
-PassRecord::Recovery PassJournal::Recover()
+PassJournalFile::Recovery PassJournal::Recover()
 {
-    return Recover(PassRecord::InstallerFolder());
+    return Recover(PassJournalFile::InstallerFolder());
 }
 
-PassRecord::Recovery PassJournal::Recover(const std::filesystem::path& recordFolder)
+PassJournalFile::Recovery PassJournal::Recover(const std::filesystem::path& recordFolder)
 {
-    return PassRecord::Recover(recordFolder, PassRecord::KnownRoots());
+    return PassJournalFile::Recover(recordFolder, PassJournalFile::KnownRoots());
 }

@@ -2,7 +2,7 @@
 // An installation pass as a transaction. While the journal listens (from
 // Begin to Commit or Rollback), every copy the engine makes is planned in
 // the pass's record before it starts, and each file it replaces is kept
-// beside it until the pass ends (PassRecord). The pass ends in one of two
+// beside it until the pass ends (PassJournalFile). The pass ends in one of two
 // ways:
 // - Commit, once the data is on disk (SyncData) and the pass's last files
 //   (the install log and receipts, or pref.txt) have been written inside
@@ -16,7 +16,7 @@
 // A stop asked (Interruption) makes the next file refuse to start, so the
 // copy ends at once; Reason tells what ended the pass.
 #include "CopyObserver.h"
-#include "PassRecord.h"
+#include "PassJournalFile.h"
 
 #include <QStringList>
 #include <memory>
@@ -26,7 +26,7 @@ class PassJournal : public CopyObserver {
 public:
     // Begins a pass whose last file is commitFile (the install log, or
     // pref.txt: it tells one installation's journal from another's), its
-    // record kept in the installer's folder (PassRecord::InstallerFolder by
+    // record kept in the installer's folder (PassJournalFile::InstallerFolder by
     // default).
     static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, FileError& failure);
     static std::unique_ptr<PassJournal> Begin(const FolderItem& commitFile, const std::filesystem::path& recordFolder,
@@ -53,8 +53,8 @@ public:
 
     // At start-up, in the installer's folder: a record left by a killed pass
     // is completed (rolled back, or its commit finished).
-    static PassRecord::Recovery Recover();
-    static PassRecord::Recovery Recover(const std::filesystem::path& recordFolder);
+    static PassJournalFile::Recovery Recover();
+    static PassJournalFile::Recovery Recover(const std::filesystem::path& recordFolder);
 
     // CopyObserver
     FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target) override;
@@ -65,11 +65,11 @@ public:
     void Failed(const std::filesystem::path& item, const FileError& error) override;
 
 private:
-    PassJournal(FolderItem commitFile, std::unique_ptr<PassRecord> record);
+    PassJournal(FolderItem commitFile, std::unique_ptr<PassJournalFile> record);
     FileResult Refused(FileResult result);
 
     FolderItem m_commitFile;
-    std::unique_ptr<PassRecord> m_record;
+    std::unique_ptr<PassJournalFile> m_record;
     std::optional<CopyEvents::Listening> m_listening;
     FileError m_failure;
 };

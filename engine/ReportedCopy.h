@@ -4,7 +4,7 @@
 // PowerPoint add-in into Office's start-up folder, the web updater. Like the
 // walks it tells the copy observers every folder it makes, every file before
 // and after it is written, and the failure that ends it, so the journal, the
-// receipts and the install record see these files too. A file replaces a file
+// receipts and the run record see these files too. A file replaces a file
 // of that name; a folder is merged into a folder of that name; a link is
 // copied as a link. The first failure ends the copy and is returned.
 #include "FolderItem.h"

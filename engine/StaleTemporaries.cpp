@@ -36,7 +36,7 @@ int Remove()
         if (!place.IsNil())
             removed += FileCopy::RemoveStaleTemporaries(place.NativePath());
     }
-    // What a trim of the install record left (LogFile::Trim); the folder
+    // What a trim of the run record left (LogFile::Trim); the folder
     // holds other programs' logs, whose folders are not looked into.
     const FolderItem logs = below(HomeFolder(), {"Library", "Logs"});
     if (!logs.IsNil())

@@ -5,7 +5,7 @@
 #include "EngineFolders.h"
 #include "Folders.h"
 #include "Global.h"
-#include "InstallLog.h"
+#include "ThemeInstallLog.h"
 #include "Warnings.h"
 #include "mainWindowSupport.h"
 
@@ -67,14 +67,14 @@ void mainWindow::VerifyCDContents()
 
 bool mainWindow::VerifyPrevInstallation()
 {
-    const FolderItem log = InstallLog::File();
+    const FolderItem log = ThemeInstallLog::File();
     if (log.IsNil() || !log.Exists())
         return false;
 
     // A log that is no plain file (a FIFO, a link to a device) or far too
     // big is no installation of ours: nothing is read from it.
     FileResult why;
-    const std::optional<QStringList> lines = InstallLog::ReadLines(log, why);
+    const std::optional<QStringList> lines = ThemeInstallLog::ReadLines(log, why);
     if (!lines) {
         Warn(why.error.Text() + QStringLiteral("; taken as no previous installation"));
         return true;
@@ -90,10 +90,10 @@ bool mainWindow::VerifyPrevInstallation()
 
         bool* installed = nullptr;
         FolderItem* folder = nullptr;
-        if (SameText(key, InstallLog::kThemesKey)) {
+        if (SameText(key, ThemeInstallLog::kThemesKey)) {
             installed = &Global::themeInstalled;
             folder = &Global::themeInstalledFolder;
-        } else if (SameText(key, InstallLog::kBackgroundsKey)) {
+        } else if (SameText(key, ThemeInstallLog::kBackgroundsKey)) {
             installed = &Global::bgInstalled;
             folder = &Global::bgInstalledFolder;
         } else {

@@ -8,7 +8,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Global.h"
-#include "InstallLog.h"
+#include "ThemeInstallLog.h"
 #include "messageWindow.h"
 #include "PassPreflight.h"
 #include "ProgressLine.h"

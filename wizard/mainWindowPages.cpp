@@ -9,7 +9,7 @@
 #include "mainWindow.h"
 #include "Application.h"
 #include "Global.h"
-#include "InstallLog.h"
+#include "ThemeInstallLog.h"
 #include "Interruption.h"
 #include "DiskSpace.h"
 #include "PassPhase.h"
@@ -262,7 +262,7 @@ void EnterKeynoteProgress(mainWindow& w)
         PassGuard running(w.passRunning);
         if (!SameText(w.instType, QStringLiteral("install"))) {
             RunKeynoteUninstall(w);
-        } else if (!w.OpenJournal(InstallLog::File(), w.passFailure)) {
+        } else if (!w.OpenJournal(ThemeInstallLog::File(), w.passFailure)) {
             w.instStatus = QStringLiteral("Error");
             w.ShowMessage(kCloseToExit);
         } else {

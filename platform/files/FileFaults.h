@@ -7,7 +7,7 @@
 // The target is the item the operation is about: the file being written
 // (under its own name, also while a temporary file stands in for it), the
 // item being deleted, the folder being created.
-// A pass's record (PassRecord) asks Write once, with the record as the
+// A pass's record (PassJournalFile) asks Write once, with the record as the
 // target, as it writes its commit line.
 // InPlaceCopy is asked once per file copied, with an empty target, before
 // the kernel's in-place copy (copy_file_range) is tried: an error makes that

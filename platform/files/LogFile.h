@@ -1,5 +1,5 @@
 #pragma once
-// Logs that runs add to, such as the per-run install record.
+// Logs that runs add to, such as the per-run run record.
 //
 // Append adds whole lines at the end of the file with O_APPEND, so two
 // programs appending at once never write over each other's lines. Trim keeps

@@ -1,7 +1,7 @@
 // The install log across installs and uninstalls, the line list it is read
 // into, and pref.txt.
 #include "EngineTestSupport.h"
-#include "InstallLog.h"
+#include "ThemeInstallLog.h"
 
 #include <sys/stat.h>
 
@@ -140,7 +140,7 @@ TEST_F(LogTest, ParseLogFileReadsOnlyASmallPlainFile)
     Sandbox::WriteFile(box.root / "real", "Brenwick Keynote Installer\nThemes=yes\n");
     fs::create_symlink(box.root / "real", box.root / "link");
     Sandbox::WriteFile(box.root / "large", "Brenwick Keynote Installer\nThemes=yes\n");
-    fs::resize_file(box.root / "large", InstallLog::kSizeLimit + 1);
+    fs::resize_file(box.root / "large", ThemeInstallLog::kSizeLimit + 1);
     for (const char* name : {"fifo", "link", "large"})
         EXPECT_EQ(installer.ParseLogFile(At(box.root / name)), QStringList{""}) << name;
     EXPECT_EQ(installer.ParseLogFile(At(box.root / "real")).size(), 3);

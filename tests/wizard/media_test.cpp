@@ -66,9 +66,9 @@ struct LogCase {
 void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
 
 
-using InstallLog = WizardCases<LogCase>;
+using ThemeInstallLog = WizardCases<LogCase>;
 
-TEST_P(InstallLog, IsReadAsWritten)
+TEST_P(ThemeInstallLog, IsReadAsWritten)
 {
     const LogCase& c = GetParam();
     WriteLog(c.log);
@@ -86,7 +86,7 @@ TEST_P(InstallLog, IsReadAsWritten)
     expect(Global::bgInstalledFolder, c.backgroundsFolder);
 }
 
-INSTANTIATE_TEST_SUITE_P(, InstallLog, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(, ThemeInstallLog, ::testing::Values(
     LogCase{"ThemesOnlyAsWritten",
             "Brenwick Keynote Installer\nThemes=yes\nthmpath=MacHD:Themes:Lumora:\nBackgrounds=no\nbgpath=\n",
             true, "Themes/Lumora", false, std::nullopt},

@@ -1,4 +1,4 @@
-// The per-run install record, as the built program writes it: into the
+// The per-run run record, as the built program writes it: into the
 // home's Library/Logs and into --log's file, one line per file the run
 // touched, and the outcome with the reason of a failure.
 #include "FileError.h"
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class InstallRecordRun : public ::testing::Test, protected Machine {
+class RunRecordTest : public ::testing::Test, protected Machine {
 protected:
     fs::path HomeLog() const { return sandbox.home / "Library" / "Logs" / "Lumora Installer.log"; }
 
@@ -44,7 +44,7 @@ protected:
 
 // Both roads: every file the run put on the disk has its "copied:" line,
 // and nothing else is claimed; the home log and --log hold the same record.
-TEST_F(InstallRecordRun, ListsEveryFileOfTheRunAndTheOutcome)
+TEST_F(RunRecordTest, ListsEveryFileOfTheRunAndTheOutcome)
 {
     struct Case {
         const char* name;
@@ -124,7 +124,7 @@ private:
 // A failed file is listed with its failure, the outcome is an error naming
 // that same failure, and stderr gives it too: one value, from the copy that
 // failed to whatever shows it. The files copied before it are listed too.
-TEST_F(InstallRecordRun, AFailureIsListedWithItsReason)
+TEST_F(RunRecordTest, AFailureIsListedWithItsReason)
 {
     struct Case {
         const char* name;
@@ -194,7 +194,7 @@ TEST_F(InstallRecordRun, AFailureIsListedWithItsReason)
 
 // Runs add their records after the earlier ones; the log keeps about the last
 // MiB, dropping the oldest records whole.
-TEST_F(InstallRecordRun, RunsAppendAndTheOldestRecordsGoWhenTheLogGrowsLarge)
+TEST_F(RunRecordTest, RunsAppendAndTheOldestRecordsGoWhenTheLogGrowsLarge)
 {
     sandbox.MakeCD();
     std::string old;
@@ -225,7 +225,7 @@ TEST_F(InstallRecordRun, RunsAppendAndTheOldestRecordsGoWhenTheLogGrowsLarge)
 // A run of many files lists its first thousand items in the home log and
 // says how many more there were, so the runs before it stay; the record
 // given with --log lists every one.
-TEST_F(InstallRecordRun, ALargeRunListsAThousandItemsAtHomeAndEveryOneInItsLog)
+TEST_F(RunRecordTest, ALargeRunListsAThousandItemsAtHomeAndEveryOneInItsLog)
 {
     sandbox.MakeCD();
     for (int i = 0; i < 1500; ++i)
@@ -255,7 +255,7 @@ TEST_F(InstallRecordRun, ALargeRunListsAThousandItemsAtHomeAndEveryOneInItsLog)
 
 // Only runs that copy or delete leave a record in the home; --log gets one
 // whenever the run starts, and a usage error starts none.
-TEST_F(InstallRecordRun, RunsThatTouchNothingLeaveTheHomeLogAlone)
+TEST_F(RunRecordTest, RunsThatTouchNothingLeaveTheHomeLogAlone)
 {
     sandbox.MakeCD();
     fs::remove_all(sandbox.cd() / "Themes");
@@ -278,7 +278,7 @@ TEST_F(InstallRecordRun, RunsThatTouchNothingLeaveTheHomeLogAlone)
 }
 
 // --log makes its file anew: a second run's file holds only that run.
-TEST_F(InstallRecordRun, LogFileHoldsOnlyTheLatestRun)
+TEST_F(RunRecordTest, LogFileHoldsOnlyTheLatestRun)
 {
     sandbox.MakeCD();
     const fs::path logFile = sandbox.root / "run.log";
@@ -299,7 +299,7 @@ TEST_F(InstallRecordRun, LogFileHoldsOnlyTheLatestRun)
 // the file and what it is; the installation goes on and succeeds, --log
 // still gets the whole record, and what stood there is left as it was. A
 // blocked run is killed by the test's guard.
-TEST_F(InstallRecordRun, ARecordThatIsNotARegularFileIsRefusedAndTheRunGoesOn)
+TEST_F(RunRecordTest, ARecordThatIsNotARegularFileIsRefusedAndTheRunGoesOn)
 {
     const std::string log = "Logs/Lumora Installer.log";
     struct Case {
@@ -348,7 +348,7 @@ TEST_F(InstallRecordRun, ARecordThatIsNotARegularFileIsRefusedAndTheRunGoesOn)
         const Outcome run = m.RunInstaller({"--unattended", "keynote", "--log", Machine::Path(logFile)});
 
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_EQ(run.err, "lumora-installer: the install record was not written: "
+        EXPECT_EQ(run.err, "lumora-installer: the run record was not written: "
                                + c.says.arg(Machine::Path(library / c.refused)) + "\n");
         EXPECT_TRUE(fs::exists(m.Lumora() / "Backgrounds"));
         EXPECT_TRUE(Read(logFile).contains("outcome: success \"Installation Successful\"\n"));
@@ -363,7 +363,7 @@ TEST_F(InstallRecordRun, ARecordThatIsNotARegularFileIsRefusedAndTheRunGoesOn)
 // cannot be kept in the pass's record: the installation refuses it, naming
 // it, and changes nothing; in the run record the name stays escaped on the
 // failure's line, so no line of the record can be forged.
-TEST_F(InstallRecordRun, ANameHoldingALineBreakStaysOnItsOwnLine)
+TEST_F(RunRecordTest, ANameHoldingALineBreakStaysOnItsOwnLine)
 {
     sandbox.MakeCD();
     const std::string forged = "=== Lumora Installer run 2000-01-01T00:00:00Z";
@@ -389,7 +389,7 @@ TEST_F(InstallRecordRun, ANameHoldingALineBreakStaysOnItsOwnLine)
 // copy of the log's last MiB) beside the log. The next start removes it;
 // one of a trim still running (its process alive) stays, and the folders of
 // other programs' logs are not looked into.
-TEST_F(InstallRecordRun, AKilledTrimsTemporaryGoesAtTheNextStart)
+TEST_F(RunRecordTest, AKilledTrimsTemporaryGoesAtTheNextStart)
 {
     sandbox.MakeCD();
     const fs::path logs = HomeLog().parent_path();

@@ -1,4 +1,4 @@
-#include "PassRecord.h"
+#include "PassJournalFile.h"
 #include "ContentManifest.h"
 
 #include "FileFaults.h"
@@ -337,7 +337,7 @@ struct Undoer {
     {
         const fs::path item = parsed.roots[line.root].path / line.path.Text();
         problems << QStringLiteral("The previous version of %1 may still be under the hidden name %2")
-                        .arg(Quoted(item), Quoted(item.parent_path() / PassRecord::SetAsideName(line.path.Name(), parsed.token)));
+                        .arg(Quoted(item), Quoted(item.parent_path() / PassJournalFile::SetAsideName(line.path.Name(), parsed.token)));
     }
 
     void PutBack(const Line& line)
@@ -348,7 +348,7 @@ struct Undoer {
         const OpenFolder parent = Parent(line, what);
         if (!parent.IsOpen())
             return;
-        const std::string hidden = PassRecord::SetAsideName(line.path.Name(), parsed.token);
+        const std::string hidden = PassJournalFile::SetAsideName(line.path.Name(), parsed.token);
         struct stat kept, standing;
         if (parent.StatOf(hidden, kept) != 0)
             return;   // never set aside, or put back already
@@ -402,21 +402,21 @@ void DropSetAsides(const Parsed& parsed, const std::vector<OpenFolder>& roots)
             continue;
         const OpenFolder parent = roots[line.root].Reach(line.path.Parent());
         if (parent.IsOpen())
-            ::unlinkat(parent.Descriptor(), PassRecord::SetAsideName(line.path.Name(), parsed.token).c_str(), 0);
+            ::unlinkat(parent.Descriptor(), PassJournalFile::SetAsideName(line.path.Name(), parsed.token).c_str(), 0);
     }
 }
 
 // The declared roots found again: one of a named kind is this run's folder
 // of that kind, and must still be the folder the pass wrote to (its device
 // and inode); another is found by its path, with the same check.
-std::vector<OpenFolder> FindRoots(const Parsed& parsed, const std::vector<PassRecord::Root>& known, QStringList& problems)
+std::vector<OpenFolder> FindRoots(const Parsed& parsed, const std::vector<PassJournalFile::Root>& known, QStringList& problems)
 {
     std::vector<OpenFolder> roots;
     for (const DeclaredRoot& declared : parsed.roots) {
         fs::path path = declared.path;
         if (declared.kind != "other") {
             const auto it = std::find_if(known.begin(), known.end(),
-                                         [&](const PassRecord::Root& r) { return r.kind == declared.kind; });
+                                         [&](const PassJournalFile::Root& r) { return r.kind == declared.kind; });
             path = it == known.end() ? fs::path() : it->path;
         }
         OpenFolder root = path.empty() ? OpenFolder() : OpenFolder::Open(path);
@@ -453,7 +453,7 @@ Parsed ReadRecord(const fs::path& file, bool& present)
         parsed.refused = QStringLiteral("it is not a plain file");
     else if (st.st_uid != ::geteuid())
         parsed.refused = QStringLiteral("it belongs to another user");
-    else if (st.st_size > PassRecord::kMaxRecordBytes)
+    else if (st.st_size > PassJournalFile::kMaxRecordBytes)
         parsed.refused = QStringLiteral("it is larger than any record this installer writes");
     if (parsed.refused.isEmpty()) {
         std::string carry;
@@ -468,7 +468,7 @@ Parsed ReadRecord(const fs::path& file, bool& present)
                 break;
             }
             total += n;
-            if (total > PassRecord::kMaxRecordBytes) {
+            if (total > PassJournalFile::kMaxRecordBytes) {
                 parsed.refused = QStringLiteral("it is larger than any record this installer writes");
                 break;
             }
@@ -486,19 +486,19 @@ Parsed ReadRecord(const fs::path& file, bool& present)
 
 // ---- The pass's record ---------------------------------------------------
 
-struct PassRecord::Held {
+struct PassJournalFile::Held {
     std::vector<Root> roots;            // paths lexically normal
     std::vector<OpenFolder> open;       // each root, held for the pass
 };
 
-PassRecord::PassRecord() : m_held(std::make_unique<Held>()) {}
+PassJournalFile::PassJournalFile() : m_held(std::make_unique<Held>()) {}
 
-fs::path PassRecord::InstallerFolder()
+fs::path PassJournalFile::InstallerFolder()
 {
     return SpecialFolder::Library().NativePath() / "Application Support" / "Lumora Installer";
 }
 
-std::vector<PassRecord::Root> PassRecord::KnownRoots()
+std::vector<PassJournalFile::Root> PassJournalFile::KnownRoots()
 {
     std::vector<Root> roots;
     if (const FolderItem library = SpecialFolder::Library(); !library.IsNil() && !library.Parent().IsNil())
@@ -508,7 +508,7 @@ std::vector<PassRecord::Root> PassRecord::KnownRoots()
     return roots;
 }
 
-fs::path PassRecord::RecordIn(const fs::path& folder)
+fs::path PassJournalFile::RecordIn(const fs::path& folder)
 {
     return folder / "pass-record";
 }
@@ -522,7 +522,7 @@ FileResult CannotWriteRecord(const fs::path& file, int error)
 
 } // namespace
 
-FileResult PassRecord::MakeInstallerFolder(const fs::path& folder)
+FileResult PassJournalFile::MakeInstallerFolder(const fs::path& folder)
 {
     for (const fs::path& level : {folder.parent_path(), folder}) {
         if (::mkdir(level.c_str(), 0755) != 0 && errno != EEXIST)
@@ -531,17 +531,17 @@ FileResult PassRecord::MakeInstallerFolder(const fs::path& folder)
     return FileResult::success();
 }
 
-std::string PassRecord::SetAsideName(const std::string& name, const std::string& token)
+std::string PassJournalFile::SetAsideName(const std::string& name, const std::string& token)
 {
     return kSetAsidePrefix + token + "." + name;
 }
 
-fs::path PassRecord::SetAsideName(const fs::path& target) const
+fs::path PassJournalFile::SetAsideName(const fs::path& target) const
 {
     return target.parent_path() / SetAsideName(target.filename().native(), m_token);
 }
 
-FileResult PassRecord::Begin(const fs::path& folder, const std::vector<Root>& roots, std::unique_ptr<PassRecord>& record)
+FileResult PassJournalFile::Begin(const fs::path& folder, const std::vector<Root>& roots, std::unique_ptr<PassJournalFile>& record)
 {
     const fs::path file = RecordIn(folder);
     if (FileResult made = MakeInstallerFolder(folder); !made)
@@ -549,7 +549,7 @@ FileResult PassRecord::Begin(const fs::path& folder, const std::vector<Root>& ro
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return CannotWriteRecord(file, errno);
-    std::unique_ptr<PassRecord> started(new PassRecord);
+    std::unique_ptr<PassJournalFile> started(new PassJournalFile);
     started->m_file = file;
     started->m_fd = fd;
     started->m_token = NewToken();
@@ -583,13 +583,13 @@ FileResult PassRecord::Begin(const fs::path& folder, const std::vector<Root>& ro
     return FileResult::success();
 }
 
-PassRecord::~PassRecord()
+PassJournalFile::~PassJournalFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-bool PassRecord::Locate(const fs::path& path, size_t& root, RelativePath& relative)
+bool PassJournalFile::Locate(const fs::path& path, size_t& root, RelativePath& relative)
 {
     // A copy names file after file of one folder: the folder's place is
     // worked out once.
@@ -611,7 +611,7 @@ bool PassRecord::Locate(const fs::path& path, size_t& root, RelativePath& relati
     return true;
 }
 
-bool PassRecord::LocateFresh(const fs::path& path, size_t& root, RelativePath& relative)
+bool PassJournalFile::LocateFresh(const fs::path& path, size_t& root, RelativePath& relative)
 {
     const fs::path normal = path.lexically_normal();
     size_t best = SIZE_MAX;
@@ -648,7 +648,7 @@ bool PassRecord::LocateFresh(const fs::path& path, size_t& root, RelativePath& r
     return true;
 }
 
-void PassRecord::Name(char kind, size_t root, const RelativePath& relative)
+void PassJournalFile::Name(char kind, size_t root, const RelativePath& relative)
 {
     m_pending += kind;
     m_pending += ' ';
@@ -658,7 +658,7 @@ void PassRecord::Name(char kind, size_t root, const RelativePath& relative)
     m_pending += '\n';
 }
 
-const OpenFolder& PassRecord::ParentOf(size_t root, const RelativePath& relative)
+const OpenFolder& PassJournalFile::ParentOf(size_t root, const RelativePath& relative)
 {
     const RelativePath parent = relative.Parent();
     if (root != m_parentRoot || !(parent == m_parentPath) || !m_parent.IsOpen()) {
@@ -669,7 +669,7 @@ const OpenFolder& PassRecord::ParentOf(size_t root, const RelativePath& relative
     return m_parent;
 }
 
-void PassRecord::NoteMade(size_t root, const RelativePath& relative)
+void PassJournalFile::NoteMade(size_t root, const RelativePath& relative)
 {
     if (relative.IsRoot())
         return;
@@ -681,7 +681,7 @@ void PassRecord::NoteMade(size_t root, const RelativePath& relative)
     Flush(false);
 }
 
-FileResult PassRecord::Flush(bool durable)
+FileResult PassJournalFile::Flush(bool durable)
 {
     if (m_pending.empty() && !durable)
         return FileResult::success();
@@ -707,7 +707,7 @@ FileResult Unrecordable(const fs::path& path)
 
 } // namespace
 
-FileResult PassRecord::PlanCopy(const fs::path& source, const fs::path& target)
+FileResult PassJournalFile::PlanCopy(const fs::path& source, const fs::path& target)
 {
     size_t root = 0;
     RelativePath targetPath;
@@ -763,7 +763,7 @@ FileResult PassRecord::PlanCopy(const fs::path& source, const fs::path& target)
     return Flush(true);
 }
 
-void PassRecord::FolderMade(const fs::path& folder)
+void PassJournalFile::FolderMade(const fs::path& folder)
 {
     size_t root = 0;
     RelativePath path;
@@ -774,7 +774,7 @@ void PassRecord::FolderMade(const fs::path& folder)
     NoteMade(root, path);
 }
 
-void PassRecord::Naming(const fs::path& target, dev_t device, ino_t inode)
+void PassJournalFile::Naming(const fs::path& target, dev_t device, ino_t inode)
 {
     size_t root = 0;
     RelativePath path;
@@ -786,7 +786,7 @@ void PassRecord::Naming(const fs::path& target, dev_t device, ino_t inode)
     m_named = target;
 }
 
-void PassRecord::FileWritten(const fs::path& target)
+void PassJournalFile::FileWritten(const fs::path& target)
 {
     if (m_dataSynced && std::find(m_lastFiles.begin(), m_lastFiles.end(), target.parent_path()) == m_lastFiles.end())
         m_lastFiles.push_back(target.parent_path());
@@ -798,7 +798,7 @@ void PassRecord::FileWritten(const fs::path& target)
         NoteMade(root, path);
 }
 
-FileResult PassRecord::BeforeWrite(const fs::path& target, bool existed)
+FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
 {
     size_t root = 0;
     RelativePath path;
@@ -840,7 +840,7 @@ FileResult PassRecord::BeforeWrite(const fs::path& target, bool existed)
     return FileResult::success();
 }
 
-FileResult PassRecord::SyncData()
+FileResult PassJournalFile::SyncData()
 {
     std::vector<fs::path> places = m_copied;
     places.push_back(m_file.parent_path());
@@ -851,7 +851,7 @@ FileResult PassRecord::SyncData()
     return FileResult::success();
 }
 
-FileResult PassRecord::Commit()
+FileResult PassJournalFile::Commit()
 {
     // The pass's last files (the install log, receipts, pref.txt) were
     // written after SyncData: they go to disk before the commit line.
@@ -875,7 +875,7 @@ FileResult PassRecord::Commit()
     return FileResult::success();
 }
 
-QStringList PassRecord::Rollback(int* removed, int* putBack)
+QStringList PassJournalFile::Rollback(int* removed, int* putBack)
 {
     Flush(false);
     QStringList problems;
@@ -894,7 +894,7 @@ QStringList PassRecord::Rollback(int* removed, int* putBack)
     return problems;
 }
 
-void PassRecord::Drop()
+void PassJournalFile::Drop()
 {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -907,7 +907,7 @@ void PassRecord::Drop()
     m_parent = OpenFolder();
 }
 
-PassRecord::Recovery PassRecord::Recover(const fs::path& folder, const std::vector<Root>& roots)
+PassJournalFile::Recovery PassJournalFile::Recover(const fs::path& folder, const std::vector<Root>& roots)
 {
     Recovery recovery;
     const fs::path file = RecordIn(folder);

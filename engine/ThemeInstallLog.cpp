@@ -1,10 +1,10 @@
-#include "InstallLog.h"
+#include "ThemeInstallLog.h"
 #include "EngineFolders.h"
 #include "FileSupport.h"
 #include "Folders.h"
 #include "RecordReader.h"
 
-namespace InstallLog {
+namespace ThemeInstallLog {
 
 FolderItem Folder()
 {
@@ -32,4 +32,4 @@ std::optional<QStringList> ReadLines(const FolderItem& file, FileResult& why)
     return lines;
 }
 
-} // namespace InstallLog
+} // namespace ThemeInstallLog

@@ -1,9 +1,9 @@
-#include "InstallReceipts.h"
+#include "ContentReceipts.h"
 #include "EngineFolders.h"
 #include "FileSupport.h"
 #include "Folders.h"
 #include "Global.h"
-#include "InstallLog.h"
+#include "ThemeInstallLog.h"
 #include "OpenFolder.h"
 #include "RecordReader.h"
 #include "TextStreams.h"
@@ -125,7 +125,7 @@ QString Shown(std::string_view text)
 // receipt is refused.
 class ReceiptParser {
 public:
-    explicit ReceiptParser(InstallReceipt& receipt) : m_receipt(receipt) {}
+    explicit ReceiptParser(ContentReceipt& receipt) : m_receipt(receipt) {}
 
     // Empty when the line is good, else what is wrong with it.
     QString Take(std::string_view line)
@@ -181,7 +181,7 @@ private:
         return {};
     }
 
-    InstallReceipt& m_receipt;
+    ContentReceipt& m_receipt;
     int m_number = 0;
 };
 
@@ -221,20 +221,20 @@ std::optional<ContentPlace> ContentPlace::Of(Content content, const FolderItem& 
     return std::nullopt;
 }
 
-FolderItem InstallReceipt::File(Content content)
+FolderItem ContentReceipt::File(Content content)
 {
-    const FolderItem folder = InstallLog::Folder();
+    const FolderItem folder = ThemeInstallLog::Folder();
     return folder.IsNil() ? FolderItem() : folder.Child(FileName(content));
 }
 
-std::optional<InstallReceipt> InstallReceipt::Load(Content content, FileResult& refused)
+std::optional<ContentReceipt> ContentReceipt::Load(Content content, FileResult& refused)
 {
     refused = FileResult::success();
     const FolderItem file = File(content);
     if (file.IsNil() || FileStamp::Of(file).kind == FileStamp::Kind::Missing)
         return std::nullopt;
     RecordReader reader(file.NativePath(), kSizeLimit);
-    InstallReceipt receipt;
+    ContentReceipt receipt;
     ReceiptParser parser(receipt);
     while (const std::optional<std::string> line = reader.NextLine()) {
         if (const QString wrong = parser.Take(*line); !wrong.isEmpty()) {
@@ -266,9 +266,9 @@ std::optional<InstallReceipt> InstallReceipt::Load(Content content, FileResult& 
     return receipt;
 }
 
-FileResult InstallReceipt::Save(Content content) const
+FileResult ContentReceipt::Save(Content content) const
 {
-    const FolderItem folderOfLog = InstallLog::Folder();
+    const FolderItem folderOfLog = ThemeInstallLog::Folder();
     if (folderOfLog.IsNil()) {
         FileError noHome = FileError::Own(FileAction::Write, FileProblem::NoHome);
         noHome.detail = ContentName(content);
@@ -306,7 +306,7 @@ FileResult InstallReceipt::Save(Content content) const
     return closed;
 }
 
-void InstallReceipt::Remove(Content content)
+void ContentReceipt::Remove(Content content)
 {
     const FolderItem file = File(content);
     if (file.IsNil())
@@ -316,7 +316,7 @@ void InstallReceipt::Remove(Content content)
         qWarning("%s", qUtf8Printable(deleted.error.Text()));
 }
 
-FolderItem InstallReceipt::Folder() const
+FolderItem ContentReceipt::Folder() const
 {
     return GetFolderItem(folder, 0);
 }
@@ -358,9 +358,9 @@ std::string FolderKey(const fs::path& folder)
 
 } // namespace
 
-std::vector<InstallReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path& root) const
+std::vector<ContentReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path& root) const
 {
-    std::vector<InstallReceipt::Entry> entries;
+    std::vector<ContentReceipt::Entry> entries;
     const std::string top = FolderKey(root);
     for (const auto& [noted, names] : m_files) {
         const std::string folder = FolderKey(noted);
@@ -377,13 +377,13 @@ std::vector<InstallReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path&
             // A name no receipt line can carry (a newline in it, say) is left out.
             if (!RelativePath::IsPlainName(name))
                 continue;
-            InstallReceipt::Entry entry{place->Child(name), FileStamp::At(open, name), {}};
+            ContentReceipt::Entry entry{place->Child(name), FileStamp::At(open, name), {}};
             if (entry.stamp.kind == FileStamp::Kind::File || entry.stamp.kind == FileStamp::Kind::Link)
                 entries.push_back(std::move(entry));
         }
     }
     std::sort(entries.begin(), entries.end(),
-              [](const InstallReceipt::Entry& a, const InstallReceipt::Entry& b) { return a.path < b.path; });
+              [](const ContentReceipt::Entry& a, const ContentReceipt::Entry& b) { return a.path < b.path; });
     return entries;
 }
 
@@ -395,7 +395,7 @@ FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) co
     auto relative = [&root](const fs::path& path) {
         return path.lexically_normal().lexically_relative(root).generic_string();
     };
-    InstallReceipt receipt;
+    ContentReceipt receipt;
     receipt.folder = folder.AbsolutePath();
     receipt.entries = EntriesBelow(root);
     if (receipt.entries.empty())
@@ -404,7 +404,7 @@ FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) co
     const auto noted = [&receipt, ours](const RelativePath& path) {
         const auto end = receipt.entries.begin() + ptrdiff_t(ours);
         const auto at = std::lower_bound(receipt.entries.begin(), end, path,
-                                         [](const InstallReceipt::Entry& e, const RelativePath& p) { return e.path < p; });
+                                         [](const ContentReceipt::Entry& e, const RelativePath& p) { return e.path < p; });
         return at != end && at->path == path;
     };
     std::set<RelativePath> created;
@@ -418,11 +418,11 @@ FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) co
 
     // The same folder as before: what the earlier install wrote is still ours.
     FileResult refused;
-    const std::optional<InstallReceipt> previous = InstallReceipt::Load(content, refused);
+    const std::optional<ContentReceipt> previous = ContentReceipt::Load(content, refused);
     if (!refused)
         Warn(refused.error.Text() + QStringLiteral("; a new one replaces it"));
     if (previous && SameFolder(previous->Folder(), receipt.Folder())) {
-        for (const InstallReceipt::Entry& entry : previous->entries)
+        for (const ContentReceipt::Entry& entry : previous->entries)
             if (!noted(entry.path))
                 receipt.entries.push_back(entry);
         created.insert(previous->created.begin(), previous->created.end());

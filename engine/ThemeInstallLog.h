@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace InstallLog {
+namespace ThemeInstallLog {
 
 inline const QString kHeader = QStringLiteral("Brenwick Keynote Installer");
 inline const QString kFolderName = QStringLiteral("Brenwick");
@@ -37,4 +37,4 @@ inline constexpr int64_t kSizeLimit = 64 * 1024;
 // be read that way, with why naming the file and the reason.
 std::optional<QStringList> ReadLines(const FolderItem& file, FileResult& why);
 
-} // namespace InstallLog
+} // namespace ThemeInstallLog

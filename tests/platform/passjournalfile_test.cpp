@@ -5,7 +5,7 @@
 // that is not exactly what the installer writes is refused whole.
 #include "FileErrorCheck.h"
 #include "FileFaults.h"
-#include "PassRecord.h"
+#include "PassJournalFile.h"
 #include "Sandbox.h"
 
 #include <fcntl.h>
@@ -28,16 +28,16 @@ void Append(const fs::path& file, const std::string& text)
     ::close(fd);
 }
 
-class PassRecordTest : public ::testing::Test {
+class PassJournalFileTest : public ::testing::Test {
 public:
     Sandbox box;
     fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
     fs::path source = box.media / "Lumora" / "Content";
     fs::path dest = box.volume / "Content";
     fs::path log = box.home / "log.txt";   // stands for the install log: a last file in the home
-    std::unique_ptr<PassRecord> record;
+    std::unique_ptr<PassJournalFile> record;
 
-    std::vector<PassRecord::Root> Roots() const { return {{"volume", box.volume}, {"home", box.home}}; }
+    std::vector<PassJournalFile::Root> Roots() const { return {{"volume", box.volume}, {"home", box.home}}; }
 
     void SetUp() override
     {
@@ -53,7 +53,7 @@ public:
     }
     void Begin()
     {
-        ASSERT_TRUE(PassRecord::Begin(folder, Roots(), record));
+        ASSERT_TRUE(PassJournalFile::Begin(folder, Roots(), record));
         ASSERT_TRUE(record->PlanCopy(source, dest));
     }
 
@@ -80,45 +80,45 @@ public:
     }
     // A kill: the process ends without a word; the record stays on disk.
     void Kill() { record.reset(); }
-    bool RecordLeft() const { return fs::exists(fs::symlink_status(PassRecord::RecordIn(folder))); }
-    PassRecord::Recovery Recover() const { return PassRecord::Recover(folder, Roots()); }
+    bool RecordLeft() const { return fs::exists(fs::symlink_status(PassJournalFile::RecordIn(folder))); }
+    PassJournalFile::Recovery Recover() const { return PassJournalFile::Recover(folder, Roots()); }
 };
 
 struct UndoCase {
     const char* name;
-    std::function<void(PassRecordTest&)> pass;   // how far it got
+    std::function<void(PassJournalFileTest&)> pass;   // how far it got
     bool killed;                                 // else rolled back in the process
 };
 
 // Every file and the log written, and the commit line refused by the disk:
 // the failure names the record and the system's number, and the pass stays
 // uncommitted, with its record.
-void CommitLineRefused(PassRecordTest& t)
+void CommitLineRefused(PassJournalFileTest& t)
 {
     t.WriteAll();
     ASSERT_TRUE(t.record->SyncData());
     t.Write(t.log, "the new log");
-    const fs::path file = PassRecord::RecordIn(t.folder);
+    const fs::path file = PassJournalFile::RecordIn(t.folder);
     ScopedFileFault full([&](FileOp op, const fs::path& target) { return op == FileOp::Write && target == file ? ENOSPC : 0; });
     EXPECT_TRUE(IsFailure(t.record->Commit().error, {FileAction::Write, ENOSPC, file}));
     EXPECT_TRUE(t.RecordLeft());
 }
 
-TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
+TEST_F(PassJournalFileTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
 {
     const UndoCase cases[] = {
-        {"every file written, rolled back", [](PassRecordTest& t) { t.WriteAll(); }, false},
-        {"every file written, killed", [](PassRecordTest& t) { t.WriteAll(); }, true},
+        {"every file written, rolled back", [](PassJournalFileTest& t) { t.WriteAll(); }, false},
+        {"every file written, killed", [](PassJournalFileTest& t) { t.WriteAll(); }, true},
         {"killed with a previous version set aside and no new file yet",
-         [](PassRecordTest& t) {
+         [](PassJournalFileTest& t) {
              t.Write("a.txt");
              ASSERT_TRUE(t.record->BeforeWrite(t.dest / "b.txt", true));
          },
          true},
-        {"killed inside a new folder", [](PassRecordTest& t) { t.Write("a.txt"); t.Write("sub/c.txt"); }, true},
-        {"nothing written, killed", [](PassRecordTest&) {}, true},
+        {"killed inside a new folder", [](PassJournalFileTest& t) { t.Write("a.txt"); t.Write("sub/c.txt"); }, true},
+        {"nothing written, killed", [](PassJournalFileTest&) {}, true},
         {"the log rewritten, killed before the commit line",
-         [](PassRecordTest& t) {
+         [](PassJournalFileTest& t) {
              t.WriteAll();
              ASSERT_TRUE(t.record->SyncData());
              t.Write(t.log, "the new log");
@@ -126,7 +126,7 @@ TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
          },
          true},
         {"the log rewritten, rolled back",
-         [](PassRecordTest& t) {
+         [](PassJournalFileTest& t) {
              t.WriteAll();
              t.Write(t.log, "the new log");
          },
@@ -144,8 +144,8 @@ TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
         if (c.killed) {
             Kill();
             ASSERT_TRUE(RecordLeft());
-            const PassRecord::Recovery recovery = Recover();
-            EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+            const PassJournalFile::Recovery recovery = Recover();
+            EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
             EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
         } else {
             EXPECT_TRUE(record->Rollback().isEmpty());
@@ -154,11 +154,11 @@ TEST_F(PassRecordTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsTheyWere)
         EXPECT_EQ(Sandbox::Contents(dest), before);
         EXPECT_EQ(Sandbox::Contents(box.home), home);
         EXPECT_FALSE(RecordLeft());
-        EXPECT_EQ(Recover().found, PassRecord::Found::Nothing);
+        EXPECT_EQ(Recover().found, PassJournalFile::Found::Nothing);
     }
 }
 
-TEST_F(PassRecordTest, ACommittedPassKeepsItsFilesAlsoWhenKilledBeforeTidyingUp)
+TEST_F(PassJournalFileTest, ACommittedPassKeepsItsFilesAlsoWhenKilledBeforeTidyingUp)
 {
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed right after the commit line" : "committed");
@@ -173,9 +173,9 @@ TEST_F(PassRecordTest, ACommittedPassKeepsItsFilesAlsoWhenKilledBeforeTidyingUp)
         ASSERT_TRUE(record->SyncData());
         Write(log, "the new log");
         if (killed) {
-            Append(PassRecord::RecordIn(folder), "K\n");
+            Append(PassJournalFile::RecordIn(folder), "K\n");
             Kill();
-            EXPECT_EQ(Recover().found, PassRecord::Found::Finished);
+            EXPECT_EQ(Recover().found, PassJournalFile::Found::Finished);
         } else {
             ASSERT_TRUE(record->Commit());
             record.reset();
@@ -192,15 +192,15 @@ TEST_F(PassRecordTest, ACommittedPassKeepsItsFilesAlsoWhenKilledBeforeTidyingUp)
 // Whatever another run does with the same home after a kill (it rewrites the
 // install log), the killed pass did not commit: it is undone, and the other
 // run's log is not taken for this pass's.
-TEST_F(PassRecordTest, AnotherRunsLogDoesNotMakeAKilledPassCountAsFinished)
+TEST_F(PassJournalFileTest, AnotherRunsLogDoesNotMakeAKilledPassCountAsFinished)
 {
     WriteAll();
     Write(log, "this pass's log");
     Kill();
     Sandbox::WriteFile(box.home / "other", "another run's log");
     fs::rename(box.home / "other", log);
-    const PassRecord::Recovery recovery = Recover();
-    EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+    const PassJournalFile::Recovery recovery = Recover();
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
     EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the earlier b");
     EXPECT_EQ(Sandbox::ReadFile(log), "another run's log");
@@ -212,7 +212,7 @@ TEST_F(PassRecordTest, AnotherRunsLogDoesNotMakeAKilledPassCountAsFinished)
 // at its path): what the pass did in the earlier home is left there as it
 // is, and said, with the hidden name the previous log waits under; the new
 // home is not touched, and the volume is undone.
-TEST_F(PassRecordTest, AHomeThatIsNoLongerTheOneThePassWroteToIsLeftAndNamed)
+TEST_F(PassJournalFileTest, AHomeThatIsNoLongerTheOneThePassWroteToIsLeftAndNamed)
 {
     WriteAll();
     Write(log, "this pass's log");
@@ -224,9 +224,9 @@ TEST_F(PassRecordTest, AHomeThatIsNoLongerTheOneThePassWroteToIsLeftAndNamed)
     const auto earlierHome = Sandbox::Contents(earlier);
     const auto newHome = Sandbox::Contents(box.home);
 
-    const PassRecord::Recovery recovery = Recover();
+    const PassJournalFile::Recovery recovery = Recover();
 
-    EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
     EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the earlier b");
     EXPECT_EQ(Sandbox::Contents(box.home), newHome);
@@ -246,15 +246,15 @@ TEST_F(PassRecordTest, AHomeThatIsNoLongerTheOneThePassWroteToIsLeftAndNamed)
 
 // The system volume's folder renamed between the kill and the next start:
 // found again by what it is, the pass is undone there.
-TEST_F(PassRecordTest, AVolumeRenamedAfterAKillIsUndoneWhereItIsNow)
+TEST_F(PassJournalFileTest, AVolumeRenamedAfterAKillIsUndoneWhereItIsNow)
 {
     WriteAll();
     Kill();
     const fs::path moved = box.root / "Renamed HD";
     fs::rename(box.volume, moved);
-    const PassRecord::Recovery recovery =
-        PassRecord::Recover(moved / "Library" / "Application Support" / "Lumora Installer", {{"volume", moved}, {"home", box.home}});
-    EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+    const PassJournalFile::Recovery recovery =
+        PassJournalFile::Recover(moved / "Library" / "Application Support" / "Lumora Installer", {{"volume", moved}, {"home", box.home}});
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
     EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
     EXPECT_EQ(Sandbox::Tree(moved / "Content"), "b.txt\nmine.txt\n");
     EXPECT_EQ(Sandbox::ReadFile(moved / "Content" / "b.txt"), "the earlier b");
@@ -263,7 +263,7 @@ TEST_F(PassRecordTest, AVolumeRenamedAfterAKillIsUndoneWhereItIsNow)
 // A content folder swapped for a link to a user's folder, mid-pass or
 // between the kill and the next start: undoing never goes through the link,
 // the user's files of the same names stay, and what is left is said.
-TEST_F(PassRecordTest, AFolderSwappedForALinkIsNeverEntered)
+TEST_F(PassJournalFileTest, AFolderSwappedForALinkIsNeverEntered)
 {
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "swapped after a kill" : "swapped mid-pass");
@@ -287,8 +287,8 @@ TEST_F(PassRecordTest, AFolderSwappedForALinkIsNeverEntered)
         QStringList problems;
         if (killed) {
             Kill();
-            const PassRecord::Recovery recovery = Recover();
-            EXPECT_EQ(recovery.found, PassRecord::Found::RolledBack);
+            const PassJournalFile::Recovery recovery = Recover();
+            EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
             problems = recovery.problems;
         } else {
             problems = record->Rollback();
@@ -305,7 +305,7 @@ TEST_F(PassRecordTest, AFolderSwappedForALinkIsNeverEntered)
 
 // A file that someone else puts under a name the pass planned is not the
 // pass's: a rollback leaves it.
-TEST_F(PassRecordTest, AFileAppearingUnderAPlannedNameIsNotRemoved)
+TEST_F(PassJournalFileTest, AFileAppearingUnderAPlannedNameIsNotRemoved)
 {
     Write("a.txt");
     Sandbox::WriteFile(dest / "sub" / "c.txt", "saved by the user meanwhile");
@@ -318,7 +318,7 @@ TEST_F(PassRecordTest, AFileAppearingUnderAPlannedNameIsNotRemoved)
 
 // A file of the user's that happens to have the hidden name a previous
 // version would take is neither overwritten nor put back by a rollback.
-TEST_F(PassRecordTest, AForeignFileUnderTheSetAsideNameStopsTheReplacement)
+TEST_F(PassJournalFileTest, AForeignFileUnderTheSetAsideNameStopsTheReplacement)
 {
     const fs::path hidden = record->SetAsideName(dest / "b.txt");
     Sandbox::WriteFile(hidden, "not ours");
@@ -335,7 +335,7 @@ TEST_F(PassRecordTest, AForeignFileUnderTheSetAsideNameStopsTheReplacement)
 
 // What the user put into a folder the pass made stays, with the folder, and
 // the rollback says so: the disk is not as the pass found it.
-TEST_F(PassRecordTest, AFolderThePassMadeStaysWhileItHoldsSomethingNotOurs)
+TEST_F(PassJournalFileTest, AFolderThePassMadeStaysWhileItHoldsSomethingNotOurs)
 {
     WriteAll();
     Sandbox::WriteFile(dest / "sub" / "notes.txt", "put there meanwhile");
@@ -347,12 +347,12 @@ TEST_F(PassRecordTest, AFolderThePassMadeStaysWhileItHoldsSomethingNotOurs)
 
 // A last line cut short by a kill names nothing; a CD name that a record
 // line cannot carry is refused before anything is copied.
-TEST_F(PassRecordTest, ACutLastLineIsPassedOverAndAnUnrecordableNameRefused)
+TEST_F(PassJournalFileTest, ACutLastLineIsPassedOverAndAnUnrecordableNameRefused)
 {
     Write("a.txt");
     Kill();
-    Append(PassRecord::RecordIn(folder), "M 0 1:2:f Content/mine");   // cut short
-    EXPECT_EQ(Recover().found, PassRecord::Found::RolledBack);
+    Append(PassJournalFile::RecordIn(folder), "M 0 1:2:f Content/mine");   // cut short
+    EXPECT_EQ(Recover().found, PassJournalFile::Found::RolledBack);
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
 
     Begin();
@@ -369,9 +369,9 @@ struct RefusedRecord {
     std::function<std::string(const fs::path& victim)> text;
 };
 
-class PassRecordRefused : public ::testing::TestWithParam<RefusedRecord> {};
+class PassJournalFileRefused : public ::testing::TestWithParam<RefusedRecord> {};
 
-TEST_P(PassRecordRefused, NothingItNamesIsTouched)
+TEST_P(PassJournalFileRefused, NothingItNamesIsTouched)
 {
     Sandbox box;
     const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
@@ -389,18 +389,18 @@ TEST_P(PassRecordRefused, NothingItNamesIsTouched)
                             {"$VICTIM", victim.string()}})
         for (size_t at; (at = text.find(from)) != std::string::npos;)
             text.replace(at, from.size(), to);
-    Sandbox::WriteFile(PassRecord::RecordIn(folder), text);
+    Sandbox::WriteFile(PassJournalFile::RecordIn(folder), text);
 
-    const PassRecord::Recovery recovery = PassRecord::Recover(folder, {{"volume", box.volume}, {"home", box.home}});
-    EXPECT_EQ(recovery.found, PassRecord::Found::Refused);
+    const PassJournalFile::Recovery recovery = PassJournalFile::Recover(folder, {{"volume", box.volume}, {"home", box.home}});
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::Refused);
     ASSERT_EQ(recovery.problems.size(), 1);
     EXPECT_EQ(Sandbox::ReadFile(victim), "keep me");
-    EXPECT_TRUE(fs::exists(PassRecord::RecordIn(folder)));
+    EXPECT_TRUE(fs::exists(PassJournalFile::RecordIn(folder)));
 }
 
 const std::string kGood = "LUMORA-PASS 2\nT 0123456789abcdef\nD 0 volume $VOL " ;
 
-INSTANTIATE_TEST_SUITE_P(Rows, PassRecordRefused,
+INSTANTIATE_TEST_SUITE_P(Rows, PassJournalFileRefused,
     testing::Values(
         RefusedRecord{"AbsolutePath", [](const fs::path&) { return kGood + "/v\nM 0 $ID /$VICTIM\n"; }},
         RefusedRecord{"ClimbsOut", [](const fs::path&) { return kGood + "/v\nM 0 $ID Content/../Content/keep.txt\n"; }},
@@ -419,30 +419,30 @@ INSTANTIATE_TEST_SUITE_P(Rows, PassRecordRefused,
 
 // Too large to be a record of ours (a sparse file: no disk needed), or of
 // another user: refused without being read.
-TEST(PassRecordFolder, AnOversizedRecordOrAnotherUsersIsRefusedUnread)
+TEST(PassJournalFileFolder, AnOversizedRecordOrAnotherUsersIsRefusedUnread)
 {
     Sandbox box;
     const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
     fs::create_directories(folder);
-    const fs::path file = PassRecord::RecordIn(folder);
+    const fs::path file = PassJournalFile::RecordIn(folder);
     Sandbox::WriteFile(file, "LUMORA-PASS 2\n");
-    fs::resize_file(file, PassRecord::kMaxRecordBytes + 1);
-    EXPECT_EQ(PassRecord::Recover(folder, {}).found, PassRecord::Found::Refused);
+    fs::resize_file(file, PassJournalFile::kMaxRecordBytes + 1);
+    EXPECT_EQ(PassJournalFile::Recover(folder, {}).found, PassJournalFile::Found::Refused);
 
     fs::resize_file(file, 14);
     const passwd* nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || !nobody)
         GTEST_SKIP() << "giving the record to another user needs root";
     ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    const PassRecord::Recovery recovery = PassRecord::Recover(folder, {});
-    EXPECT_EQ(recovery.found, PassRecord::Found::Refused);
+    const PassJournalFile::Recovery recovery = PassJournalFile::Recover(folder, {});
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::Refused);
     EXPECT_TRUE(recovery.problems.join("").contains("another user"));
 }
 
 // Something of another kind where the record goes (a FIFO would hang a
 // reader, a link leads elsewhere) is neither read nor acted on: the start
 // goes on, and a pass then refuses to begin, naming it.
-TEST(PassRecordFolder, ARecordThatIsNotARegularFileIsLeftAlone)
+TEST(PassJournalFileFolder, ARecordThatIsNotARegularFileIsLeftAlone)
 {
     const std::vector<std::pair<const char*, std::function<void(const fs::path&, const fs::path&)>>> cases = {
         {"a FIFO", [](const fs::path& record, const fs::path&) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }},
@@ -460,24 +460,24 @@ TEST(PassRecordFolder, ARecordThatIsNotARegularFileIsLeftAlone)
         fs::create_directories(folder);
         const fs::path victim = box.home / "a file of the user's";
         Sandbox::WriteFile(victim, "keep me");
-        make(PassRecord::RecordIn(folder), victim);
+        make(PassJournalFile::RecordIn(folder), victim);
 
-        EXPECT_EQ(PassRecord::Recover(folder, {{"volume", box.volume}}).found, PassRecord::Found::Refused);
+        EXPECT_EQ(PassJournalFile::Recover(folder, {{"volume", box.volume}}).found, PassJournalFile::Found::Refused);
         EXPECT_EQ(Sandbox::ReadFile(victim), "keep me");
-        EXPECT_TRUE(fs::exists(fs::symlink_status(PassRecord::RecordIn(folder))));
-        std::unique_ptr<PassRecord> record;
-        const FileResult begun = PassRecord::Begin(folder, {{"volume", box.volume}}, record);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(PassJournalFile::RecordIn(folder))));
+        std::unique_ptr<PassJournalFile> record;
+        const FileResult begun = PassJournalFile::Begin(folder, {{"volume", box.volume}}, record);
         EXPECT_FALSE(begun);
     }
 }
 
 // The installer's folder is made inside the volume's Library, never the
 // Library itself.
-TEST(PassRecordFolder, IsNotMadeWithoutTheVolumesLibrary)
+TEST(PassJournalFileFolder, IsNotMadeWithoutTheVolumesLibrary)
 {
     Sandbox box;
-    std::unique_ptr<PassRecord> record;
-    const FileResult begun = PassRecord::Begin(box.volume / "Library" / "Application Support" / "Lumora Installer",
+    std::unique_ptr<PassJournalFile> record;
+    const FileResult begun = PassJournalFile::Begin(box.volume / "Library" / "Application Support" / "Lumora Installer",
                                                {{"volume", box.volume}}, record);
     EXPECT_FALSE(begun);
     EXPECT_EQ(begun.error.action, FileAction::CreateFolder);

@@ -1,5 +1,5 @@
 #pragma once
-// The per-run install record: what one run of the installer did to the disk,
+// The per-run run record: what one run of the installer did to the disk,
 // file by file, for the person who has to find out afterwards (an
 // administrator who installed on many machines, say). One record per run:
 //
@@ -36,14 +36,14 @@
 
 class mainWindow;
 
-class InstallRecord : public CopyObserver {
+class RunRecord : public CopyObserver {
 public:
     // Reads the volume, home and CD as the program will use them, and starts
     // listening. logFile: --log's file, empty for none.
-    explicit InstallRecord(const QString& logFile);
-    ~InstallRecord() override;
-    InstallRecord(const InstallRecord&) = delete;
-    InstallRecord& operator=(const InstallRecord&) = delete;
+    explicit RunRecord(const QString& logFile);
+    ~RunRecord() override;
+    RunRecord(const RunRecord&) = delete;
+    RunRecord& operator=(const RunRecord&) = delete;
 
     // Watches the wizard for the program chosen and the outcome its last
     // page shows. Must come before anyone else wraps its page changes.

@@ -56,7 +56,7 @@ struct ContentPlace {
     static FolderItem DefaultFolder(Content content);
 };
 
-class InstallReceipt {
+class ContentReceipt {
 public:
     // Far above the receipt of a 100,000-file installation (about 10 MB).
     static constexpr int64_t kSizeLimit = 64 * 1024 * 1024;
@@ -77,7 +77,7 @@ public:
     static FolderItem File(Content content);
     // The receipt; nullopt when there is none, or when it cannot be used:
     // refused then says why (the file and what is wrong with it).
-    static std::optional<InstallReceipt> Load(Content content, FileResult& refused);
+    static std::optional<ContentReceipt> Load(Content content, FileResult& refused);
     // Writes the receipt, telling the pass (CopyEvents::BeforeWrite) before
     // anything stands under the receipt's name, so that its journal can keep
     // the previous one; a failure names the file and the system's reason,
@@ -104,7 +104,7 @@ private:
 
     // The receipt's entries below root: each noted file's path inside it
     // and its stamp as it stands now, in order.
-    std::vector<InstallReceipt::Entry> EntriesBelow(const std::filesystem::path& root) const;
+    std::vector<ContentReceipt::Entry> EntriesBelow(const std::filesystem::path& root) const;
 
     std::set<std::filesystem::path> m_created;
     // The files the walks named, by their folder: a copy tells one per file

@@ -1,5 +1,5 @@
-// The per-run install record.
-#include "InstallRecord.h"
+// The per-run run record.
+#include "RunRecord.h"
 #include "ColonPath.h"
 #include "Controls.h"
 #include "Folders.h"
@@ -89,7 +89,7 @@ FileResult OpenHomeLogs(OpenFolder& folder)
 
 } // namespace
 
-InstallRecord::InstallRecord(const QString& logFile)
+RunRecord::RunRecord(const QString& logFile)
     : m_listening(*this), m_logFile(logFile.toStdString())
 {
     Line(QStringLiteral("%1Lumora Installer run %2").arg(QLatin1String(kRecordStart), Now()));
@@ -99,13 +99,13 @@ InstallRecord::InstallRecord(const QString& logFile)
     Line("CD:", GetFolderItem(QString()).NativePath() / "Lumora");
 }
 
-InstallRecord::~InstallRecord()
+RunRecord::~RunRecord()
 {
     if (m_wizard && mainWindow::IsOpen())
         m_wizard->Pages->Change = m_originalChange;
 }
 
-void InstallRecord::Attach(mainWindow& wizard)
+void RunRecord::Attach(mainWindow& wizard)
 {
     m_wizard = &wizard;
     m_originalChange = wizard.Pages->Change;
@@ -118,7 +118,7 @@ void InstallRecord::Attach(mainWindow& wizard)
 
 // A page's entry actions have run: the road taken tells the program, and the
 // last page of a pass its outcome.
-void InstallRecord::PageEntered()
+void RunRecord::PageEntered()
 {
     if (!mainWindow::IsOpen())
         return;
@@ -142,7 +142,7 @@ void InstallRecord::PageEntered()
     }
 }
 
-void InstallRecord::Close(int exitStatus)
+void RunRecord::Close(int exitStatus)
 {
     if (m_closed)
         return;
@@ -177,19 +177,19 @@ void InstallRecord::Close(int exitStatus)
     Flush();
 }
 
-void InstallRecord::FolderCreated(const fs::path& folder)
+void RunRecord::FolderCreated(const fs::path& folder)
 {
     Event("folder created:", folder);
 }
 
-FileResult InstallRecord::BeforeWrite(const fs::path& target, bool existed)
+FileResult RunRecord::BeforeWrite(const fs::path& target, bool existed)
 {
     m_pending = target;
     m_pendingExisted = existed;
     return FileResult::success();
 }
 
-void InstallRecord::FileWritten(const fs::path& target)
+void RunRecord::FileWritten(const fs::path& target)
 {
     const bool replaced = m_pendingExisted && target == m_pending;
     ++(replaced ? m_replaced : m_copied);
@@ -197,13 +197,13 @@ void InstallRecord::FileWritten(const fs::path& target)
     m_pending.clear();
 }
 
-void InstallRecord::FileUnchanged(const fs::path& target)
+void RunRecord::FileUnchanged(const fs::path& target)
 {
     ++m_unchanged;
     Event("unchanged:", target);
 }
 
-void InstallRecord::Failed(const fs::path& item, const FileError& error)
+void RunRecord::Failed(const fs::path& item, const FileError& error)
 {
     ++m_failed;
     if (!m_firstFailure.Failed())
@@ -212,7 +212,7 @@ void InstallRecord::Failed(const fs::path& item, const FileError& error)
 }
 
 // What is listed as copied before it was undone by the pass's rollback.
-void InstallRecord::RolledBack(int removed, int putBack, const QStringList& left)
+void RunRecord::RolledBack(int removed, int putBack, const QStringList& left)
 {
     m_touched = true;
     Line(QStringLiteral("rolled back: %1 removed, %2 put back").arg(removed).arg(putBack));
@@ -220,13 +220,13 @@ void InstallRecord::RolledBack(int removed, int putBack, const QStringList& left
         Line(QStringLiteral("left: ") + item);
 }
 
-void InstallRecord::Deleted(const fs::path& item)
+void RunRecord::Deleted(const fs::path& item)
 {
     ++m_deleted;
     Event("deleted:", item);
 }
 
-void InstallRecord::DeleteFailed(const fs::path& item, const FileError& error)
+void RunRecord::DeleteFailed(const fs::path& item, const FileError& error)
 {
     ++m_notDeleted;
     Event("not deleted:", item, error.Text());
@@ -234,7 +234,7 @@ void InstallRecord::DeleteFailed(const fs::path& item, const FileError& error)
 
 // One line per event: a string append, and a write once in a while. The
 // home log lists the first kHomeListed items and every failure.
-void InstallRecord::Event(const char* label, const fs::path& item, const QString& reason)
+void RunRecord::Event(const char* label, const fs::path& item, const QString& reason)
 {
     m_touched = true;
     const bool listed = !reason.isEmpty() || m_homeListed < kHomeListed;
@@ -247,12 +247,12 @@ void InstallRecord::Event(const char* label, const fs::path& item, const QString
         Flush();
 }
 
-void InstallRecord::Line(const char* label, const fs::path& item, const QString& reason)
+void RunRecord::Line(const char* label, const fs::path& item, const QString& reason)
 {
     Add(ItemLine(label, item, reason), true);
 }
 
-void InstallRecord::Line(const QString& text)
+void RunRecord::Line(const QString& text)
 {
     std::string line;
     LogFile::AppendEscaped(line, text.toStdString());
@@ -260,7 +260,7 @@ void InstallRecord::Line(const QString& text)
     Add(line, true);
 }
 
-void InstallRecord::Add(const std::string& line, bool toHome, bool toLog)
+void RunRecord::Add(const std::string& line, bool toHome, bool toLog)
 {
     if (toHome)
         m_text += line;
@@ -270,7 +270,7 @@ void InstallRecord::Add(const std::string& line, bool toHome, bool toLog)
 
 // Writes the gathered text. The home log hears of a run only once it has
 // copied or deleted something; until then its text waits.
-void InstallRecord::Flush()
+void RunRecord::Flush()
 {
     if (!m_touched && !m_closed)
         return;
@@ -302,10 +302,10 @@ void InstallRecord::Flush()
     m_logText.clear();
 }
 
-void InstallRecord::Warn(const QString& message)
+void RunRecord::Warn(const QString& message)
 {
     std::fflush(stdout);
-    std::fputs(("lumora-installer: the install record was not written: " + message + QLatin1Char('\n')).toUtf8().constData(),
+    std::fputs(("lumora-installer: the run record was not written: " + message + QLatin1Char('\n')).toUtf8().constData(),
                stderr);
     std::fflush(stderr);
 }

@@ -4,7 +4,7 @@
 // receipt that cannot be written fails the pass.
 #include "EngineTestSupport.h"
 #include "FileStamp.h"
-#include "InstallLog.h"
+#include "ThemeInstallLog.h"
 
 #include <functional>
 #include <random>
@@ -91,7 +91,7 @@ TEST_P(EditedReceiptTest, IsRefusedWholeAndDeletesNothing)
     const auto documents = Sandbox::Contents(box.home / "Documents");
 
     FileResult refused;
-    EXPECT_FALSE(InstallReceipt::Load(Content::Backgrounds, refused).has_value());
+    EXPECT_FALSE(ContentReceipt::Load(Content::Backgrounds, refused).has_value());
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error.code, GetParam().code) << refused.error.Text().toStdString();
     EXPECT_EQ(refused.error.path, Receipt());
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Receipts, EditedReceiptTest, ::testing::Values(
     // Far over what any installation writes: refused before it is read.
     EditedReceipt{"Oversized", [](P, P bg, P) {
         return kHeading + "folder\t" + Colon(bg) + "\n" + FileLine(bg / "Dawn.jpg", "Dawn.jpg"); },
-        EFBIG, InstallReceipt::kSizeLimit + 1}),
+        EFBIG, ContentReceipt::kSizeLimit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A content folder, or a folder on the way to it or inside it, swapped for a
@@ -213,7 +213,7 @@ TEST_P(SwappedFolderTest, IsNeverEntered)
         << installer.uninstallNotes.join("\n").toStdString();
     // What could not be reached stays recorded for a later uninstall.
     FileResult refused;
-    const auto receipt = InstallReceipt::Load(c.content, refused);
+    const auto receipt = ContentReceipt::Load(c.content, refused);
     ASSERT_TRUE(receipt.has_value()) << refused.error.Text().toStdString();
     EXPECT_FALSE(receipt->entries.empty());
 }
@@ -299,10 +299,10 @@ TEST_P(UnwritableReceiptTest, FailsThePass)
 
     EXPECT_FALSE(installer.CreateLog(false, true));
 
-    EXPECT_FALSE(fs::exists(InstallLog::File().NativePath()));
+    EXPECT_FALSE(fs::exists(ThemeInstallLog::File().NativePath()));
     EXPECT_TRUE(IsFailure(installer.LastFailure(), {GetParam().action, GetParam().code, Receipt()}));
     EXPECT_EQ(journal.failed, std::vector<fs::path>{Receipt()});
-    InstallReceipt receipt;
+    ContentReceipt receipt;
     receipt.folder = FolderItem(BgDir()).AbsolutePath();
     const FileResult saved = receipt.Save(Content::Backgrounds);
     EXPECT_TRUE(IsFailure(saved.error, {GetParam().action, GetParam().code, Receipt()}));

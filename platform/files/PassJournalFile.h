@@ -46,7 +46,7 @@
 #include <vector>
 #include <sys/types.h>
 
-class PassRecord {
+class PassJournalFile {
 public:
     // The installer's own folder on the system volume (Library:Application
     // Support:Lumora Installer), which holds the record and the lock.
@@ -75,10 +75,10 @@ public:
     // Starts a record in folder (made by MakeInstallerFolder; an earlier
     // record there must have been recovered first).
     static FileResult Begin(const std::filesystem::path& folder, const std::vector<Root>& roots,
-                            std::unique_ptr<PassRecord>& record);
-    ~PassRecord();
-    PassRecord(const PassRecord&) = delete;
-    PassRecord& operator=(const PassRecord&) = delete;
+                            std::unique_ptr<PassJournalFile>& record);
+    ~PassJournalFile();
+    PassJournalFile(const PassJournalFile&) = delete;
+    PassJournalFile& operator=(const PassJournalFile&) = delete;
 
     // Adds to the record, durably, what copying source to target may make
     // (folders merged, files replaced); source may be a file or a folder.
@@ -130,7 +130,7 @@ public:
     struct Held;
 
 private:
-    PassRecord();
+    PassJournalFile();
     FileResult Flush(bool durable);
     void Drop();
     // The root index and path below it of an absolute path; a root of kind
