@@ -59,6 +59,11 @@ FileResult CopyStarting(const std::filesystem::path& source, const std::filesyst
     return Ask([&](CopyObserver& o) { return o.CopyStarting(source, target); });
 }
 
+void FolderMaking(const std::filesystem::path& folder)
+{
+    Tell([&](CopyObserver& o) { o.FolderMaking(folder); });
+}
+
 void FolderCreated(const std::filesystem::path& folder)
 {
     Tell([&](CopyObserver& o) { o.FolderCreated(folder); });

@@ -37,6 +37,10 @@ public:
         (void)target;
         return FileResult::success();
     }
+    // A folder is about to be made outside a planned copy (a destination,
+    // the install log's folder): the journal names it first, so a kill
+    // between the making and FolderCreated leaves nothing it does not know.
+    virtual void FolderMaking(const std::filesystem::path& folder) { (void)folder; }
     // A folder the copy made; it did not exist before.
     virtual void FolderCreated(const std::filesystem::path& folder) { (void)folder; }
     // A file is about to be written; existed says whether one stands there now.
@@ -91,6 +95,7 @@ void AddFirst(CopyObserver* observer);
 void Remove(CopyObserver* observer);
 
 FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target);
+void FolderMaking(const std::filesystem::path& folder);
 void FolderCreated(const std::filesystem::path& folder);
 FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
 void Naming(const std::filesystem::path& target, dev_t device, ino_t inode);

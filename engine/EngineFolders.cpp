@@ -79,6 +79,8 @@ FileResult MakeFolder(const FolderItem& folder)
     if (FileResult reachable = CheckReachable(folder); !reachable)
         return reachable;
     const bool existed = IsPresent(folder);
+    if (!existed)
+        CopyEvents::FolderMaking(folder.NativePath());
     const FileResult made = folder.MakeFolder();
     if (made && !existed)
         CopyEvents::FolderCreated(folder.NativePath());

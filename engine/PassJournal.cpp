@@ -77,6 +77,11 @@ FileResult PassJournal::CopyStarting(const std::filesystem::path& source, const 
     return Refused(WhileEventsRun([&, record = m_record.get()] { return record->PlanCopy(source, target); }));
 }
 
+void PassJournal::FolderMaking(const std::filesystem::path& folder)
+{
+    m_record->FolderMaking(folder);
+}
+
 void PassJournal::FolderCreated(const std::filesystem::path& folder)
 {
     m_record->FolderMade(folder);

@@ -58,6 +58,7 @@ public:
 
     // CopyObserver
     FileResult CopyStarting(const std::filesystem::path& source, const std::filesystem::path& target) override;
+    void FolderMaking(const std::filesystem::path& folder) override;
     void FolderCreated(const std::filesystem::path& folder) override;
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
     void Naming(const std::filesystem::path& target, dev_t device, ino_t inode) override;

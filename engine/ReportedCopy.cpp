@@ -9,8 +9,10 @@ FileResult Into(const FolderItem& item, const FolderItem& folder)
     FileResult result;
     if (item.Directory() && !item.IsAlias()) {
         const bool existed = target.Exists();
-        if (!existed)
+        if (!existed) {
+            CopyEvents::FolderMaking(target.NativePath());
             result = target.MakeFolder();
+        }
         else if (!target.Directory())
             result = FileResult::failure(FileError::Own(FileAction::Copy, FileProblem::FileInPlace, item.NativePath(),
                                                         PathForm::Native, folder.NativePath()));

@@ -324,10 +324,29 @@ struct Undoer {
                     PutBack(line);
         }
         for (bool folders : {false, true}) {
-            for (auto it = parsed.lines.rbegin(); it != parsed.lines.rend(); ++it)
+            for (auto it = parsed.lines.rbegin(); it != parsed.lines.rend(); ++it) {
                 if (it->kind == kMade && it->identity.folder == folders)
                     RemoveMade(*it);
+                else if (folders && it->kind == kFolder && !Ours(*it))
+                    RemovePlannedEmpty(*it);
+            }
         }
+    }
+
+    // A folder the record planned (it was not there then) but whose making
+    // it never noted: the pass was stopped between the two. Removed only
+    // while it is an empty folder, which holds nothing to lose; anything
+    // else under its name stays without a word, as it may not be ours.
+    void RemovePlannedEmpty(const Line& line)
+    {
+        if (!roots[line.root].IsOpen())
+            return;
+        const OpenFolder parent = roots[line.root].Reach(line.path.Parent());
+        struct stat st;
+        if (!parent.IsOpen() || parent.StatOf(line.path.Name(), st) != 0 || !S_ISDIR(st.st_mode))
+            return;
+        if (::unlinkat(parent.Descriptor(), line.path.Name().c_str(), AT_REMOVEDIR) == 0)
+            ++removed;
     }
 
     // In a root not found again nothing is put back (FindRoots says so);
@@ -761,6 +780,18 @@ FileResult PassJournalFile::PlanCopy(const fs::path& source, const fs::path& tar
         }
     }
     return Flush(true);
+}
+
+void PassJournalFile::FolderMaking(const fs::path& folder)
+{
+    size_t root = 0;
+    RelativePath path;
+    if (!Locate(folder, root, path) || path.IsRoot())
+        return;
+    if (m_planned.emplace(std::to_string(root) + "/" + path.Text(), kFolder).second) {
+        Name(kFolder, root, path);
+        Flush(false);
+    }
 }
 
 void PassJournalFile::FolderMade(const fs::path& folder)

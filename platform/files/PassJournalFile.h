@@ -83,6 +83,10 @@ public:
     // Adds to the record, durably, what copying source to target may make
     // (folders merged, files replaced); source may be a file or a folder.
     FileResult PlanCopy(const std::filesystem::path& source, const std::filesystem::path& target);
+    // A folder the pass is about to make outside a planned copy: named in
+    // the record first (an F line), so that a kill before FolderMade still
+    // leaves it to be undone (as an empty folder the record planned).
+    void FolderMaking(const std::filesystem::path& folder);
     // A folder the pass made (a copy's, or a destination folder).
     void FolderMade(const std::filesystem::path& folder);
     // Before target is written: keeps a file standing there beside it, once

@@ -345,6 +345,26 @@ TEST_F(PassJournalFileTest, AFolderThePassMadeStaysWhileItHoldsSomethingNotOurs)
     EXPECT_TRUE(problems[0].contains("sub")) << problems[0].toStdString();
 }
 
+// Killed between making a folder and noting it: a folder the record names
+// before it is made (the copy's planned ones, the install log's) is removed
+// at the next start while it is empty, and stays silently when something
+// is in it, which may not be ours.
+TEST_F(PassJournalFileTest, AFolderMadeButNotYetNotedWhenKilledGoesWhileEmpty)
+{
+    const fs::path logs = box.home / "Logs";
+    record->FolderMaking(logs);
+    fs::create_directory(logs);
+    fs::create_directories(dest / "sub" / "deeper");   // planned by the copy, never noted
+    Sandbox::WriteFile(dest / "sub" / "deeper" / "found.txt", "put there meanwhile");
+    Kill();
+
+    const PassJournalFile::Recovery recovery = Recover();
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
+    EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
+    EXPECT_FALSE(fs::exists(logs));
+    EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\nsub/\nsub/deeper/\nsub/deeper/found.txt\n");
+}
+
 // A last line cut short by a kill names nothing; a CD name that a record
 // line cannot carry is refused before anything is copied.
 TEST_F(PassJournalFileTest, ACutLastLineIsPassedOverAndAnUnrecordableNameRefused)
