@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,16 @@ double Stats::Median() const
 
 double Stats::Min() const { return *std::min_element(samples.begin(), samples.end()); }
 double Stats::Max() const { return *std::max_element(samples.begin(), samples.end()); }
+
+void PrintRow(const std::string& tree, const std::string& what, const Stats& s, double scale, const char* format)
+{
+    std::printf("%-7s %-16s", tree.c_str(), what.c_str());
+    for (double v : {s.Median(), s.Min(), s.Max()}) {
+        std::printf(" ");
+        std::printf(format, v * scale);
+    }
+    std::printf("\n");
+}
 
 namespace {
 

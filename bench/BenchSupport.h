@@ -21,6 +21,11 @@ struct ChildTiming {
     long peakKiB = 0;     // its peak resident memory
 };
 
+// One row of the figures' table: the tree or "run", what is measured, and
+// the median, minimum and maximum of the samples times scale, each printed
+// with format.
+void PrintRow(const std::string& tree, const std::string& what, const Stats& s, double scale, const char* format);
+
 // Runs args[0] (looked up in PATH) with args and the benchmark's own
 // environment, and waits for it; throws unless it exits with status 0. With
 // quiet, its output goes to /dev/null.

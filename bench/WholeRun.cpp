@@ -208,21 +208,11 @@ Figures benchUninstall(Runs& runs, const Cd& cd, int pairs)
     return timePairs(runs, cd, "uninstall", pairs, installer, rm);
 }
 
-void printRow(const char* what, const Stats& s, double scale, const char* format)
-{
-    std::printf("%-7s %-16s", "run", what);
-    for (double v : {s.Median(), s.Min(), s.Max()}) {
-        std::printf(" ");
-        std::printf(format, v * scale);
-    }
-    std::printf("\n");
-}
-
 void printFigures(const std::string& measure, const char* tool, const Figures& f)
 {
-    printRow((measure + " ms").c_str(), f.installer, 1000, "%10.1f");
-    printRow((std::string("  ") + tool + " ms").c_str(), f.tool, 1000, "%10.1f");
-    printRow((measure + "/" + (std::string(tool) == "rm -rf + sync" ? "rm" : "cp")).c_str(), f.ratio, 1, "%10.3f");
+    PrintRow("run", measure + " ms", f.installer, 1000, "%10.1f");
+    PrintRow("run", std::string("  ") + tool + " ms", f.tool, 1000, "%10.1f");
+    PrintRow("run", measure + "/" + (std::string(tool) == "rm -rf + sync" ? "rm" : "cp"), f.ratio, 1, "%10.3f");
 }
 
 std::array<TreeShape, 4> smallFiles(int foldersEach)

@@ -517,32 +517,22 @@ void benchDelete(Bench& bench, TreeResult& tree, int pairs)
     timePairs(bench, tree, "delete", pairs, engine, rm, tree.remove);
 }
 
-void printRow(const std::string& tree, const char* what, const Stats& s, double scale, const char* format)
-{
-    std::printf("%-7s %-16s", tree.c_str(), what);
-    for (double v : {s.Median(), s.Min(), s.Max()}) {
-        std::printf(" ");
-        std::printf(format, v * scale);
-    }
-    std::printf("\n");
-}
-
 void printPairs(const std::string& tree, const char* measure, const char* tool, const PairFigures& f)
 {
     if (!f.Measured())
         return;
     const std::string engine = std::string("engine ") + measure + " ms";
     const std::string ratio = std::string(measure) + "/" + tool;
-    printRow(tree, engine.c_str(), f.engine.wall, 1000, "%10.1f");
-    printRow(tree, "  cpu ms", f.engine.cpu, 1000, "%10.1f");
+    PrintRow(tree, engine.c_str(), f.engine.wall, 1000, "%10.1f");
+    PrintRow(tree, "  cpu ms", f.engine.cpu, 1000, "%10.1f");
     if (f.engine.sync.Max() > 0) {
-        printRow(tree, "  plan ms", f.engine.plan, 1000, "%10.1f");
-        printRow(tree, "  copy ms", f.engine.copy, 1000, "%10.1f");
-        printRow(tree, "  sync ms", f.engine.sync, 1000, "%10.1f");
+        PrintRow(tree, "  plan ms", f.engine.plan, 1000, "%10.1f");
+        PrintRow(tree, "  copy ms", f.engine.copy, 1000, "%10.1f");
+        PrintRow(tree, "  sync ms", f.engine.sync, 1000, "%10.1f");
     }
-    printRow(tree, (std::string(tool) + " ms").c_str(), f.tool.wall, 1000, "%10.1f");
-    printRow(tree, "  cpu ms", f.tool.cpu, 1000, "%10.1f");
-    printRow(tree, ratio.c_str(), f.ratio, 1, "%10.3f");
+    PrintRow(tree, (std::string(tool) + " ms").c_str(), f.tool.wall, 1000, "%10.1f");
+    PrintRow(tree, "  cpu ms", f.tool.cpu, 1000, "%10.1f");
+    PrintRow(tree, ratio.c_str(), f.ratio, 1, "%10.3f");
 }
 
 long peakResidentKiB()
