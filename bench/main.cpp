@@ -50,6 +50,7 @@
 #include "Application.h"
 #include "BenchSupport.h"
 #include "BenchTrees.h"
+#include "ContentManifest.h"
 #include "WholeRun.h"
 #include "Controls.h"
 #include "CopyObserver.h"
@@ -315,6 +316,9 @@ struct Bench {
         double cpu = ownCpuSeconds();
         auto start = Clock::now();
         bar->SetValue(0);
+        // As in the installer, the count, the journal's plan and the copy
+        // share one read of the source.
+        ContentManifest::BeginPass();
         bar->SetMaximum(installer.CountFiles(from, true));
         bool created = to.CreateAsFolder();
         std::unique_ptr<PassJournal> pass;
@@ -338,6 +342,7 @@ struct Bench {
             pass->Commit();
             sync = secondsSince(phase);
         }
+        ContentManifest::EndPass();
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0, 0, plan, copy, sync};
         perf.Disable();
         timing.gapMs = gaps.Stop();

@@ -29,6 +29,10 @@ std::unique_ptr<std::map<fs::path, std::shared_ptr<const ContentManifest>>> g_ke
 
 class ManifestReader {
 public:
+    // A folder of 20,000 files takes some 30 ms to look through: the caller
+    // hears from the reading this often within one, too.
+    static constexpr size_t kItemsBetweenCalls = 1024;
+
     ManifestReader(ContentSize& size, int& items, const std::function<void()>& entering)
         : m_size(size), m_items(items), m_entering(entering)
     {
@@ -50,6 +54,8 @@ public:
         }
         folder.items.resize(entries->size());
         for (size_t i = 0; i < entries->size(); ++i) {
+            if (m_entering && i > 0 && i % kItemsBetweenCalls == 0)
+                m_entering();
             ManifestItem& item = folder.items[i];
             item.name = std::move((*entries)[i].name);
             item.kind = (*entries)[i].kind;

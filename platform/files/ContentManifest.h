@@ -35,8 +35,9 @@ class ContentManifest {
 public:
     // The content of folder (a link there leads to what it points at, as
     // the copy's own open does); for a file, that file alone. When it is
-    // read now, entering is called as the reading enters each folder (a
-    // walk on the window's thread lets its events through there).
+    // read now, entering is called as the reading enters each folder and
+    // every thousand items or so within one (a walk on the window's thread
+    // lets its events through there).
     static std::shared_ptr<const ContentManifest> Of(const FolderItem& folder,
                                                      const std::function<void()>& entering = {});
 

@@ -29,8 +29,6 @@ namespace {
 // from 64 KiB to 1 MiB when a caller waits between chunks, to 64 MiB when
 // nobody does.
 constexpr size_t kFirstChunk = size_t(256) << 10;
-// From this size on a file's data is sent to disk once copied (DataCopy::run).
-constexpr off_t kWriteOutFrom = off_t(8) << 20;
 constexpr size_t kMinChunk = size_t(64) << 10;
 constexpr size_t kMaxChunkBetween = size_t(1) << 20;
 constexpr size_t kMaxChunkAlone = size_t(64) << 20;
@@ -114,14 +112,7 @@ int DataCopy::run(const struct stat& st)
         if (::lseek(m_in, 0, SEEK_SET) < 0 || ::lseek(m_out, 0, SEEK_SET) < 0 || ::ftruncate(m_out, 0) != 0)
             return errno;
     }
-    const int error = copyRange(st.st_size, true);
-    // A big file's data starts going to disk as soon as it is copied, beside
-    // the next file's copy; left to the final sync, all of it would wait
-    // there. Small files are not worth a call each: the sync writes them
-    // together.
-    if (!error && st.st_size >= kWriteOutFrom)
-        SystemCalls::StartFileWriteOut(m_out);
-    return error;
+    return copyRange(st.st_size, true);
 }
 
 // Copies the data regions as they are and leaves the holes unwritten; the

@@ -100,9 +100,7 @@ public:
     void FileWritten(const std::filesystem::path& target);
 
     // Puts the data of the pass on disk, one syncfs per volume it wrote to
-    // (and the record's), before its last files are written. Big files'
-    // data is already on its way (the copy starts it), so this mostly waits
-    // for the small files'.
+    // (and the record's), before its last files are written.
     FileResult SyncData();
     // After the last files were written: puts them on disk, then the commit
     // line; once that is durable the pass has happened. Then drops the

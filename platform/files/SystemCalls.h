@@ -45,11 +45,6 @@ ssize_t CopyInPlace(int in, int out, size_t most);
 // file system, elsewhere an fsync of each file and folder there, not
 // following links. 0 or errno; failed then names the folder in question.
 int SyncWritten(const std::vector<std::filesystem::path>& places, std::filesystem::path& failed);
-// Has the system start writing the data of the file fd out now, without
-// waiting for it (Linux: sync_file_range); does nothing where the system
-// cannot be asked (the final sync writes it then). For big files, whose
-// data would otherwise all wait for that sync.
-void StartFileWriteOut(int fd);
 
 // ---- names ------------------------------------------------------------------
 

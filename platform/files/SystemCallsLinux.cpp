@@ -77,11 +77,6 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
     return 0;
 }
 
-void StartFileWriteOut(int fd)
-{
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
 int RenameNoReplace(int folderFd, const std::string& from, const std::string& to)
 {
     return ::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;

@@ -126,10 +126,6 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
     return 0;
 }
 
-void StartFileWriteOut(int)
-{
-}
-
 int RenameNoReplace(int folderFd, const std::string& from, const std::string& to)
 {
     if (::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) != 0)
