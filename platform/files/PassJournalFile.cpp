@@ -735,10 +735,7 @@ FileResult PassJournalFile::PlanCopy(const fs::path& source, const fs::path& tar
     // Kinds already named keep their first kind: a file this pass made stays
     // a file to remove however often it is written again.
     bool recordable = true;
-    auto name = [&](char kind, const RelativePath& path) {
-        if (m_planned.emplace(std::to_string(root) + "/" + path.Text(), kind).second)
-            Name(kind, root, path);
-    };
+    auto name = [&](char kind, const RelativePath& path) { NameOnce(kind, root, path); };
     auto child = [&](const RelativePath& path, const char* entry) {
         if (!RelativePath::IsPlainName(entry))
             recordable = false;
@@ -782,27 +779,36 @@ FileResult PassJournalFile::PlanCopy(const fs::path& source, const fs::path& tar
     return Flush(true);
 }
 
+bool PassJournalFile::NameOnce(char kind, size_t root, const RelativePath& relative)
+{
+    if (!m_planned.emplace(std::to_string(root) + "/" + relative.Text(), kind).second)
+        return false;
+    Name(kind, root, relative);
+    return true;
+}
+
+bool PassJournalFile::NameFolder(const fs::path& folder, size_t& root, RelativePath& relative)
+{
+    if (!Locate(folder, root, relative) || relative.IsRoot())
+        return false;
+    NameOnce(kFolder, root, relative);
+    return true;
+}
+
 void PassJournalFile::FolderMaking(const fs::path& folder)
 {
     size_t root = 0;
     RelativePath path;
-    if (!Locate(folder, root, path) || path.IsRoot())
-        return;
-    if (m_planned.emplace(std::to_string(root) + "/" + path.Text(), kFolder).second) {
-        Name(kFolder, root, path);
+    if (NameFolder(folder, root, path))
         Flush(false);
-    }
 }
 
 void PassJournalFile::FolderMade(const fs::path& folder)
 {
     size_t root = 0;
     RelativePath path;
-    if (!Locate(folder, root, path) || path.IsRoot())
-        return;
-    if (m_planned.emplace(std::to_string(root) + "/" + path.Text(), kFolder).second)
-        Name(kFolder, root, path);
-    NoteMade(root, path);
+    if (NameFolder(folder, root, path))
+        NoteMade(root, path);
 }
 
 void PassJournalFile::Naming(const fs::path& target, dev_t device, ino_t inode)

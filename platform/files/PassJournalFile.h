@@ -140,6 +140,13 @@ private:
     bool Locate(const std::filesystem::path& path, size_t& root, RelativePath& relative);
     bool LocateFresh(const std::filesystem::path& path, size_t& root, RelativePath& relative);
     void Name(char kind, size_t root, const RelativePath& relative);
+    // Names the item with kind unless the pass named it already: a file this
+    // pass made stays a file to remove however often it is written again.
+    // Whether it was named now.
+    bool NameOnce(char kind, size_t root, const RelativePath& relative);
+    // Where folder is below its root, named as a folder of the pass unless
+    // it was; false when it is no place the record can name.
+    bool NameFolder(const std::filesystem::path& folder, size_t& root, RelativePath& relative);
     // Notes the identity of the item at relative, as it stands now.
     void NoteMade(size_t root, const RelativePath& relative);
     const OpenFolder& ParentOf(size_t root, const RelativePath& relative);
