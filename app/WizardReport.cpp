@@ -12,6 +12,7 @@ namespace {
 // plain lines pile up in a log.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
 constexpr std::chrono::milliseconds kLineInterval{500};
+constexpr std::chrono::milliseconds kLookInterval{20};
 
 } // namespace
 
@@ -43,14 +44,19 @@ void WizardReport::Attach(mainWindow& wizard)
         Update();
     };
 
-    // Interval 0: a look at every pass of the event loop, so at every file
-    // the engine copies.
+    // As often as the progress page moves its bar (it follows the pass on a
+    // timer of its own), and no more: a look at every pass of the event
+    // loop would keep a core busy that the copy needs.
     m_ticker = std::make_unique<QTimer>();
-    m_ticker->setInterval(0);
+    m_ticker->setInterval(int(kLookInterval.count()));
     QObject::connect(m_ticker.get(), &QTimer::timeout, [this] { Update(); });
     m_ticker->start();
     // The step's exact counts come as it ends, before the next step is seen.
+    // A short step can end before any look saw its bar move (the pass runs
+    // apart from the window, which shows its progress on a timer): a look
+    // now sees it as it ended.
     wizard.progressStepEnded = [this](const QString& line) {
+        Update();
         if (m_inStep)
             m_step.ended = line;
     };

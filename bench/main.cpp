@@ -42,8 +42,9 @@
 // The last line printed is the summary, exactly:
 //   copy/cp flat=R nested=R big=R reinstall=R delete/rm=R maxgap_ms=N peak_mb=N run/cp small=R big=R reinstall=R uninstall/rm=R run_peak_mb=N
 // where R is the median of the per-pair ratios (delete/rm over the pairs of
-// the trees run), maxgap_ms the longest time the event loop went without
-// handling events during any engine run (counting included, warm-ups too),
+// the trees run), maxgap_ms the longest time the window's event loop went
+// without handling events while an engine run went on apart from it (as the
+// wizard runs a pass; counting included, warm-ups too),
 // and peak_mb the peak resident memory of this process; run/cp and what
 // follows are the whole runs' (WholeRun.h). A tree or measure
 // left out by --trees or --measures is left out of the line.
@@ -297,6 +298,7 @@ private:
 struct Bench {
     fs::path work;          // the temporary folder holding every tree
     ProgressBar* bar = nullptr;
+    PassProgress progress;   // what the engine reports, shown by bar
     GapMeter gaps;
     int serial = 0;
     bool journal = false;   // engine copies run inside a pass journal
@@ -304,6 +306,16 @@ struct Bench {
 
     fs::path RecordFolder() const { return work / "Library" / "Lumora Installer"; }
     fs::path Fresh(const std::string& what) { return work / (what + "-" + std::to_string(++serial)); }
+
+    // Runs work as the wizard runs a pass's step: on a thread of its own,
+    // the bar following the engine's progress on a timer meanwhile.
+    void Apart(const std::function<void()>& work)
+    {
+        Application::RunApart(work, [this] {
+            bar->SetMaximum(progress.Maximum());
+            bar->SetValue(progress.Value());
+        }, 20);
+    }
 
     // CountFiles then CopyFiles into destination, as a content operation runs
     // them; destination is made first when it is not there.
@@ -315,38 +327,48 @@ struct Bench {
         perf.Enable();
         double cpu = ownCpuSeconds();
         auto start = Clock::now();
-        bar->SetValue(0);
-        // As in the installer, the count, the journal's plan and the copy
-        // share one read of the source.
-        ContentManifest::BeginPass();
-        bar->SetMaximum(installer.CountFiles(from, true));
-        bool created = to.CreateAsFolder();
-        std::unique_ptr<PassJournal> pass;
-        auto phase = Clock::now();
         double plan = 0, copy = 0, sync = 0;
-        if (journal) {
-            FileError failure;
-            pass = PassJournal::Begin(FolderItem(work / "commit"), RecordFolder(), failure);
-            if (!pass || !CopyEvents::CopyStarting(source, destination))
-                die("the pass journal could not begin: " + failure.Text().toStdString());
-            plan = secondsSince(phase);
+        bool created = false, copied = false;
+        std::string failed;
+        Apart([&] {
+            progress.SetValue(0);
+            // As in the installer, the count, the journal's plan and the copy
+            // share one read of the source.
+            ContentManifest::BeginPass();
+            progress.SetMaximum(installer.CountFiles(from, true));
+            created = to.CreateAsFolder();
+            std::unique_ptr<PassJournal> pass;
+            auto phase = Clock::now();
+            if (journal) {
+                FileError failure;
+                pass = PassJournal::Begin(FolderItem(work / "commit"), RecordFolder(), failure);
+                if (!pass || !CopyEvents::CopyStarting(source, destination)) {
+                    failed = "the pass journal could not begin: " + failure.Text().toStdString();
+                    return;
+                }
+                plan = secondsSince(phase);
+                phase = Clock::now();
+            }
+            copied = installer.CopyFiles(from, to, progress, 1);
+            copy = secondsSince(phase);
             phase = Clock::now();
-        }
-        bool copied = installer.CopyFiles(from, to, *bar, 1);
-        copy = secondsSince(phase);
-        phase = Clock::now();
-        if (pass) {
-            if (!pass->SyncData())
-                die("the pass journal could not sync");
-            std::ofstream(work / "commit") << serial;
-            pass->Commit();
-            sync = secondsSince(phase);
-        }
-        ContentManifest::EndPass();
+            if (pass) {
+                if (!pass->SyncData()) {
+                    failed = "the pass journal could not sync";
+                    return;
+                }
+                std::ofstream(work / "commit") << serial;
+                pass->Commit();
+                sync = secondsSince(phase);
+            }
+            ContentManifest::EndPass();
+        });
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0, 0, plan, copy, sync};
         perf.Disable();
         timing.gapMs = gaps.Stop();
         timing.gapEndMs = gaps.MaxEnd();
+        if (!failed.empty())
+            die(failed);
         if (!created || !copied)
             die("the engine's copy of " + source.string() + " failed");
         if (bar->Maximum() != expectedFiles || bar->Value() != expectedFiles)
@@ -364,10 +386,13 @@ struct Bench {
         perf.Enable();
         double cpu = ownCpuSeconds();
         auto start = Clock::now();
-        int count = installer.CountFiles(item, true);
-        bar->SetMaximum(count);
-        bar->SetValue(count);
-        installer.DeleteFiles(item, *bar);
+        int count = 0;
+        Apart([&] {
+            count = installer.CountFiles(item, true);
+            progress.SetMaximum(count);
+            progress.SetValue(count);
+            installer.DeleteFiles(item, progress);
+        });
         Timing timing{secondsSince(start), ownCpuSeconds() - cpu, 0};
         perf.Disable();
         timing.gapMs = gaps.Stop();

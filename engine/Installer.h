@@ -8,9 +8,8 @@
 // a needed folder was unset or missing, or when a file could not be copied
 // (the copy stops at the first such file). An operation that returns false
 // for a reason the person can act on (a file, a folder, the system's words)
-// sets LastFailure() first; see Failure.h. Progress: one Value step per file,
-// always in the order change Value, let events through (when due: see
-// PassPump), then copy or delete.
+// sets LastFailure() first; see Failure.h. Progress: one Value step per file
+// (PassProgress), always before the file is copied or deleted.
 //
 // A copy repairs what it finds: a file missing at the destination or differing
 // from the source (size or modification time) is copied, a file that matches
@@ -18,15 +17,14 @@
 // user's own) is kept. So a re-run completes an interrupted installation, and
 // a content step never takes a destination that holds something for done.
 //
-// Events: CountFiles, CopyFiles, DeleteFiles and the content operations built
-// on them run the window's events during their work (PassPump); nothing else
-// here does.
+// No operation here touches a widget or runs the window's events: the wizard
+// runs a pass on a thread of its own and reads its PassProgress meanwhile.
 #include "Failure.h"
 #include "FolderItem.h"
 #include "ContentReceipts.h"
+#include "PassProgress.h"
 #include <QStringList>
 
-class ProgressBar;
 class TextOutputStream;
 
 class Installer {
@@ -40,8 +38,8 @@ public:
 
     // Tree operations.
     int CountFiles(const FolderItem& folder, bool recursive);   // 0 for nil or missing
-    bool CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level);
-    void DeleteFiles(const FolderItem& folder, ProgressBar& bar);
+    bool CopyFiles(const FolderItem& source, const FolderItem& destination, PassProgress& bar, int level);
+    void DeleteFiles(const FolderItem& folder, PassProgress& bar);
 
     // Install log and pref.txt. Where pref.txt is, whether it exists or not
     // (nil while the system volume is not known); the log is ThemeInstallLog::File().
@@ -52,17 +50,17 @@ public:
     bool InstallPreftxt();                               // false when pref.txt could not be written
 
     // Keynote content.
-    bool InstallThemes(ProgressBar& bar);
-    bool InstallBackgrounds(ProgressBar& bar);
-    bool InstallKeynoteTemplates(ProgressBar& bar);
-    bool UninstallThemes(ProgressBar& bar);
-    bool UninstallBackgrounds(ProgressBar& bar);
-    bool uninstallKeynoteTemplates(ProgressBar& bar);
+    bool InstallThemes(PassProgress& bar);
+    bool InstallBackgrounds(PassProgress& bar);
+    bool InstallKeynoteTemplates(PassProgress& bar);
+    bool UninstallThemes(PassProgress& bar);
+    bool UninstallBackgrounds(PassProgress& bar);
+    bool uninstallKeynoteTemplates(PassProgress& bar);
 
     // PowerPoint content.
-    bool InstallLMBackground(ProgressBar& bar);
-    bool InstallLMTemplates(ProgressBar& bar);
-    bool InstallLMFonts(ProgressBar& bar);
+    bool InstallLMBackground(PassProgress& bar);
+    bool InstallLMTemplates(PassProgress& bar);
+    bool InstallLMFonts(PassProgress& bar);
     bool InstallLMWebUpdater();
 
     // What the last uninstall steps left in place and why, a line each: files
@@ -80,10 +78,10 @@ private:
 
     // A content operation's copy: the bar's Maximum from the source's file
     // count, then the copy into the existing destination.
-    bool CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar);
+    bool CopyContent(const FolderItem& source, const FolderItem& destination, PassProgress& bar);
     // Removes one kind of Keynote content as its receipt records it (see
     // InstallerUninstall.cpp); logged is the folder the install log names.
-    bool RemoveContent(Content content, const FolderItem& logged, ProgressBar& bar, bool countDown);
+    bool RemoveContent(Content content, const FolderItem& logged, PassProgress& bar, bool countDown);
 
     // What this Installer's copies wrote, for the receipts CreateLog writes.
     ReceiptRecorder m_receipts;

@@ -7,7 +7,6 @@
 // installation's) is completed file by file: what is missing or differs is
 // copied, and the user's other files stay.
 #include "Installer.h"
-#include "Controls.h"
 #include "EngineFolders.h"
 #include "Folders.h"
 #include "Global.h"
@@ -16,7 +15,7 @@ using EngineFolders::IsFolder;
 using EngineFolders::IsPresent;
 using EngineFolders::CreateFolderChain;
 
-bool Installer::InstallThemes(ProgressBar& bar)
+bool Installer::InstallThemes(PassProgress& bar)
 {
     FileResult made;
     const FolderItem lumora = CreateFolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"}, &made);
@@ -28,7 +27,7 @@ bool Installer::InstallThemes(ProgressBar& bar)
     return CopyContent(Global::cdThemeFolder, lumora, bar);
 }
 
-bool Installer::InstallBackgrounds(ProgressBar& bar)
+bool Installer::InstallBackgrounds(PassProgress& bar)
 {
     if (!IsPresent(Global::cdBgFolder))
         return Fail(EngineFolders::MissingSource(Global::cdBgFolder));
@@ -51,7 +50,7 @@ bool Installer::InstallBackgrounds(ProgressBar& bar)
     return CopyContent(Global::cdBgFolder, destination, bar);
 }
 
-bool Installer::InstallKeynoteTemplates(ProgressBar& bar)
+bool Installer::InstallKeynoteTemplates(PassProgress& bar)
 {
     FileResult made;
     const FolderItem templates = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "KeynoteTemplates"}, &made);

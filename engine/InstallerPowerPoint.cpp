@@ -2,7 +2,6 @@
 // the defaults the wizard makes), fonts and the web updater into
 // Applications:Lumora on the system volume.
 #include "Installer.h"
-#include "Controls.h"
 #include "EngineFolders.h"
 #include "Global.h"
 #include "ReportedCopy.h"
@@ -12,7 +11,7 @@
 using EngineFolders::IsFolder;
 using EngineFolders::CreateFolderChain;
 
-bool Installer::InstallLMBackground(ProgressBar& bar)
+bool Installer::InstallLMBackground(PassProgress& bar)
 {
     const FolderItem destination = Global::LmBackgroundPath;
     if (!IsFolder(destination))
@@ -21,7 +20,7 @@ bool Installer::InstallLMBackground(ProgressBar& bar)
 }
 
 // Copied on every install: a file of the same name is replaced.
-bool Installer::InstallLMTemplates(ProgressBar& bar)
+bool Installer::InstallLMTemplates(PassProgress& bar)
 {
     const FolderItem destination = Global::LMTemplatePath;
     if (!IsFolder(destination))
@@ -29,7 +28,7 @@ bool Installer::InstallLMTemplates(ProgressBar& bar)
     return CopyContent(Global::cdLmTemplatePath, destination, bar);
 }
 
-bool Installer::InstallLMFonts(ProgressBar& bar)
+bool Installer::InstallLMFonts(PassProgress& bar)
 {
     FileResult made;
     const FolderItem fonts = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "LumoraFonts"}, &made);

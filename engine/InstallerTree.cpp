@@ -8,23 +8,16 @@
 // as a link, so a link to a folder elsewhere brings nothing of it along, and
 // a loop of links can neither multiply the content nor keep a walk going.
 //
-// Events run only through the walk's PassPump: after a file's progress step
-// and before it is named or deleted, while its data is being copied, as the
-// count or the deletion enters each folder (before the listing it reads), and
-// once when a copy or deletion ends.
-//
 // What a copy walks and a count counts is the source's manifest
 // (ContentManifest), read once a pass: the walks list only their
 // destinations.
 #include "Installer.h"
 #include "ContentManifest.h"
-#include "Controls.h"
 #include "CopyObserver.h"
 #include "EngineFolders.h"
 #include "FileCopy.h"
 #include "FileFaults.h"
 #include "OpenFolder.h"
-#include "PassPump.h"
 #include "WorkerPool.h"
 
 #include <QtGlobal>
@@ -73,30 +66,27 @@ struct CopyJob {
     FileCopy::PreparedFile data;  // Run's copy, named once done
     bool done = false;            // guarded by the pool
 
-    void Run(const std::function<void()>& between)
+    void Run()
     {
         if (link)
             return;
         unchanged = existing && file && FileCopy::Compare(*from, name, *to) == FileCopy::Match::Same;
         if (!unchanged)
-            data = FileCopy::PreparedFile::Write(*from, name, *to, existing, between);
+            data = FileCopy::PreparedFile::Write(*from, name, *to, existing);
     }
 };
 
 // Copies what is missing or differs (size or modification time) and leaves
 // every other item of the destination as it is. The files are compared and
 // their data copied in a WorkerPool, two files in flight (its worker, and
-// this thread while it waits); this thread walks, steps the bar and runs the
-// events, and names each file in order once its data is in.
-// Per file: the bar's step, events (also while its data is still being
-// copied), then the file appears under its name: the bar reaches its end with
+// this thread while it waits); this thread walks, steps the bar and names
+// each file in order once its data is in.
+// Per file: the bar's step, then the file appears under its name: the bar reaches its end with
 // the last file, after every other one is done, and the first failure ends
 // the walk there (the files of the batch not yet named are discarded).
 class TreeCopy {
 public:
-    explicit TreeCopy(ProgressBar& bar) : m_bar(bar) {}
-    // The walk's last event pass: the window shows where it ended.
-    void Finish() { m_pump.Now(); }
+    explicit TreeCopy(PassProgress& bar) : m_bar(bar) {}
     // Copies the items of the source's manifest, source being that folder
     // held open.
     bool Copy(const OpenFolder& source, const ManifestItem& content, const OpenFolder& destination,
@@ -112,8 +102,7 @@ private:
     bool name(CopyJob& job);
     bool fail(const fs::path& item, const FileError& error);
 
-    ProgressBar& m_bar;
-    PassPump m_pump;
+    PassProgress& m_bar;
     // One worker: this thread copies too while it waits (a second worker on
     // two cores made the copy slower).
     WorkerPool<CopyJob> m_pool{1};
@@ -194,8 +183,7 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
     m_pool.Start(jobs);
     for (CopyJob& job : jobs) {
         m_bar.SetValue(m_bar.Value() + 1);
-        m_pump.Due();
-        m_pool.WaitFor(job, [this] { m_pump.Due(); });
+        m_pool.WaitFor(job);
         if (!name(job)) {
             m_pool.Cancel();
             return false;
@@ -232,20 +220,19 @@ struct DeleteJob {
     int error = 0;        // what the deletion said
     bool done = false;    // guarded by the pool
 
-    void Run(const std::function<void()>&) { error = folder->Unlink(name, false); }
+    void Run() { error = folder->Unlink(name, false); }
 };
 
 // Deletes a tree, the files of each folder on a WorkerPool's workers, two at
 // a time (a deletion mostly waits for the disk, which takes two as fast as
-// one), in batches: this thread runs the events while a batch goes, then
+// one), in batches: this thread waits while a batch goes, then
 // steps the bar back once per file and reports each file deleted, or not, in
 // the order of the names (woken once a batch, not once a file). A fault hook
 // (the tests' FileFaults) is asked on this thread just after the file's
 // step, so while one is installed the files go one by one here.
 class TreeDelete {
 public:
-    explicit TreeDelete(ProgressBar& bar) : m_bar(bar) {}
-    void Finish() { m_pump.Now(); }
+    explicit TreeDelete(PassProgress& bar) : m_bar(bar) {}
     void Empty(const OpenFolder& folder);
     // Tells the observers how the deletion of item went.
     static void report(const fs::path& item, const FileResult& deleted);
@@ -255,8 +242,7 @@ private:
 
     void removeFiles(std::deque<DeleteJob>& jobs);
 
-    ProgressBar& m_bar;
-    PassPump m_pump;
+    PassProgress& m_bar;
     WorkerPool<DeleteJob> m_pool{2};
 };
 
@@ -264,7 +250,6 @@ private:
 // next one, so the deletion always ends; the caller sees what is left.
 void TreeDelete::Empty(const OpenFolder& folder)
 {
-    m_pump.Due();   // reading a listing of 20,000 names takes over 10 ms
     const auto entries = folder.Entries();
     if (!entries) {
         CopyEvents::DeleteFailed(folder.Path(), unreadable(folder.Path(), errno));
@@ -295,12 +280,11 @@ void TreeDelete::removeFiles(std::deque<DeleteJob>& jobs)
     const bool hooked = FileFaultHookInstalled();
     if (!hooked) {
         m_pool.Start(jobs);
-        m_pool.WaitForAll([this] { m_pump.Due(); });
+        m_pool.WaitForAll();
         m_pool.End();
     }
     for (DeleteJob& job : jobs) {
         m_bar.SetValue(m_bar.Value() - 1);
-        m_pump.Due();
         const OpenFolder& folder = *job.folder;
         if (hooked)
             report(folder.PathOf(job.name), folder.Remove(job.name, false));
@@ -325,8 +309,7 @@ int Installer::CountFiles(const FolderItem& folder, bool recursive)
         return 0;
     if (!recursive)
         return folder.Count();
-    PassPump pump;
-    const auto manifest = ContentManifest::Of(folder, [&pump] { pump.Due(); });
+    const auto manifest = ContentManifest::Of(folder);
     return manifest->Top().kind == Kind::Folder ? manifest->Items() : 0;
 }
 
@@ -348,7 +331,7 @@ bool AnnounceCopy(const FolderItem& source, const FolderItem& target)
 
 // Stops at the first file or folder that cannot be made in the destination:
 // an install that went on would report success with content missing.
-bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destination, ProgressBar& bar, int level)
+bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destination, PassProgress& bar, int level)
 {
     Q_UNUSED(level);   // 1 from callers; the walk inside the tree is its own
     if (!EngineFolders::IsPresent(source))
@@ -361,18 +344,15 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
     if (IsWithin(destination, source))
         return Fail(FileError::Own(FileAction::Copy, FileProblem::InsideSource, source.NativePath(), PathForm::Colon,
                                    destination.NativePath()));
-    // Read here only when no count read it first: no events while it is,
-    // the copy's come with its steps.
+    // Read here only when no count read it first.
     const auto content = ContentManifest::Of(source);
     const OpenFolder from = OpenFolder::Open(source.NativePath());
     const OpenFolder to = EngineFolders::OpenDestination(destination);
     TreeCopy copy(bar);
-    const bool copied = copy.Copy(from, content->Top(), to, false);   // a folder that did not open fails with its reason
-    copy.Finish();
-    return copied;
+    return copy.Copy(from, content->Top(), to, false);   // a folder that did not open fails with its reason
 }
 
-void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
+void Installer::DeleteFiles(const FolderItem& folder, PassProgress& bar)
 {
     if (!EngineFolders::IsPresent(folder))
         return;
@@ -380,10 +360,9 @@ void Installer::DeleteFiles(const FolderItem& folder, ProgressBar& bar)
     if (!folder.IsAlias() && folder.Directory())
         deletion.Empty(OpenFolder::Open(folder.NativePath()));
     TreeDelete::report(folder.NativePath(), folder.Delete());
-    deletion.Finish();
 }
 
-bool Installer::CopyContent(const FolderItem& source, const FolderItem& destination, ProgressBar& bar)
+bool Installer::CopyContent(const FolderItem& source, const FolderItem& destination, PassProgress& bar)
 {
     FailureWatch watch(*this);
     bar.SetMaximum(CountFiles(source, true));

@@ -27,14 +27,12 @@
 // could not be deleted or reached, or a record was refused. What stayed and
 // why goes to uninstallNotes.
 #include "Installer.h"
-#include "Controls.h"
 #include "EngineFolders.h"
 #include "FileSupport.h"
 #include "Folders.h"
 #include "Global.h"
 #include "OpenFolder.h"
 #include "ContentReceipts.h"
-#include "PassPump.h"
 #include "Warnings.h"
 
 #include <QtGlobal>
@@ -138,7 +136,7 @@ public:
     {
     }
 
-    Removal Run(ProgressBar& bar, bool countDown, bool fromFile);
+    Removal Run(PassProgress& bar, bool countDown, bool fromFile);
 
 private:
     void Note(const QString& text)
@@ -223,7 +221,7 @@ void ContentRemoval::RemoveFolders(const OpenFolder& base)
             return;
 }
 
-Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
+Removal ContentRemoval::Run(PassProgress& bar, bool countDown, bool fromFile)
 {
     const FolderItem folder = m_receipt.Folder();
     const OpenFolder base = OpenFolder::Open(m_place.base.NativePath());
@@ -248,13 +246,10 @@ Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
     bar.SetMaximum(count);
     if (countDown)
         bar.SetValue(count);
-    PassPump pump;
     for (const ContentReceipt::Entry& entry : m_receipt.entries) {
         bar.SetValue(bar.Value() - 1);
-        pump.Due();
         RemoveEntry(entry);
     }
-    pump.Now();
     RemoveFolders(base);
 
     // Whatever is left in the folder but the installer's own undeleted files
@@ -286,7 +281,7 @@ Removal ContentRemoval::Run(ProgressBar& bar, bool countDown, bool fromFile)
     return m_removal;
 }
 
-Removal Remove(Content content, const FolderItem& logged, ProgressBar& bar, bool countDown)
+Removal Remove(Content content, const FolderItem& logged, PassProgress& bar, bool countDown)
 {
     Removal removal;
     const QString what = ContentName(content);
@@ -344,21 +339,21 @@ bool HasReceipt(Content content)
 
 } // namespace
 
-bool Installer::RemoveContent(Content content, const FolderItem& logged, ProgressBar& bar, bool countDown)
+bool Installer::RemoveContent(Content content, const FolderItem& logged, PassProgress& bar, bool countDown)
 {
     const Removal removal = Remove(content, logged, bar, countDown);
     uninstallNotes << removal.notes;
     return removal.complete;
 }
 
-bool Installer::UninstallThemes(ProgressBar& bar)
+bool Installer::UninstallThemes(PassProgress& bar)
 {
     if (Global::themeInstalledFolder.IsNil() && !HasReceipt(Content::Themes))
         return false;
     return RemoveContent(Content::Themes, Global::themeInstalledFolder, bar, true);
 }
 
-bool Installer::UninstallBackgrounds(ProgressBar& bar)
+bool Installer::UninstallBackgrounds(PassProgress& bar)
 {
     if (Global::bgInstalledFolder.IsNil() && !HasReceipt(Content::Backgrounds))
         return false;
@@ -366,7 +361,7 @@ bool Installer::UninstallBackgrounds(ProgressBar& bar)
 }
 
 // The bar counts down from where the caller left it.
-bool Installer::uninstallKeynoteTemplates(ProgressBar& bar)
+bool Installer::uninstallKeynoteTemplates(PassProgress& bar)
 {
     if (Global::osVolume.IsNil())
         return false;

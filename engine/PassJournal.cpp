@@ -1,31 +1,8 @@
 #include "PassJournal.h"
 
 #include "Interruption.h"
-#include "PassPump.h"
 
 #include <QtGlobal>
-#include <chrono>
-#include <future>
-
-namespace {
-
-// The record's durable writes wait for the disk: reading the folders of a
-// big copy, then its fdatasync before the copy; syncfs of all the pass
-// wrote at the end, seconds on a slow disk. They run on a thread of their
-// own while the window's events go on, so the window is never left blank.
-// Only this journal's owner calls it, from inside its pass, whose guard
-// keeps any handler from ending the journal meanwhile.
-template <typename Work>
-FileResult WhileEventsRun(Work work)
-{
-    std::future<FileResult> done = std::async(std::launch::async, std::move(work));
-    PassPump pump;
-    while (done.wait_for(std::chrono::milliseconds(4)) != std::future_status::ready)
-        pump.Due();
-    return done.get();
-}
-
-} // namespace
 
 std::unique_ptr<PassJournal> PassJournal::Begin(const FolderItem& commitFile, FileError& failure)
 {
@@ -74,7 +51,7 @@ FileResult PassJournal::CopyStarting(const std::filesystem::path& source, const 
 {
     if (Interruption::Requested())
         return Refused(FileResult::failure(Interruption::Stop()));
-    return Refused(WhileEventsRun([&, record = m_record.get()] { return record->PlanCopy(source, target); }));
+    return Refused(m_record->PlanCopy(source, target));
 }
 
 void PassJournal::FolderMaking(const std::filesystem::path& folder)
@@ -115,14 +92,14 @@ FileResult PassJournal::SyncData()
 {
     if (!m_record)
         return FileResult::success();
-    return Refused(WhileEventsRun([record = m_record.get()] { return record->SyncData(); }));
+    return Refused(m_record->SyncData());
 }
 
 FileResult PassJournal::Commit()
 {
     if (!m_record)
         return FileResult::success();
-    const FileResult committed = Refused(WhileEventsRun([record = m_record.get()] { return record->Commit(); }));
+    const FileResult committed = Refused(m_record->Commit());
     if (committed) {
         m_listening.reset();
         m_record.reset();

@@ -41,9 +41,10 @@ public:
     const FileError& Failure() const { return m_failure; }
     void Fail(const FileError& error);
 
-    // Puts the data of the pass on disk. The window's events run meanwhile
-    // (PassPump), as they do while planning a copy (CopyStarting), so the
-    // caller keeps its pass guard up: nothing may end the journal then.
+    // Puts the data of the pass on disk: seconds on a slow disk, so the
+    // wizard calls it on the pass's own thread, as it does the copies that
+    // plan (CopyStarting), with its pass guard up: nothing may end the
+    // journal meanwhile.
     FileResult SyncData();
     // Ends the pass as done; a failure (the commit line could not be put on
     // disk) leaves it open, to be rolled back.

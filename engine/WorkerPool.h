@@ -1,8 +1,8 @@
 #pragma once
 // Two files in flight: worker threads do the disk work of the files a walk
 // hands over in batches (a file's data copied where nobody sees it, a file
-// deleted), while the walk's own thread steps the bar, runs the events and
-// takes each file's outcome in order. So every observer call still happens
+// deleted), while the walk's own thread steps the progress and takes each
+// file's outcome in order. So every observer call still happens
 // on the walk's thread, in order, and a batch given up after a failure is
 // abandoned where it stands (a copy's unnamed files are discarded).
 // Batches, not single files: handing one file over costs about as much as
@@ -10,14 +10,12 @@
 // run the batch's next untaken job itself rather than sleep, so one worker
 // and the walk keep two files going with no thread switch per file.
 //
-// A Job has `void Run(const std::function<void()>& between)`, called on a
-// worker with an empty between, or on the waiting thread with its idle
-// callback, to be called between the chunks of a long job; and `bool done`,
-// which the pool sets (under its lock) once Run returned.
-#include <chrono>
+// A Job has `void Run()`, called on a worker or on the waiting thread, and
+// `bool done`, which the pool sets (under its lock) once Run returned. A
+// waiting thread sleeps until it is woken: for the job it waits for, or when
+// the batch is through; it never polls.
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -55,33 +53,24 @@ public:
         m_work.notify_all();
     }
     // Waits until the job is done. Meanwhile this thread runs the batch's
-    // jobs no worker has taken yet (calling idle between the chunks of a long
-    // one), and calls idle every few milliseconds while it has none to take.
-    void WaitFor(const Job& job, const std::function<void()>& idle)
+    // jobs no worker has taken yet, in order, up to that one.
+    void WaitFor(const Job& job)
     {
         std::unique_lock lock(m_mutex);
         m_awaited = &job;
         while (!job.done) {
-            if (m_batch && m_next < m_batch->size()) {
-                run(lock, (*m_batch)[m_next++], idle);
-            } else if (!m_done.wait_for(lock, std::chrono::milliseconds(4), [&job] { return job.done; })) {
-                lock.unlock();
-                idle();
-                lock.lock();
-            }
+            if (m_batch && m_next < m_batch->size())
+                run(lock, (*m_batch)[m_next++]);
+            else
+                m_done.wait(lock, [&job] { return job.done; });
         }
         m_awaited = nullptr;
     }
-    // Waits until every job of the batch is done, calling idle every few
-    // milliseconds.
-    void WaitForAll(const std::function<void()>& idle)
+    // Waits until every job of the batch is done.
+    void WaitForAll()
     {
         std::unique_lock lock(m_mutex);
-        while (!m_done.wait_for(lock, std::chrono::milliseconds(4), [this] { return allDone(); })) {
-            lock.unlock();
-            idle();
-            lock.lock();
-        }
+        m_done.wait(lock, [this] { return allDone(); });
     }
     // The batch is through: the workers wait for the next one.
     void End()
@@ -108,7 +97,7 @@ private:
             if (m_quit)
                 return;
             Job& job = (*m_batch)[m_next++];
-            run(lock, job, kNoIdle);
+            run(lock, job);
             // Woken for its own job only, or when the last one is through
             // (WaitForAll, End and Cancel wait for that).
             if (m_awaited == &job || allDone())
@@ -117,11 +106,11 @@ private:
     }
 
     // Runs a job just taken, outside the lock.
-    void run(std::unique_lock<std::mutex>& lock, Job& job, const std::function<void()>& between)
+    void run(std::unique_lock<std::mutex>& lock, Job& job)
     {
         ++m_busy;
         lock.unlock();
-        job.Run(between);
+        job.Run();
         lock.lock();
         --m_busy;
         job.done = true;
@@ -130,7 +119,6 @@ private:
     // Every job handed out and none running; under the lock.
     bool allDone() const { return m_busy == 0 && (!m_batch || m_next >= m_batch->size()); }
 
-    inline static const std::function<void()> kNoIdle;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_done;

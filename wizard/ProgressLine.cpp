@@ -98,45 +98,71 @@ void ProgressLine::SetClock(std::function<Clock::time_point()> now)
 void ProgressLine::BeginStep(int step)
 {
     m_step = step;
-    m_inStep = true;
-    m_files = 0;
-    m_bytes = 0;
-    m_file.clear();
+    {
+        std::lock_guard lock(m_lock);
+        m_inStep = true;
+        m_counts = {};
+    }
     Show(true);
 }
 
 void ProgressLine::EndStep()
 {
-    m_inStep = false;
-    m_bytesBefore += m_bytes;
-    m_file.clear();
+    {
+        std::lock_guard lock(m_lock);
+        m_inStep = false;
+        m_bytesBefore += m_counts.bytes;
+        m_counts.file.clear();
+    }
     Show(true);
     if (stepEnded)
         stepEnded(Text());
+}
+
+ProgressLine::Counts ProgressLine::Now() const
+{
+    std::lock_guard lock(m_lock);
+    return m_counts;
 }
 
 QString ProgressLine::Text() const
 {
     if (m_step < 0 || m_step >= int(m_steps.size()))
         return {};
+    const Counts counts = Now();
     const ContentSize& size = m_steps[size_t(m_step)].size;
-    QString line = QStringLiteral("File %1 of %2").arg(m_files).arg(size.files) + kDot
+    QString line = QStringLiteral("File %1 of %2").arg(counts.files).arg(size.files) + kDot
         + QStringLiteral("step %1 of %2").arg(m_step + 1).arg(m_steps.size()) + kDot
-        + Amount(m_bytes, size.bytes);
-    const QString left = TimeLeftText();
+        + Amount(counts.bytes, size.bytes);
+    const QString left = TimeLeftText(m_bytesBefore + counts.bytes);
     if (!left.isEmpty())
         line += kDot + left;
-    if (!m_file.isEmpty())
-        line += QChar(10) + FileLine();
+    if (!counts.file.isEmpty())
+        line += QChar(10) + FileLine(counts.file);
     return line;
 }
 
-QString ProgressLine::TimeLeftText() const
+void ProgressLine::Refresh()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_inStep)
+            return;
+    }
+    Show(false);
+}
+
+void ProgressLine::RefreshRunning()
+{
+    if (s_running)
+        s_running->Refresh();
+}
+
+QString ProgressLine::TimeLeftText(std::uint64_t done) const
 {
     // A rate needs a second of copying behind it.
     const Clock::time_point now = m_pauses > 0 ? m_pausedAt : m_now();
     const double copying = std::chrono::duration<double>(now - m_start - m_paused).count();
-    const std::uint64_t done = m_bytesBefore + m_bytes;
     if (copying < 1.0 || done == 0 || done >= m_passBytes) {
         m_deadline = {};
         return {};
@@ -150,17 +176,18 @@ QString ProgressLine::TimeLeftText() const
 
 // The name on one line of the label: a long one loses its middle, where
 // the start and the extension that tell files apart stay.
-QString ProgressLine::FileLine() const
+QString ProgressLine::FileLine(const QString& file) const
 {
     const QWidget* widget = m_label.Widget();
-    return QFontMetrics(widget->font()).elidedText(m_file, Qt::ElideMiddle, widget->contentsRect().width());
+    return QFontMetrics(widget->font()).elidedText(file, Qt::ElideMiddle, widget->contentsRect().width());
 }
 
 FileResult ProgressLine::BeforeWrite(const std::filesystem::path& target, bool existed)
 {
     (void)existed;
+    std::lock_guard lock(m_lock);
     if (m_inStep)
-        m_file = QString::fromStdString(target.filename().string());
+        m_counts.file = QString::fromStdString(target.filename().string());
     return FileResult::success();
 }
 
@@ -169,13 +196,13 @@ void ProgressLine::FileUnchanged(const std::filesystem::path& target) { Counted(
 
 void ProgressLine::Counted(const std::filesystem::path& target)
 {
-    if (!m_inStep)
-        return;
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(target, error);
-    ++m_files;
-    m_bytes += error ? 0 : bytes;
-    Show(false);
+    std::lock_guard lock(m_lock);
+    if (!m_inStep)
+        return;
+    ++m_counts.files;
+    m_counts.bytes += error ? 0 : bytes;
 }
 
 void ProgressLine::Show(bool now)

@@ -14,15 +14,19 @@
 // the estimate does not jump up after "Go On". The shown estimate counts
 // down with the clock and moves up only when the new one is clearly later
 // (a quarter and a second beyond it), so it does not flicker between two
-// values from one file to the next. The copy reports
-// every file, so the line is cheap per file: the text is rebuilt at most
-// every kInterval and set only when it reads differently. At the beginning
-// and end of every step it is set at once, with the exact counts.
+// values from one file to the next.
+//
+// Threads: the copy's events arrive on the pass's thread and only count
+// (under a lock); the label is set on the window's thread, by Refresh (the
+// page's timer) at most every kInterval and only when it reads
+// differently, and at once, with the exact counts, as every step begins
+// and ends.
 #include "CopyObserver.h"
 #include "PassPlan.h"
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class StaticText;
@@ -57,6 +61,12 @@ public:
     // The text as it reads now (its first line is what an unattended run
     // prints).
     QString Text() const;
+    // Sets the label to Text() when kInterval has passed since it was last
+    // set and a step is running; between steps the label is the window's
+    // (the phase of the pass). RefreshRunning refreshes the line of the pass
+    // running now, if any: the page's timer calls it.
+    void Refresh();
+    static void RefreshRunning();
 
     // Time between Pause and Resume is no copying time. PauseScope pauses
     // the line of the pass running now, if any (the stop question).
@@ -82,21 +92,26 @@ public:
     void FileUnchanged(const std::filesystem::path& target) override;
 
 private:
+    struct Counts {
+        std::uint64_t files = 0;   // of the current step
+        std::uint64_t bytes = 0;   // of the current step
+        QString file;              // being copied
+    };
+    Counts Now() const;
     void Counted(const std::filesystem::path& target);
     void Show(bool now);
-    QString TimeLeftText() const;
-    QString FileLine() const;
+    QString TimeLeftText(std::uint64_t done) const;
+    QString FileLine(const QString& file) const;
 
     StaticText& m_label;
     std::vector<PlannedStep> m_steps;
     std::uint64_t m_passBytes = 0;
     int m_step = -1;
     int m_next = 0;
+    mutable std::mutex m_lock;       // over m_inStep and m_counts
     bool m_inStep = false;           // copies between steps (the web updater) are not counted
-    std::uint64_t m_files = 0;       // of the current step
-    std::uint64_t m_bytes = 0;       // of the current step
+    Counts m_counts;
     std::uint64_t m_bytesBefore = 0; // of the steps already ended
-    QString m_file;                  // being copied
     std::function<Clock::time_point()> m_now = Clock::now;
     Clock::time_point m_start;
     Clock::time_point m_lastShown;

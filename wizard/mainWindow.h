@@ -234,6 +234,16 @@ public:
     // whether it committed; otherwise passFailure holds the reason, and
     // passLeft what the rollback left, for the error ending.
     bool EndPass(bool ok, const std::function<bool()>& writeCommit);
+    // Runs a pass's file work (a step, the sync, the commit, the undoing)
+    // on a thread of its own and returns what it returned; meanwhile the
+    // window's events run, and the progress page's bar and line follow
+    // passProgress and the copy's counts. Work touches no widget.
+    bool RunPassWork(const std::function<bool()>& work);
+    // The running step's progress, as the engine reports it.
+    PassProgress passProgress;
+    // A step begins with its bar at value (0 up, or 100 counting down),
+    // shown so at once, before its work begins.
+    void StartStepProgress(int value);
     // The error ending's account of the last pass: passFailure's text and,
     // once the pass was undone, what the undoing did. Empty while no
     // failure is kept.

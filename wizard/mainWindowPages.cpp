@@ -2,10 +2,11 @@
 // Pages->SetValue; an entry action that selects another page runs that
 // page's actions nested, and does nothing more itself afterwards.
 //
-// The two progress pages run their whole pass synchronously. The engine lets
-// events through between files, so while a pass runs passRunning is set: the
-// window refuses to close (CancelClose) and Continue and Go Back ignore
-// presses, and a close or quit cannot destroy the window under the copy.
+// The two progress pages run their whole pass before their entry returns:
+// each step's file work runs on a thread of its own (RunPassWork) while the
+// window's events go on, so while a pass runs passRunning is set: the window
+// refuses to close (CancelClose) and Continue and Go Back ignore presses,
+// and a close or quit cannot destroy the window under the copy.
 #include "mainWindow.h"
 #include "Application.h"
 #include "Global.h"
@@ -176,7 +177,7 @@ void RunKeynoteInstall(mainWindow& w)
     w.mainHeading->SetText(QStringLiteral("Installation in Progress"));
     w.oInstaller = std::make_unique<Installer>();
     Installer& installer = *w.oInstaller;
-    ProgressBar& bar = *w.installProgress;
+    PassProgress& bar = w.passProgress;
     KeynoteOutcome outcome(w, QStringLiteral("Click Finish button to complete Installation. "));
     // Templates and fonts go under Applications on the system volume.
     const bool volume = IsPresent(Global::osVolume);
@@ -185,24 +186,25 @@ void RunKeynoteInstall(mainWindow& w)
     line.stepEnded = w.progressStepEnded;
 
     if (w.instTheme) {
-        bar.SetValue(0);
+        w.StartStepProgress(0);
         w.lblInstallStatus->SetText(QString());
-        outcome.Report(line.Step([&] { return installer.InstallThemes(bar); }));
+        outcome.Report(line.Step([&] { return w.RunPassWork([&] { return installer.InstallThemes(bar); }); }));
     }
     if (w.instBg && !outcome.Failed()) {
-        bar.SetValue(0);
+        w.StartStepProgress(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Brenwick Backgrounds..."));
-        outcome.Report(line.Step([&] { return installer.InstallBackgrounds(bar); }));
+        outcome.Report(line.Step([&] { return w.RunPassWork([&] { return installer.InstallBackgrounds(bar); }); }));
     }
     if (w.instKeyTemplates && !outcome.Failed()) {
-        bar.SetValue(0);
+        w.StartStepProgress(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Keynote Templates"));
-        outcome.ReportIfFailed(line.Step([&] { return volume && installer.InstallKeynoteTemplates(bar); }));
+        outcome.ReportIfFailed(
+            line.Step([&] { return volume && w.RunPassWork([&] { return installer.InstallKeynoteTemplates(bar); }); }));
     }
     if (w.instLMFonts && !outcome.Failed()) {
-        bar.SetValue(0);
+        w.StartStepProgress(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Lumora Fonts"));
-        outcome.ReportIfFailed(line.Step([&] { return volume && installer.InstallLMFonts(bar); }));
+        outcome.ReportIfFailed(line.Step([&] { return volume && w.RunPassWork([&] { return installer.InstallLMFonts(bar); }); }));
     }
 }
 
@@ -211,24 +213,24 @@ void RunKeynoteUninstall(mainWindow& w)
     w.mainHeading->SetText(QStringLiteral("Uninstallation in Progress"));
     w.oInstaller = std::make_unique<Installer>();
     Installer& installer = *w.oInstaller;
-    ProgressBar& bar = *w.installProgress;
+    PassProgress& bar = w.passProgress;
     KeynoteOutcome outcome(w, QStringLiteral("Click Finish button to complete Uninstallation."));
 
     if (w.uninstTheme) {
-        bar.SetValue(100);
+        w.StartStepProgress(100);
         w.lblInstallStatus->SetText(QStringLiteral("Uninstalling Lumora Themes..."));
-        w.themesRemoved = installer.UninstallThemes(bar);
+        w.themesRemoved = w.RunPassWork([&] { return installer.UninstallThemes(bar); });
         outcome.Report(w.themesRemoved);
     }
     if (w.uninstBg) {
-        bar.SetValue(100);
-        w.bgRemoved = installer.UninstallBackgrounds(bar);
+        w.StartStepProgress(100);
+        w.bgRemoved = w.RunPassWork([&] { return installer.UninstallBackgrounds(bar); });
         outcome.Report(w.bgRemoved);
     }
     if (w.uninstallKeynoteTempl) {
-        bar.SetValue(100);
+        w.StartStepProgress(100);
         w.lblInstallStatus->SetText(QStringLiteral("Uninstalling KeynoteTemplates"));
-        outcome.Report(IsPresent(Global::osVolume) && installer.uninstallKeynoteTemplates(bar));
+        outcome.Report(IsPresent(Global::osVolume) && w.RunPassWork([&] { return installer.uninstallKeynoteTemplates(bar); }));
     }
 }
 
@@ -364,7 +366,7 @@ void EnterPowerPointLocations(mainWindow& w)
 // reason otherwise.
 bool RunPowerPointSteps(mainWindow& w)
 {
-    ProgressBar& bar = *w.installLMProgress;
+    PassProgress& bar = w.passProgress;
     const bool volume = IsPresent(Global::osVolume);
     auto fresh = [&w]() -> Installer& {
         w.oInstaller = std::make_unique<Installer>();
@@ -376,10 +378,10 @@ bool RunPowerPointSteps(mainWindow& w)
     ProgressLine line(*w.lblLMProgressLine, PowerPointPlan(w));
     line.stepEnded = w.progressStepEnded;
 
-    const bool copied = step(line.Step([&] { return fresh().InstallLMBackground(bar); }))
-        && step(line.Step([&] { return fresh().InstallLMTemplates(bar); }))
-        && step(line.Step([&] { return volume && fresh().InstallLMFonts(bar); }))
-        && (!volume || step(fresh().InstallLMWebUpdater()));
+    const bool copied = step(line.Step([&] { return w.RunPassWork([&] { return fresh().InstallLMBackground(bar); }); }))
+        && step(line.Step([&] { return w.RunPassWork([&] { return fresh().InstallLMTemplates(bar); }); }))
+        && step(line.Step([&] { return volume && w.RunPassWork([&] { return fresh().InstallLMFonts(bar); }); }))
+        && (!volume || step(w.RunPassWork([&] { return fresh().InstallLMWebUpdater(); })));
     const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();
     // The bar stays in sight while the data goes to disk (or is undone).
     const bool committed = w.EndPass(copied && destinations, [&] { return step(fresh().InstallPreftxt()); });

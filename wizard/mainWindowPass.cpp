@@ -7,13 +7,19 @@
 // replaced put back, the install log and pref.txt are left as they were,
 // and the error ending says why and that nothing was changed.
 #include "mainWindow.h"
+#include "Application.h"
 #include "Dialogs.h"
 #include "Interruption.h"
+#include "ProgressLine.h"
 #include "mainWindowSupport.h"
 
 namespace {
 
 const QString kStopQuestion = QStringLiteral("Stop the installation? What was copied so far will be removed.");
+// How often the page shows where the pass's thread has got to: the bar
+// moves smoothly at this rate, and the line keeps its own pace.
+constexpr int kProgressTickMs = 20;
+
 const QString kNothingChanged = QStringLiteral("Nothing was changed: what this installation had copied was removed "
                                                "and the files it replaced were put back.");
 
@@ -64,6 +70,40 @@ FileError PassReason(const PassJournal& journal, const FileError& firstStep, con
 
 } // namespace
 
+namespace {
+
+// The bar of the progress page in front, if one is.
+ProgressBar* PageBar(const mainWindow& w)
+{
+    const int page = w.Pages->Value();
+    return page == wizard::KeynoteProgress ? w.installProgress
+        : page == wizard::PowerPointProgress ? w.installLMProgress
+                                             : nullptr;
+}
+
+} // namespace
+
+bool mainWindow::RunPassWork(const std::function<bool()>& work)
+{
+    bool result = false;
+    const auto show = [this] {
+        if (ProgressBar* bar = PageBar(*this)) {
+            bar->SetMaximum(passProgress.Maximum());
+            bar->SetValue(passProgress.Value());
+        }
+        ProgressLine::RefreshRunning();
+    };
+    Application::RunApart([&] { result = work(); }, show, kProgressTickMs);
+    return result;
+}
+
+void mainWindow::StartStepProgress(int value)
+{
+    passProgress.SetValue(value);
+    if (ProgressBar* bar = PageBar(*this))
+        bar->SetValue(value);
+}
+
 bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
 {
     if (!journal || !journal->IsOpen()) {
@@ -80,11 +120,11 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
             // and Escape ask the stop question as during the copy, and a
             // stop asked meanwhile still undoes the pass.
             wizard::PassGuard running(passRunning);
-            synced = journal->SyncData();
+            RunPassWork([&] { synced = journal->SyncData(); return synced.ok; });
         }
         if (synced && Interruption::Requested())
             synced = FileResult::failure(Interruption::Stop());
-        ok = synced.ok && writeCommit();
+        ok = synced.ok && RunPassWork(writeCommit);
         if (!synced)
             journal->Fail(synced.error);
         else if (!ok && oInstaller && oInstaller->LastFailure().Failed())
@@ -97,7 +137,7 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
         FileResult committed;
         {
             wizard::PassGuard running(passRunning);
-            committed = journal->Commit();
+            RunPassWork([&] { committed = journal->Commit(); return committed.ok; });
         }
         if (committed) {
             journal.reset();
@@ -107,7 +147,11 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
     }
     passFailure = PassReason(*journal, passFailure, oInstaller.get());
     ShowPhase(PassPhase::Stopping);
-    const QStringList left = journal->Rollback();
+    QStringList left;
+    {
+        wizard::PassGuard running(passRunning);
+        RunPassWork([&] { left = journal->Rollback(); return left.isEmpty(); });
+    }
     ShowPhase(left.isEmpty() ? PassPhase::RolledBack : PassPhase::RollbackIncomplete);
     journal.reset();
     passLeft += left;

@@ -47,6 +47,7 @@ void mainWindow::ShowPhase(PassPhase phase)
         // Finishing: all is copied, so the bar stays full and in sight.
         if (phase == PassPhase::Finishing) {
             bar->SetVisible(true);
+            passProgress.SetValue(bar->Maximum());
             bar->SetValue(bar->Maximum());
         }
         (keynote ? lblProgressLine : lblLMProgressLine)->SetText(text);

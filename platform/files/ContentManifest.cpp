@@ -29,14 +29,7 @@ std::unique_ptr<std::map<fs::path, std::shared_ptr<const ContentManifest>>> g_ke
 
 class ManifestReader {
 public:
-    // A folder of 20,000 files takes some 30 ms to look through: the caller
-    // hears from the reading this often within one, too.
-    static constexpr size_t kItemsBetweenCalls = 1024;
-
-    ManifestReader(ContentSize& size, int& items, const std::function<void()>& entering)
-        : m_size(size), m_items(items), m_entering(entering)
-    {
-    }
+    ManifestReader(ContentSize& size, int& items) : m_size(size), m_items(items) {}
 
     // Fills folder's items from the open folder, and its folders' below.
     void ReadFolder(const OpenFolder& open, ManifestItem& folder)
@@ -45,8 +38,6 @@ public:
             folder.error = open.Error();
             return;
         }
-        if (m_entering)
-            m_entering();
         auto entries = open.Entries();
         if (!entries) {
             folder.error = errno;
@@ -54,8 +45,6 @@ public:
         }
         folder.items.resize(entries->size());
         for (size_t i = 0; i < entries->size(); ++i) {
-            if (m_entering && i > 0 && i % kItemsBetweenCalls == 0)
-                m_entering();
             ManifestItem& item = folder.items[i];
             item.name = std::move((*entries)[i].name);
             item.kind = (*entries)[i].kind;
@@ -95,23 +84,20 @@ private:
 
     ContentSize& m_size;
     int& m_items;
-    const std::function<void()>& m_entering;
 };
 
-std::shared_ptr<const ContentManifest> ContentManifest::Of(const FolderItem& folder,
-                                                           const std::function<void()>& entering)
+std::shared_ptr<const ContentManifest> ContentManifest::Of(const FolderItem& folder)
 {
     const fs::path path = folder.IsNil() ? fs::path() : folder.NativePath();
     if (!g_kept)
-        return Read(path, entering);
+        return Read(path);
     auto& kept = (*g_kept)[path];
     if (!kept)
-        kept = Read(path, entering);
+        kept = Read(path);
     return kept;
 }
 
-std::shared_ptr<const ContentManifest> ContentManifest::Read(const fs::path& path,
-                                                             const std::function<void()>& entering)
+std::shared_ptr<const ContentManifest> ContentManifest::Read(const fs::path& path)
 {
     auto manifest = std::make_shared<ContentManifest>();
     ManifestItem& top = manifest->m_top;
@@ -128,7 +114,7 @@ std::shared_ptr<const ContentManifest> ContentManifest::Read(const fs::path& pat
         manifest->m_size.bytes = top.size;
         manifest->m_items = 1;
     } else if (top.kind == Kind::Folder) {
-        ManifestReader(manifest->m_size, manifest->m_items, entering).ReadFolder(OpenFolder::Open(path), top);
+        ManifestReader(manifest->m_size, manifest->m_items).ReadFolder(OpenFolder::Open(path), top);
     }
     return manifest;
 }

@@ -10,15 +10,14 @@
 //
 // Between BeginPass and EndPass, Of() keeps each manifest it reads and hands
 // it out again; outside a pass every call reads afresh. One thread at a time
-// asks (the pass's; the journal plans on a thread of its own while the
-// pass's waits for it).
+// asks: the window's before the pass (the size labels, the space check),
+// then the pass's own while the window's waits for it.
 #include "DiskSpace.h"
 #include "FolderItem.h"
 #include "FolderListing.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,12 +33,8 @@ struct ManifestItem {
 class ContentManifest {
 public:
     // The content of folder (a link there leads to what it points at, as
-    // the copy's own open does); for a file, that file alone. When it is
-    // read now, entering is called as the reading enters each folder and
-    // every thousand items or so within one (a walk on the window's thread
-    // lets its events through there).
-    static std::shared_ptr<const ContentManifest> Of(const FolderItem& folder,
-                                                     const std::function<void()>& entering = {});
+    // the copy's own open does); for a file, that file alone.
+    static std::shared_ptr<const ContentManifest> Of(const FolderItem& folder);
 
     // The folder (or file) itself; a folder that could not be read holds
     // nothing and says why in error. Missing or nil: Kind Other, error set.
@@ -57,8 +52,7 @@ public:
     static bool InPass();
 
 private:
-    static std::shared_ptr<const ContentManifest> Read(const std::filesystem::path& folder,
-                                                       const std::function<void()>& entering);
+    static std::shared_ptr<const ContentManifest> Read(const std::filesystem::path& folder);
 
     ManifestItem m_top;
     ContentSize m_size;

@@ -8,11 +8,14 @@
 #include "WidgetBridge.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QScreen>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <thread>
 #include <typeinfo>
 
 namespace {
@@ -145,6 +148,34 @@ void Application::DoEvents(int milliseconds)
         QCoreApplication::processEvents();
     else
         QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds);
+}
+
+void Application::RunApart(const std::function<void()>& work, const std::function<void()>& tick, int intervalMs)
+{
+    QEventLoop loop;
+    std::exception_ptr raised;
+    std::thread thread([&] {
+        try {
+            work();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+        // Queued: the loop may not have started yet, and it ends only in its
+        // own thread.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer timer;
+    timer.setInterval(intervalMs);
+    QObject::connect(&timer, &QTimer::timeout, [&tick] { RunHandler(tick); });
+    timer.start();
+    // Input too: the stop question is asked meanwhile; what must not
+    // happen during the work the window's own guards refuse.
+    loop.exec();
+    timer.stop();
+    thread.join();
+    if (raised)
+        std::rethrow_exception(raised);
+    tick();
 }
 
 void Application::Quit(int exitCode)

@@ -32,6 +32,13 @@ public:
     static void DoEvents(int milliseconds = -1);
     // Ends the event loop with this exit status once control returns to it.
     static void Quit(int exitCode = 0);
+    // Runs work on a thread of its own and returns once it has returned,
+    // the window's events going on meanwhile in a local event loop (nested
+    // in the caller's handler, as a modal sheet's is). tick runs on this
+    // thread every interval while work runs and once after it, so what it
+    // shows ends where work ended. An exception that leaves work is thrown
+    // again here, on this thread.
+    static void RunApart(const std::function<void()>& work, const std::function<void()>& tick, int intervalMs);
 
     static void ReportUnhandled(const std::exception_ptr& error);
     static void SetUnhandledExceptionHook(std::function<void(const QString& message)> hook);

@@ -49,7 +49,7 @@ protected:
     }
 
     Sandbox box;
-    ProgressBar bar{nullptr, "bar", 0, 0, 100, 20};
+    PassProgress bar;
     Installer installer;
 };
 
@@ -77,7 +77,7 @@ protected:
 // failAt is set.
 class BarRecorder {
 public:
-    BarRecorder(ProgressBar& bar, FileOp op, fs::path within, int failAt = 0, int error = 0)
+    BarRecorder(PassProgress& bar, FileOp op, fs::path within, int failAt = 0, int error = 0)
         : m_fault([this, &bar, op, within = std::move(within), failAt, error](FileOp o, const fs::path& target) {
               if (o != op || !IsInside(target, within))
                   return 0;

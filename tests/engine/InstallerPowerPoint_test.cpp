@@ -28,7 +28,7 @@ protected:
 // One operation taking the bar, with the Global property it copies from.
 struct Step {
     const char* name;
-    bool (Installer::*run)(ProgressBar&);
+    bool (Installer::*run)(PassProgress&);
     FolderItem* cd;
     const char* folder;   // below Applications:Lumora
     int files;

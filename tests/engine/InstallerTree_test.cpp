@@ -107,26 +107,26 @@ TEST_F(CopyFilesTest, StepsContinueFromTheCallersValue)
     EXPECT_EQ(steps.values, Range(8, 12));
 }
 
-// While events are let through for a file, its step is made and the file is
-// not yet copied; the one pass after the last file shows the bar at its end.
-TEST_F(CopyFilesTest, LetsEventsThroughAfterTheStepAndBeforeTheCopy)
+// Each file's step is made before the file is copied, and the copy runs
+// none of the window's events (a timer due all along never fires): the
+// wizard runs it on a thread of its own and shows the bar from there.
+TEST_F(CopyFilesTest, StepsBeforeEachCopyAndRunsNoEvents)
 {
     MakeFiveFileTree(box.root / "src");
     bar.SetValue(0);
     BarRecorder copies(bar, FileOp::Write, box.root / "dest");
-    std::vector<std::pair<int, int>> seen;   // Value, copies begun
+    int fired = 0;
     QTimer timer;
     timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] { seen.emplace_back(bar.Value(), int(copies.values.size())); });
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
     timer.start();
 
     EXPECT_TRUE(installer.CopyFiles(At(box.root / "src"), Folder(box.root / "dest"), bar, 1));
     timer.stop();
 
-    ASSERT_GE(seen.size(), 2u) << "no events were handled during the copy";
-    for (size_t i = 0; i + 1 < seen.size(); ++i)
-        EXPECT_EQ(seen[i].first, seen[i].second + 1);
-    EXPECT_EQ(seen.back(), std::make_pair(5, 5));
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(copies.values, Range(1, 5));
+    EXPECT_EQ(bar.Value(), 5);
 }
 
 TEST_F(CopyFilesTest, EmptySourceCopiesNothingAndLeavesTheBar)
@@ -262,11 +262,10 @@ TEST_F(CopyFilesTest, ACopyOverAnEarlierOneRewritesOnlyWhatIsMissingOrDiffers)
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 }
 
-// The count walks every folder of a big tree: the window's events get
-// through while it does.
+// Nor does a count, however many folders it reads.
 using CountEventsTest = EngineTest;
 
-TEST_F(CountEventsTest, LetsEventsThroughWhileCounting)
+TEST_F(CountEventsTest, RunsNoEventsWhileCounting)
 {
     Sandbox::WriteFile(box.root / "t" / "a" / "1", "");
     Sandbox::WriteFile(box.root / "t" / "b" / "2", "");
@@ -276,7 +275,7 @@ TEST_F(CountEventsTest, LetsEventsThroughWhileCounting)
     QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
     timer.start();
     EXPECT_EQ(installer.CountFiles(At(box.root / "t"), true), 2);
-    EXPECT_GT(fired, 0);
+    EXPECT_EQ(fired, 0);
 }
 
 // Links on the CD: each is one item, counted once and copied as a link, so
@@ -358,7 +357,7 @@ class ProgressContractTest : public EngineTest, public ::testing::WithParamInter
 
 class StepWatch : public CopyObserver {
 public:
-    explicit StepWatch(const ProgressBar& bar) : m_bar(bar) {}
+    explicit StepWatch(const PassProgress& bar) : m_bar(bar) {}
     void FileWritten(const fs::path& target) override
     {
         written.push_back(target.filename().string());
@@ -368,7 +367,7 @@ public:
     std::vector<int> barAtWritten;
 
 private:
-    const ProgressBar& m_bar;
+    const PassProgress& m_bar;
 };
 
 TEST_P(ProgressContractTest, StepsInOrderEndsWithTheLastFileAndStopsAtAFailure)
@@ -494,7 +493,7 @@ private:
 
 class DeleteWatch : public CopyObserver {
 public:
-    explicit DeleteWatch(const ProgressBar& bar) : m_bar(bar) {}
+    explicit DeleteWatch(const PassProgress& bar) : m_bar(bar) {}
     void Deleted(const fs::path& item) override
     {
         deleted.push_back(item.filename().string());
@@ -510,7 +509,7 @@ public:
     std::vector<FileError> reasons;
 
 private:
-    const ProgressBar& m_bar;
+    const PassProgress& m_bar;
 };
 
 // Files deleted on the workers (no fault hook, more than one batch): each is

@@ -1,7 +1,7 @@
 // The pool the tree walks copy and delete with: every job of a batch runs
 // exactly once, on a worker or on the thread that waits for it; the waiting
-// thread takes the untaken jobs in order and lets its idle work run between
-// the chunks of the ones it runs; a cancelled batch hands out nothing more.
+// thread takes the untaken jobs in order; a cancelled batch hands out nothing
+// more.
 #include "WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +15,13 @@ namespace {
 struct CountedJob {
     int runs = 0;
     bool onWaiter = false;       // ran on the thread that waited
-    bool hadBetween = false;     // was given something to call between chunks
     std::thread::id waiter;
     bool done = false;
 
-    void Run(const std::function<void()>& between)
+    void Run()
     {
         ++runs;
         onWaiter = std::this_thread::get_id() == waiter;
-        hadBetween = bool(between);
-        if (between)
-            between();   // as a long copy does between its chunks
     }
 };
 
@@ -41,16 +37,14 @@ TEST(WorkerPoolTest, TheWaitingThreadRunsTheUntakenJobsInOrderUpToTheOneItWaitsF
 {
     WorkerPool<CountedJob> pool(0);   // nobody else: the waiter does it all
     auto jobs = Batch(5);
-    int idles = 0;
     pool.Start(jobs);
-    pool.WaitFor(jobs[2], [&] { ++idles; });
+    pool.WaitFor(jobs[2]);
     for (size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(jobs[i].runs, i <= 2 ? 1 : 0);
         EXPECT_EQ(jobs[i].done, i <= 2);
     }
-    EXPECT_TRUE(jobs[0].onWaiter && jobs[0].hadBetween);
-    EXPECT_EQ(idles, 3) << "each job the waiter ran let its idle work through";
+    EXPECT_TRUE(jobs[0].onWaiter);
     pool.Cancel();
     EXPECT_EQ(jobs[3].runs + jobs[4].runs, 0) << "a cancelled batch hands out nothing more";
 }
@@ -66,13 +60,12 @@ TEST(WorkerPoolTest, WithAWorkerEveryJobRunsOnceAndIsDoneOnlyAfterItRan)
         auto jobs = Batch(64);
         pool.Start(jobs);
         for (CountedJob& job : jobs) {
-            pool.WaitFor(job, [] {});
+            pool.WaitFor(job);
             ASSERT_EQ(job.runs, 1);
         }
         pool.End();
         for (const CountedJob& job : jobs) {
             ASSERT_EQ(job.runs, 1);
-            EXPECT_EQ(job.hadBetween, job.onWaiter) << "only the waiter has idle work to run between chunks";
             (job.onWaiter ? onWaiter : onWorker) += 1;
         }
     }
@@ -84,7 +77,7 @@ TEST(WorkerPoolTest, CancelWaitsForTheJobsTakenAndHandsOutNoMore)
     auto jobs = Batch(64);
     auto pool = std::make_unique<WorkerPool<CountedJob>>(1);
     pool->Start(jobs);
-    pool->WaitFor(jobs[0], [] {});
+    pool->WaitFor(jobs[0]);
     pool->Cancel();
     int ran = 0;
     for (const CountedJob& job : jobs) {

@@ -96,15 +96,4 @@ TEST_F(ContentManifestTest, APassReadsAFolderOnceAndTheNextPassReadsItAgain)
     EXPECT_FALSE(ContentManifest::InPass());
 }
 
-TEST_F(ContentManifestTest, EnteringIsCalledForEachFolderReadAndNotForAKeptOne)
-{
-    const fs::path t = MakeTree();
-    ContentManifest::BeginPass();
-    int entered = 0;
-    ContentManifest::Of(FolderItem(t), [&] { ++entered; });
-    EXPECT_EQ(entered, 3) << "t, sub and deeper";
-    ContentManifest::Of(FolderItem(t), [&] { ++entered; });
-    EXPECT_EQ(entered, 3);
-}
-
 } // namespace

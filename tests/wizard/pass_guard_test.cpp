@@ -1,12 +1,15 @@
-// While a progress page copies, the engine lets events through between
-// files. A close or quit that arrives then must not cut the copy off or
-// destroy the window under it: it is refused, and the pass runs to its end
-// (a close or quit asks whether to stop, and here the answer is to go on).
+// While a progress page copies, the window's events go on (the copy runs
+// on a thread of its own). A close or quit that arrives then must not cut
+// the copy off or destroy the window under it: it is refused, and the pass
+// runs to its end (a close or quit asks whether to stop, and here the
+// answer is to go on).
 #include "FileFaults.h"
 #include "WizardFixture.h"
 #include <QAction>
 #include <QMainWindow>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -138,13 +141,20 @@ TEST_F(WizardFixture, KeynotePassHidesTheCloseBoxUntilTheFinishPage)
 {
     ToDestination();
     mainWindow& w = Wizard();
-    bool closeBoxDuringPass = true;
-    ScopedFileFault spy([&](FileOp, const fs::path&) {
-        if (w.passRunning)
-            closeBoxDuringPass = closeBoxDuringPass && w.CloseButton();
-        return 0;
+    int looks = 0;
+    bool closeBoxDuringPass = false;
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!w.passRunning)
+            return;
+        ++looks;
+        closeBoxDuringPass = closeBoxDuringPass || w.CloseButton();
     });
+    look.start();
     Continue();
+    look.stop();
+    EXPECT_GT(looks, 0);
     EXPECT_FALSE(closeBoxDuringPass);
     EXPECT_TRUE(w.CloseButton());
 }
@@ -164,5 +174,50 @@ TEST_F(WizardFixture, PassThatRaisesStillLetsTheWindowClose)
     Flush();
     EXPECT_FALSE(mainWindow::IsOpen());
 }
+
+
+// The file work of a pass runs on a thread of its own, never on the
+// window's (the test's): the window's events go on meanwhile, and no file
+// of the content is written or deleted while the window waits on it.
+struct ApartCase {
+    const char* name;
+    void (*road)(WizardFixture&);   // to the page whose Continue runs the pass
+    FileOp op;                      // what the pass does to the content's files
+};
+void PrintTo(const ApartCase& c, std::ostream* os) { *os << c.name; }
+
+using PassApart = WizardCases<ApartCase>;
+
+TEST_P(PassApart, ContentFileWorkRunsOffTheWindowsThread)
+{
+    const ApartCase& c = GetParam();
+    c.road(*this);
+    const std::thread::id window = std::this_thread::get_id();
+    const fs::path volume = sb.volume;
+    std::atomic<int> onWindow{0}, apart{0};
+    ScopedFileFault watch([&](FileOp op, const fs::path& target) {
+        const bool content = target.string().rfind((volume / "Applications").string(), 0) == 0
+            || target.string().rfind((volume / "Library" / "Application Support" / "Keynote").string(), 0) == 0;
+        if (op == c.op && content)
+            ++(std::this_thread::get_id() == window ? onWindow : apart);
+        return 0;
+    });
+    Continue();
+    EXPECT_GT(apart.load(), 0);
+    EXPECT_EQ(onWindow.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PassApart, ::testing::Values(
+    ApartCase{"KeynoteInstall", [](WizardFixture& f) { f.ToDestination(); }, FileOp::Write},
+    ApartCase{"PowerPointInstall", [](WizardFixture& f) { f.ToPowerPointLocations(); }, FileOp::Write},
+    ApartCase{"KeynoteUninstall",
+              [](WizardFixture& f) {
+                  f.ToDestination();
+                  WizardFixture::Continue();
+                  WizardFixture::NewRun();
+                  WizardFixture::ChooseUninstall(true, true);
+              },
+              FileOp::Delete}),
+    RowName);
 
 } // namespace

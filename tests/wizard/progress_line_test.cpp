@@ -120,8 +120,12 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
 
     line.BeforeWrite(sb.volume / "a.jpg", false);
     EXPECT_EQ(line.Text(), QStringLiteral("File 0 of 2 · step 1 of 1 · 0 of 5 KB\na.jpg"));
-    now += ProgressLine::kInterval;   // the line may be shown again
     line.FileWritten(sb.volume / "a.jpg");
+    line.Refresh();
+    EXPECT_EQ(label->Text(), QStringLiteral("File 0 of 2 · step 1 of 1 · 0 of 5 KB"))
+        << "shown again only once kInterval has passed";
+    now += ProgressLine::kInterval;   // the page's timer shows it
+    line.Refresh();
     EXPECT_EQ(label->Text(), QStringLiteral("File 1 of 2 · step 1 of 1 · 3 of 5 KB\na.jpg"));
 
     line.EndStep();
@@ -132,6 +136,7 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
     now += ProgressLine::kInterval;   // the line may be shown again
     line.BeforeWrite(sb.volume / "a.jpg", true);
     line.FileWritten(sb.volume / "a.jpg");
+    line.Refresh();
     EXPECT_EQ(label->Text(), QStringLiteral("File 1 of 2 · step 1 of 1 · 3 of 5 KB"));
 }
 

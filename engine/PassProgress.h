@@ -1,0 +1,20 @@
+#pragma once
+// How far the running step of a pass is, in the terms of its progress bar: a
+// Maximum (the files the step will go through) and a Value that moves one
+// file at a time. The engine writes it on the thread that runs the pass; the
+// page copies it to its bar on a timer, and so never waits on the engine nor
+// the engine on the window. Each figure is atomic by itself: a reader may
+// see the next file's Value with the Maximum of before, which a bar clamps.
+#include <atomic>
+
+class PassProgress {
+public:
+    int Value() const { return m_value.load(std::memory_order_relaxed); }
+    void SetValue(int value) { m_value.store(value, std::memory_order_relaxed); }
+    int Maximum() const { return m_maximum.load(std::memory_order_relaxed); }
+    void SetMaximum(int maximum) { m_maximum.store(maximum, std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> m_value{0};
+    std::atomic<int> m_maximum{100};
+};
