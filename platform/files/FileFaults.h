@@ -8,7 +8,8 @@
 // (under its own name, also while a temporary file stands in for it), the
 // item being deleted, the folder being created.
 // A pass's record (PassJournalFile) asks Write once, with the record as the
-// target, as it writes its commit line.
+// target, as it writes its commit line, and Append, with the same target,
+// before each of its other writes.
 // InPlaceCopy is asked once per file copied, with an empty target, before
 // the kernel's in-place copy (copy_file_range) is tried: an error makes that
 // copy take the portable way, plain reads and writes, as it does on a system
@@ -16,7 +17,7 @@
 #include <filesystem>
 #include <functional>
 
-enum class FileOp { Write, Delete, CreateFolder, InPlaceCopy };
+enum class FileOp { Write, Delete, CreateFolder, InPlaceCopy, Append };
 using FileFaultHook = std::function<int(FileOp op, const std::filesystem::path& target)>;
 
 void SetFileFaultHook(FileFaultHook hook);

@@ -267,13 +267,32 @@ bool ParsePiece(std::string& carry, std::string_view piece, Parsed& parsed, bool
     return true;
 }
 
-Parsed ParseText(const std::string& text)
+// Parses the first size bytes of the file open at fd, in pieces, then text;
+// false (refused set) when that is no record or cannot be read.
+bool ParseDescriptor(int fd, off_t size, std::string_view text, Parsed& parsed)
 {
-    Parsed parsed;
     std::string carry;
     bool headerSeen = false;
-    ParsePiece(carry, text, parsed, headerSeen);
-    return parsed;
+    char buffer[1 << 16];
+    for (off_t at = 0; at < size;) {
+        const ssize_t n = ::pread(fd, buffer, size_t(std::min<off_t>(sizeof buffer, size - at)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            parsed.refused = n == 0 ? QStringLiteral("it is shorter than was written") : Reason(errno);
+            return false;
+        }
+        at += n;
+        if (!ParsePiece(carry, std::string_view(buffer, size_t(n)), parsed, headerSeen))
+            return false;
+    }
+    if (!ParsePiece(carry, text, parsed, headerSeen))
+        return false;
+    if (!headerSeen) {
+        parsed.refused = QStringLiteral("it is not a record of this installer");
+        return false;
+    }
+    return true;
 }
 
 // ---- Undoing, one name at a time from the roots --------------------------
@@ -474,29 +493,8 @@ Parsed ReadRecord(const fs::path& file, bool& present)
         parsed.refused = QStringLiteral("it belongs to another user");
     else if (st.st_size > PassJournalFile::kMaxRecordBytes)
         parsed.refused = QStringLiteral("it is larger than any record this installer writes");
-    if (parsed.refused.isEmpty()) {
-        std::string carry;
-        bool headerSeen = false;
-        char buffer[1 << 16];
-        off_t total = 0;
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                parsed.refused = Reason(errno);
-                break;
-            }
-            total += n;
-            if (total > PassJournalFile::kMaxRecordBytes) {
-                parsed.refused = QStringLiteral("it is larger than any record this installer writes");
-                break;
-            }
-            if (!ParsePiece(carry, std::string_view(buffer, size_t(n)), parsed, headerSeen))
-                break;
-        }
-        if (parsed.refused.isEmpty() && !headerSeen)
-            parsed.refused = QStringLiteral("it is not a record of this installer");
-    }
+    if (parsed.refused.isEmpty())
+        ParseDescriptor(fd, st.st_size, {}, parsed);   // no further than its size when it was checked
     ::close(fd);
     return parsed;
 }
@@ -565,7 +563,7 @@ FileResult PassJournalFile::Begin(const fs::path& folder, const std::vector<Root
     const fs::path file = RecordIn(folder);
     if (FileResult made = MakeInstallerFolder(folder); !made)
         return made;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return CannotWriteRecord(file, errno);
     std::unique_ptr<PassJournalFile> started(new PassJournalFile);
@@ -700,16 +698,31 @@ void PassJournalFile::NoteMade(size_t root, const RelativePath& relative)
     Flush(false);
 }
 
-FileResult PassJournalFile::Flush(bool durable)
+FileResult PassJournalFile::Flush(bool durable, bool commit)
 {
     if (m_pending.empty() && !durable)
         return FileResult::success();
+    if (m_writeError) {
+        // The file lacks a line: nothing after it may be read as written.
+        m_unwritten += m_pending;
+        m_pending.clear();
+        return CannotWriteRecord(m_file, m_writeError);
+    }
     int error = 0;
-    if (!WriteAll(m_fd, m_pending))
-        error = errno;
-    else if (durable && ::fdatasync(m_fd) != 0)
-        error = errno;
-    m_all += m_pending;
+    // The tests' fault hook may refuse a write, as a full or failing disk
+    // would: the commit line (Write) or any other (Append).
+    const FileOp op = commit ? FileOp::Write : FileOp::Append;
+    if (const int refused = FileFaultHookInstalled() ? InjectedFileFault(op, m_file) : 0) {
+        error = m_writeError = refused;
+        m_unwritten += m_pending;
+    } else if (!WriteAll(m_fd, m_pending)) {
+        error = m_writeError = errno;
+        m_unwritten += m_pending;
+    } else {
+        m_written += off_t(m_pending.size());
+        if (durable && ::fdatasync(m_fd) != 0)
+            error = errno;
+    }
     m_pending.clear();
     if (error)
         return CannotWriteRecord(m_file, error);
@@ -781,7 +794,7 @@ FileResult PassJournalFile::PlanCopy(const fs::path& source, const fs::path& tar
 
 bool PassJournalFile::NameOnce(char kind, size_t root, const RelativePath& relative)
 {
-    if (!m_planned.emplace(std::to_string(root) + "/" + relative.Text(), kind).second)
+    if (!m_planned.Add(root, relative, kind))
         return false;
     Name(kind, root, relative);
     return true;
@@ -841,11 +854,10 @@ FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
     RelativePath path;
     if (!Locate(target, root, path) || path.IsRoot())
         return Unrecordable(target);
-    const std::string key = std::to_string(root) + "/" + path.Text();
-    const auto planned = m_planned.find(key);
+    const char planned = m_planned.Find(root, path);
     if (!existed) {
-        if (planned == m_planned.end()) {
-            m_planned.emplace(key, kNewFile);
+        if (!planned) {
+            m_planned.Add(root, path, kNewFile);
             Name(kNewFile, root, path);
             return Flush(false);
         }
@@ -853,10 +865,11 @@ FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
     }
     // A file this pass made, or whose previous version is already kept, is
     // simply written again.
-    if ((planned != m_planned.end() && planned->second == kNewFile) || m_setAside.count(key))
+    const std::string key = std::to_string(root) + "/" + path.Text();
+    if (planned == kNewFile || m_setAside.count(key))
         return FileResult::success();
-    if (planned == m_planned.end()) {
-        m_planned.emplace(key, kReplaced);
+    if (!planned) {
+        m_planned.Add(root, path, kReplaced);
         Name(kReplaced, root, path);
         if (FileResult flushed = Flush(false); !flushed)
             return flushed;
@@ -877,8 +890,43 @@ FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
     return FileResult::success();
 }
 
+std::string PassJournalFile::Named::FolderKey(size_t root, const RelativePath& path)
+{
+    return std::to_string(root) + "/" + path.Parent().Text();
+}
+
+char PassJournalFile::Named::Find(size_t root, const RelativePath& path) const
+{
+    const auto folder = m_folders.find(FolderKey(root, path));
+    if (folder == m_folders.end())
+        return 0;
+    const Names& names = folder->second;
+    const auto at = std::lower_bound(names.begin(), names.end(), path.Name(),
+                                     [](const auto& entry, const std::string& name) { return entry.first < name; });
+    return at != names.end() && at->first == path.Name() ? at->second : 0;
+}
+
+bool PassJournalFile::Named::Add(size_t root, const RelativePath& path, char kind)
+{
+    Names& names = m_folders[FolderKey(root, path)];
+    const std::string& name = path.Name();
+    // A plan names a folder's items in the order of their names: at the end.
+    auto at = names.end();
+    if (!names.empty() && !(names.back().first < name))
+        at = std::lower_bound(names.begin(), names.end(), name,
+                              [](const auto& entry, const std::string& n) { return entry.first < n; });
+    if (at != names.end() && at->first == name)
+        return false;
+    names.emplace(at, name, kind);
+    return true;
+}
+
 FileResult PassJournalFile::SyncData()
 {
+    // A record that lacks a line can undo the pass only from this process:
+    // the pass must not go on to its commit.
+    if (m_writeError)
+        return CannotWriteRecord(m_file, m_writeError);
     std::vector<fs::path> places = m_copied;
     places.push_back(m_file.parent_path());
     fs::path place;
@@ -895,13 +943,9 @@ FileResult PassJournalFile::Commit()
     fs::path place;
     if (const int error = SystemCalls::SyncWritten(m_lastFiles, place))
         return FileResult::failure(FileError{FileAction::Sync, error, place, {}});
-    // The tests' fault hook may refuse the commit line, as a full or
-    // failing disk would.
-    if (const int refused = FileFaultHookInstalled() ? InjectedFileFault(FileOp::Write, m_file) : 0)
-        return CannotWriteRecord(m_file, refused);
     m_pending += kCommitted;
     m_pending += '\n';
-    if (FileResult committed = Flush(true); !committed)
+    if (FileResult committed = Flush(true, true); !committed)
         return committed;
     for (const auto& [root, path] : m_setAsideOrder) {
         const OpenFolder& parent = ParentOf(root, path);
@@ -916,7 +960,8 @@ QStringList PassJournalFile::Rollback(int* removed, int* putBack)
 {
     Flush(false);
     QStringList problems;
-    const Parsed parsed = ParseText(m_all);
+    Parsed parsed;
+    ParseDescriptor(m_fd, m_written, m_unwritten, parsed);
     if (!parsed.refused.isEmpty()) {
         problems << QStringLiteral("The record of the installation %1 cannot be read back: %2").arg(Quoted(m_file), parsed.refused);
     } else {
@@ -938,7 +983,8 @@ void PassJournalFile::Drop()
     m_fd = -1;
     ::unlink(m_file.c_str());
     ::rmdir(m_file.parent_path().c_str());   // when nothing else (the lock) is in it
-    m_planned.clear();
+    m_unwritten.clear();
+    m_planned.Clear();
     m_setAside.clear();
     m_setAsideOrder.clear();
     m_parent = OpenFolder();

@@ -133,7 +133,7 @@ public:
 
 private:
     PassJournalFile();
-    FileResult Flush(bool durable);
+    FileResult Flush(bool durable, bool commit = false);   // commit: the pending line is the commit line
     void Drop();
     // The root index and path below it of an absolute path; a root of kind
     // "other" is added for a path below none (its folder).
@@ -156,8 +156,26 @@ private:
     std::string m_token;
     int m_fd = -1;
     std::string m_pending;                     // lines not yet written
-    std::string m_all;                         // every line, for an in-process rollback
-    std::unordered_map<std::string, char> m_planned;   // "root/relative" -> kind the record names it with
+    // An in-process rollback reads the record back from its file, so memory
+    // does not grow with the pass: the bytes written in whole lines, then,
+    // once a write has failed, every later line, kept here in order.
+    off_t m_written = 0;
+    int m_writeError = 0;
+    std::string m_unwritten;
+    // The kind the record names each item with, by folder: a name of a
+    // hundred thousand is held once, beside its folder's few, not as a
+    // whole path of its own.
+    class Named {
+    public:
+        char Find(size_t root, const RelativePath& path) const;   // 0: not named
+        bool Add(size_t root, const RelativePath& path, char kind);   // false: named already
+        void Clear() { m_folders.clear(); }
+    private:
+        using Names = std::vector<std::pair<std::string, char>>;   // sorted by name
+        static std::string FolderKey(size_t root, const RelativePath& path);
+        std::unordered_map<std::string, Names> m_folders;   // "root/folder"
+    };
+    Named m_planned;
     std::unordered_set<std::string> m_setAside;
     std::vector<std::pair<size_t, RelativePath>> m_setAsideOrder;
     std::filesystem::path m_named;                      // the last target told by Naming

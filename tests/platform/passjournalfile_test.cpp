@@ -84,6 +84,19 @@ public:
     PassJournalFile::Recovery Recover() const { return PassJournalFile::Recover(folder, Roots()); }
 };
 
+// The record's disk refuses its writes after the first file: the folder
+// and the file made after that, whose lines are kept in memory only, are
+// still undone in the process, and the pass cannot go to disk.
+void RecordRefusedMidPass(PassJournalFileTest& t)
+{
+    t.Write("a.txt");
+    const fs::path file = PassJournalFile::RecordIn(t.folder);
+    ScopedFileFault full([&](FileOp op, const fs::path& target) { return op == FileOp::Append && target == file ? ENOSPC : 0; });
+    t.Write("sub/c.txt");
+    EXPECT_TRUE(IsFailure(t.record->SyncData().error, {FileAction::Write, ENOSPC, file}));
+    EXPECT_TRUE(fs::exists(t.dest / "sub" / "c.txt")) << "made after the record's first refused write";
+}
+
 struct UndoCase {
     const char* name;
     std::function<void(PassJournalFileTest&)> pass;   // how far it got
@@ -133,6 +146,7 @@ TEST_F(PassJournalFileTest, APassUndoneLeavesItsDestinationAndItsLastFilesAsThey
          false},
         {"the commit line refused, rolled back", CommitLineRefused, false},
         {"the commit line refused, killed", CommitLineRefused, true},
+        {"the record refused mid-pass, rolled back", RecordRefusedMidPass, false},
     };
     for (const UndoCase& c : cases) {
         SCOPED_TRACE(c.name);
