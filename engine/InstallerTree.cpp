@@ -62,6 +62,8 @@ struct CopyJob {
     bool existing = false;        // an item of that name stands in to
     bool link = false;            // a link, copied when named
     bool file = false;            // a file, as the source listed it
+    std::uint64_t size = 0;       // a file's, as the manifest read it
+    std::int64_t modified = 0;
     bool unchanged = false;       // Run: it matches the source, left as it is
     FileCopy::PreparedFile data;  // Run's copy, named once done
     bool done = false;            // guarded by the pool
@@ -70,7 +72,7 @@ struct CopyJob {
     {
         if (link)
             return;
-        unchanged = existing && file && FileCopy::Compare(*from, name, *to) == FileCopy::Match::Same;
+        unchanged = existing && file && FileCopy::Compare(size, modified, name, *to) == FileCopy::Match::Same;
         if (!unchanged)
             data = FileCopy::PreparedFile::Write(*from, name, *to, existing);
     }
@@ -156,6 +158,8 @@ bool TreeCopy::Copy(const OpenFolder& source, const ManifestItem& content, const
         job.existing = holds(item.name);
         job.link = kind == Kind::Link;
         job.file = kind == Kind::File;
+        job.size = item.size;
+        job.modified = item.modified;
     }
     return copyFiles(jobs);
 }

@@ -1,4 +1,5 @@
 #include "ContentManifest.h"
+#include "FileSupport.h"
 #include "OpenFolder.h"
 
 #include <cerrno>
@@ -53,16 +54,18 @@ public:
     }
 
 private:
-    // Only a file needs a look of its own (its size); a folder's or a
-    // link's kind is what the listing said, unless it did not say.
+    // Only a file needs a look of its own (its size and time); a folder's
+    // or a link's kind is what the listing said, unless it did not say.
     void Look(const OpenFolder& open, ManifestItem& item)
     {
         if (item.kind == Kind::File || item.kind == Kind::Unknown) {
             struct stat st;
             const int error = open.StatOf(item.name, st);
             item.kind = error ? Kind::Other : kindOfMode(st.st_mode);
-            if (item.kind == Kind::File)
+            if (item.kind == Kind::File) {
                 item.size = std::uint64_t(st.st_size);
+                item.modified = FileSupport::Nanoseconds(FileSupport::ModificationTime(st));
+            }
         }
         switch (item.kind) {
         case Kind::Folder:

@@ -272,16 +272,13 @@ bool stillTheSame(const OpenFolder& from, const std::string& name, int in, const
 
 } // namespace
 
-Match Compare(const OpenFolder& from, const std::string& name, const OpenFolder& to)
+Match Compare(std::uint64_t size, std::int64_t modified, const std::string& name, const OpenFolder& to)
 {
     struct stat there;
     if (to.StatOf(name, there) != 0)
         return errno == ENOENT ? Match::Missing : Match::Differs;
-    struct stat source;
-    if (!S_ISREG(there.st_mode) || from.StatOf(name, source) != 0 || !S_ISREG(source.st_mode))
-        return Match::Differs;
-    const bool same = there.st_size == source.st_size
-        && Nanoseconds(ModificationTime(there)) == Nanoseconds(ModificationTime(source));
+    const bool same = S_ISREG(there.st_mode) && std::uint64_t(there.st_size) == size
+        && Nanoseconds(ModificationTime(there)) == modified;
     return same ? Match::Same : Match::Differs;
 }
 

@@ -23,6 +23,7 @@
 #include "OpenFolder.h"
 #include "OwnedDescriptor.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,10 +40,11 @@ FileResult CopyInto(const std::filesystem::path& source, const std::filesystem::
 
 // ---- Item by item, for a walk holding both folders open --------------------
 
-// Whether the file name of from stands in to as the same file: a file there
+// Whether a file of the given size and modification time (in nanoseconds,
+// as the source's manifest read them) stands in to under name: a file there
 // of the same size and modification time (Differs for anything else there).
 enum class Match { Missing, Same, Differs };
-Match Compare(const OpenFolder& from, const std::string& name, const OpenFolder& to);
+Match Compare(std::uint64_t size, std::int64_t modified, const std::string& name, const OpenFolder& to);
 
 // Copies the file name of from into to under that name. existing: an item
 // of that name stands in to and is to be replaced; else the name is taken to
