@@ -201,6 +201,7 @@ bool TreeCopy::name(CopyJob& job)
 {
     const fs::path target = job.to->PathOf(job.name);
     if (job.unchanged) {
+        m_bar.AddBytes(job.size);
         CopyEvents::FileUnchanged(target);
         return true;
     }
@@ -213,6 +214,7 @@ bool TreeCopy::name(CopyJob& job)
         copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.data.Publish();
     if (!copied)
         return fail(target, copied.error);
+    m_bar.AddBytes(job.size);
     CopyEvents::FileWritten(target);
     return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // How far the running step of a pass is, in the terms of its progress bar: a
 // Maximum (the files the step will go through) and a Value that moves one
-// file at a time. The engine writes it on the thread that runs the pass; the
+// file at a time; and the bytes of the files gone through (copied, or found
+// already in place), as the source's manifest read them, counted up for as
+// long as the object lives (a reader takes differences). The engine writes it on the thread that runs the pass; the
 // page copies it to its bar on a timer, and so never waits on the engine nor
 // the engine on the window. Each figure is atomic by itself: a reader may
 // see the next file's Value with the Maximum of before, which a bar clamps.
 #include <atomic>
+#include <cstdint>
 
 class PassProgress {
 public:
@@ -13,8 +16,11 @@ public:
     void SetValue(int value) { m_value.store(value, std::memory_order_relaxed); }
     int Maximum() const { return m_maximum.load(std::memory_order_relaxed); }
     void SetMaximum(int maximum) { m_maximum.store(maximum, std::memory_order_relaxed); }
+    std::uint64_t Bytes() const { return m_bytes.load(std::memory_order_relaxed); }
+    void AddBytes(std::uint64_t bytes) { m_bytes.fetch_add(bytes, std::memory_order_relaxed); }
 
 private:
     std::atomic<int> m_value{0};
     std::atomic<int> m_maximum{100};
+    std::atomic<std::uint64_t> m_bytes{0};
 };

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QWidget>
 #include <cmath>
-#include <system_error>
 
 namespace {
 
@@ -41,8 +40,8 @@ QString TimeLeft(double seconds)
 
 } // namespace
 
-ProgressLine::ProgressLine(StaticText& label, const PassPlan& plan)
-    : m_label(label), m_steps(plan.ShownSteps()), m_start(m_now())
+ProgressLine::ProgressLine(StaticText& label, const PassPlan& plan, const PassProgress& progress)
+    : m_label(label), m_progress(progress), m_steps(plan.ShownSteps()), m_start(m_now())
 {
     for (const PlannedStep& step : m_steps)
         m_passBytes += step.size.bytes;
@@ -102,6 +101,7 @@ void ProgressLine::BeginStep(int step)
         std::lock_guard lock(m_lock);
         m_inStep = true;
         m_counts = {};
+        m_bytesAtStep = m_progress.Bytes();
     }
     Show(true);
 }
@@ -111,6 +111,7 @@ void ProgressLine::EndStep()
     {
         std::lock_guard lock(m_lock);
         m_inStep = false;
+        m_counts.bytes = m_progress.Bytes() - m_bytesAtStep;
         m_bytesBefore += m_counts.bytes;
         m_counts.file.clear();
     }
@@ -122,7 +123,10 @@ void ProgressLine::EndStep()
 ProgressLine::Counts ProgressLine::Now() const
 {
     std::lock_guard lock(m_lock);
-    return m_counts;
+    Counts counts = m_counts;
+    if (m_inStep)
+        counts.bytes = m_progress.Bytes() - m_bytesAtStep;
+    return counts;
 }
 
 QString ProgressLine::Text() const
@@ -191,18 +195,14 @@ FileResult ProgressLine::BeforeWrite(const std::filesystem::path& target, bool e
     return FileResult::success();
 }
 
-void ProgressLine::FileWritten(const std::filesystem::path& target) { Counted(target); }
-void ProgressLine::FileUnchanged(const std::filesystem::path& target) { Counted(target); }
+void ProgressLine::FileWritten(const std::filesystem::path&) { Counted(); }
+void ProgressLine::FileUnchanged(const std::filesystem::path&) { Counted(); }
 
-void ProgressLine::Counted(const std::filesystem::path& target)
+void ProgressLine::Counted()
 {
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(target, error);
     std::lock_guard lock(m_lock);
-    if (!m_inStep)
-        return;
-    ++m_counts.files;
-    m_counts.bytes += error ? 0 : bytes;
+    if (m_inStep)
+        ++m_counts.files;
 }
 
 void ProgressLine::Show(bool now)

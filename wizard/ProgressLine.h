@@ -5,8 +5,9 @@
 //
 // The file count comes first because the bar counts files: the bar and the
 // line's first figure read the same. The line counts what the copy reports
-// (files written, and files left as they were because they already matched)
-// against the sizes measured on the CD before the pass.
+// (files written, and files left as they were because they already matched;
+// their bytes as the pass's progress adds them up) against the sizes
+// measured on the CD before the pass.
 //
 // The time left follows once a second of copying has given a rate: the
 // bytes still to copy in the whole pass at the pass's average rate, where
@@ -23,6 +24,7 @@
 // and ends.
 #include "CopyObserver.h"
 #include "PassPlan.h"
+#include "PassProgress.h"
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -35,8 +37,9 @@ class ProgressLine : public CopyObserver {
 public:
     static constexpr std::chrono::milliseconds kInterval{50};
 
-    // Listens to the copies of the pass for as long as it lives.
-    ProgressLine(StaticText& label, const PassPlan& plan);
+    // Listens to the copies of the pass for as long as it lives, and reads
+    // their bytes from progress.
+    ProgressLine(StaticText& label, const PassPlan& plan, const PassProgress& progress);
     ~ProgressLine() override;
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -98,12 +101,14 @@ private:
         QString file;              // being copied
     };
     Counts Now() const;
-    void Counted(const std::filesystem::path& target);
+    void Counted();
     void Show(bool now);
     QString TimeLeftText(std::uint64_t done) const;
     QString FileLine(const QString& file) const;
 
     StaticText& m_label;
+    const PassProgress& m_progress;
+    std::uint64_t m_bytesAtStep = 0;  // the progress's bytes as the current step began
     std::vector<PlannedStep> m_steps;
     std::uint64_t m_passBytes = 0;
     int m_step = -1;

@@ -182,7 +182,7 @@ void RunKeynoteInstall(mainWindow& w)
     // Templates and fonts go under Applications on the system volume.
     const bool volume = IsPresent(Global::osVolume);
     // The steps of the plan come in the order and on the choices below.
-    ProgressLine line(*w.lblProgressLine, KeynotePlan(w));
+    ProgressLine line(*w.lblProgressLine, KeynotePlan(w), w.passProgress);
     line.stepEnded = w.progressStepEnded;
 
     if (w.instTheme) {
@@ -375,7 +375,7 @@ bool RunPowerPointSteps(mainWindow& w)
     auto step = [&w](bool succeeded) { return KeepFirstFailure(w, succeeded); };
 
     // Backgrounds, templates and fonts are the plan's first three steps.
-    ProgressLine line(*w.lblLMProgressLine, PowerPointPlan(w));
+    ProgressLine line(*w.lblLMProgressLine, PowerPointPlan(w), w.passProgress);
     line.stepEnded = w.progressStepEnded;
 
     const bool copied = step(line.Step([&] { return w.RunPassWork([&] { return fresh().InstallLMBackground(bar); }); }))

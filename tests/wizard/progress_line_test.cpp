@@ -78,6 +78,14 @@ protected:
     Sandbox sb;
     Window window{300, 100};
     StaticText* label = new StaticText(&window, QStringLiteral("line"), 0, 0, 300, 40);
+    PassProgress progress;
+
+    // As the copy reports a file it wrote: its bytes, then the event.
+    void Copied(ProgressLine& line, const fs::path& file)
+    {
+        progress.AddBytes(fs::file_size(file));
+        line.FileWritten(file);
+    }
 
     PassPlan PlanOf(const std::vector<std::pair<std::string, std::uintmax_t>>& files)
     {
@@ -103,7 +111,7 @@ TEST_F(LineAlone, SizesReadInKilobytesOrMegabytes)
     for (const Row& row : rows) {
         fs::remove_all(sb.media);
         fs::create_directories(sb.media);
-        ProgressLine line(*label, PlanOf({{"content.bin", row.bytes}}));
+        ProgressLine line(*label, PlanOf({{"content.bin", row.bytes}}), progress);
         line.BeginStep(0);
         EXPECT_EQ(label->Text(), QString::fromUtf8(row.text)) << row.bytes;
     }
@@ -112,7 +120,7 @@ TEST_F(LineAlone, SizesReadInKilobytesOrMegabytes)
 TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
 {
     fs::create_directories(sb.media);
-    ProgressLine line(*label, PlanOf({{"a.jpg", 3000}, {"b.jpg", 2000}}));
+    ProgressLine line(*label, PlanOf({{"a.jpg", 3000}, {"b.jpg", 2000}}), progress);
     ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
     line.SetClock([&now] { return now; });
     line.BeginStep(0);
@@ -120,7 +128,7 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
 
     line.BeforeWrite(sb.volume / "a.jpg", false);
     EXPECT_EQ(line.Text(), QStringLiteral("File 0 of 2 · step 1 of 1 · 0 of 5 KB\na.jpg"));
-    line.FileWritten(sb.volume / "a.jpg");
+    Copied(line, sb.volume / "a.jpg");
     line.Refresh();
     EXPECT_EQ(label->Text(), QStringLiteral("File 0 of 2 · step 1 of 1 · 0 of 5 KB"))
         << "shown again only once kInterval has passed";
@@ -145,7 +153,7 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
 TEST_F(LineAlone, TheTimeLeftFollowsTheRateOfTheWholePass)
 {
     fs::create_directories(sb.media);
-    ProgressLine line(*label, PlanOf({{"a.jpg", 1024 * 1024}, {"b.jpg", 3 * 1024 * 1024}}));
+    ProgressLine line(*label, PlanOf({{"a.jpg", 1024 * 1024}, {"b.jpg", 3 * 1024 * 1024}}), progress);
     ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
     line.SetClock([&now] { return now; });
     line.BeginStep(0);
@@ -163,7 +171,7 @@ TEST_F(LineAlone, TheTimeLeftFollowsTheRateOfTheWholePass)
     for (const Row& row : rows) {
         now = start + row.after;
         if (row.file)
-            line.FileWritten(sb.volume / row.file);
+            Copied(line, sb.volume / row.file);
         EXPECT_EQ(line.Text(), QString::fromUtf8(row.text)) << row.after.count() << " ms";
     }
 }
@@ -178,7 +186,7 @@ TEST_F(LineAlone, TheTimeLeftStandsStillOverAPauseAndDoesNotFlickerUp)
     std::vector<std::pair<std::string, std::uintmax_t>> files;
     for (char c = 'a'; c <= 'j'; ++c)
         files.push_back({std::string(1, c) + ".bin", 1024 * 1024});
-    ProgressLine line(*label, PlanOf(files));
+    ProgressLine line(*label, PlanOf(files), progress);
     ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
     line.SetClock([&now] { return now; });
     const ProgressLine::Clock::time_point start = now;
@@ -187,7 +195,7 @@ TEST_F(LineAlone, TheTimeLeftStandsStillOverAPauseAndDoesNotFlickerUp)
         Sandbox::WriteFile(sb.volume / name, std::string(bytes, 'x'));
     auto copied = [&](const char* name, std::chrono::milliseconds at) {
         now = start + at;
-        line.FileWritten(sb.volume / name);
+        Copied(line, sb.volume / name);
         return line.Text().section(QStringLiteral(" · "), 3);
     };
     using std::chrono::milliseconds;
@@ -215,7 +223,7 @@ TEST_F(LineAlone, ALongFileNameIsElidedInTheMiddleToTheLabelsWidth)
 {
     fs::create_directories(sb.media);
     const std::string name = "Lumora Background " + std::string(200, 'W') + " final.jpg";
-    ProgressLine line(*label, PlanOf({{name, 10}}));
+    ProgressLine line(*label, PlanOf({{name, 10}}), progress);
     line.BeginStep(0);
     line.BeforeWrite(sb.volume / name, false);
 
