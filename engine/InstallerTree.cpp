@@ -18,6 +18,7 @@
 #include "FileCopy.h"
 #include "FileFaults.h"
 #include "OpenFolder.h"
+#include "ReportedCopy.h"
 #include "WorkerPool.h"
 
 #include <QtGlobal>
@@ -89,6 +90,8 @@ struct CopyJob {
 class TreeCopy {
 public:
     explicit TreeCopy(PassProgress& bar) : m_bar(bar) {}
+    // What ended the copy; not Failed() while nothing has.
+    const FileError& Failure() const { return m_failure; }
     // Copies the items of the source's manifest, source being that folder
     // held open.
     bool Copy(const OpenFolder& source, const ManifestItem& content, const OpenFolder& destination,
@@ -105,6 +108,7 @@ private:
     bool fail(const fs::path& item, const FileError& error);
 
     PassProgress& m_bar;
+    FileError m_failure;
     // One worker: this thread copies too while it waits (a second worker on
     // two cores made the copy slower).
     WorkerPool<CopyJob> m_pool{1};
@@ -112,6 +116,7 @@ private:
 
 bool TreeCopy::fail(const fs::path& item, const FileError& error)
 {
+    m_failure = error;
     CopyEvents::Failed(item, error);   // the installer's FailureWatch keeps it for the person
     return false;
 }
@@ -168,6 +173,9 @@ bool TreeCopy::copyFolder(const OpenFolder& source, const ManifestItem& folder, 
 {
     const std::string& name = folder.name;
     bool created = false;
+    // Named in the record before it is made: a copy no plan went before
+    // (the add-in's) leaves no folder a kill could hide from the recovery.
+    CopyEvents::FolderMaking(destination.PathOf(name));
     const FileResult made = FileCopy::MakeFolder(destination, name, 0777, created);
     if (!made)
         return fail(destination.PathOf(name), made.error);
@@ -375,4 +383,26 @@ bool Installer::CopyContent(const FolderItem& source, const FolderItem& destinat
     if (EngineFolders::IsPresent(source) && EngineFolders::IsFolder(destination) && !AnnounceCopy(source, destination))
         return false;
     return CopyFiles(source, destination, bar, 1);
+}
+
+// One item into a folder, by the walk that copies the content steps: the
+// item stands as the one entry of its folder's content.
+FileResult ReportedCopy::Into(const FolderItem& item, const FolderItem& folder)
+{
+    ManifestItem parent;
+    parent.kind = Kind::Folder;
+    if (item.IsAlias()) {
+        parent.items.push_back(ManifestItem{item.NativePath().filename().string(), Kind::Link, 0, 0, 0, {}});
+    } else {
+        parent.items.push_back(ContentManifest::Of(item)->Top());
+        if (parent.items.back().error)
+            return FileResult::failure(unreadable(item.NativePath(), parent.items.back().error));
+    }
+    PassProgress unseen;   // these copies move no bar
+    TreeCopy copy(unseen);
+    const OpenFolder from = OpenFolder::Open(item.NativePath().parent_path());
+    const OpenFolder to = EngineFolders::OpenDestination(folder);
+    if (copy.Copy(from, parent, to, false))
+        return FileResult::success();
+    return FileResult::failure(copy.Failure());
 }

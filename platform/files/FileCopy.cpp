@@ -467,7 +467,7 @@ FileResult MakeFolder(const OpenFolder& to, const std::string& name, mode_t mode
     const int error = makeFolder(to, name, mode, created);
     if (!error)
         return FileResult::success();
-    return FileResult::failure(FileError(FileAction::CreateFolder, error, to.PathOf(name)));
+    return FileResult::failure(FileError::FolderNotMade(to.PathOf(name), error));
 }
 
 // ---- a whole item, for FolderItem::CopyFileTo ---------------------------------

@@ -93,6 +93,15 @@ FileError FileError::Own(FileAction action, FileProblem problem, std::filesystem
     return error;
 }
 
+FileError FileError::FolderNotMade(const std::filesystem::path& folder, int code)
+{
+    if (code == EEXIST)
+        return Own(FileAction::CreateFolder, FileProblem::FileInPlace, folder, PathForm::Colon);
+    FileError failed(FileAction::CreateFolder, code, folder);
+    failed.form = PathForm::Colon;
+    return failed;
+}
+
 int FileError::CodeOf(FileProblem problem)
 {
     switch (problem) {

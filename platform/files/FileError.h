@@ -93,6 +93,10 @@ struct FileError {
     static FileError Own(FileAction action, FileProblem problem, std::filesystem::path path = {},
                          PathForm form = PathForm::Native, std::filesystem::path other = {});
     static int CodeOf(FileProblem problem);
+    // A folder the installer could not make, named in the colon form as the
+    // wizard names the folders it installs to; EEXIST is something not a
+    // folder (a file, a link) standing in its place.
+    static FileError FolderNotMade(const std::filesystem::path& folder, int code);
 
     bool Failed() const { return code != 0; }
     // "Cannot delete “/v/Applications/Lumora/a.jpg”: Permission denied".

@@ -106,12 +106,7 @@ FileResult FolderItem::MakeFolder() const
         if (error == EEXIST && Directory())
             return FileResult::success();   // made meanwhile by someone else
     }
-    // Named in the colon form, as the wizard names the folders it installs to.
-    if (error == EEXIST)
-        return FileResult::failure(FileError::Own(FileAction::CreateFolder, FileProblem::FileInPlace, *m_path, PathForm::Colon));
-    FileError failed(FileAction::CreateFolder, error, *m_path);
-    failed.form = PathForm::Colon;
-    return FileResult::failure(failed);
+    return FileResult::failure(FileError::FolderNotMade(*m_path, error));
 }
 
 int FolderItem::Count() const

@@ -103,7 +103,8 @@ TEST_F(CopyObserverTest, NobodyListensOnceTheListenerIsGone)
 }
 
 // The copies that move no bar (the add-in, the web updater) tell the same
-// events item by item, a folder merged into one of its name.
+// events item by item, a folder merged into one of its name, a file that
+// changed on the CD replaced and one that did not left as it is.
 TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
 {
     struct Case {
@@ -115,8 +116,7 @@ TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
     const Case cases[] = {
         {"all copied", 0,
          {"folder dest/src", "write dest/src/a.txt", "written dest/src/a.txt", "folder dest/src/sub",
-          "write dest/src/sub/b.txt", "written dest/src/sub/b.txt", "replace dest/src/a.txt", "written dest/src/a.txt",
-          "replace dest/src/sub/b.txt", "written dest/src/sub/b.txt"},
+          "write dest/src/sub/b.txt", "written dest/src/sub/b.txt", "replace dest/src/a.txt", "written dest/src/a.txt"},
          true},
         {"refused before the second write", 2,
          {"folder dest/src", "write dest/src/a.txt", "written dest/src/a.txt", "folder dest/src/sub",
@@ -129,10 +129,14 @@ TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
         Transcript heard(box.root);
         heard.refuseWriteOf = c.refuseWriteOf;
         CopyEvents::Listening listening(heard);
-        // Twice: the second time into the folder the first made.
+        // Twice: the second time into the folder the first made, a.txt
+        // changed on the CD meanwhile.
+        Sandbox::WriteFile(box.root / "src" / "a.txt", "A");
         const FileResult first = ReportedCopy::Into(At(box.root / "src"), At(box.root / "dest"));
         if (first) {
+            Sandbox::WriteFile(box.root / "src" / "a.txt", "A, changed");
             EXPECT_TRUE(ReportedCopy::Into(At(box.root / "src"), At(box.root / "dest")));
+            EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "src" / "a.txt"), "A, changed");
         }
         EXPECT_EQ(bool(first), c.copied) << first.error.Text().toStdString();
         EXPECT_EQ(heard.lines, c.lines);

@@ -73,7 +73,7 @@ TEST_P(PowerPointStepFailure, EndsWithTheErrorAndClose)
     if (*c.removedFromCD)
         EXPECT_TRUE(IsFailure(w.passFailure, {FileAction::Copy, ENOENT, {}, FileProblem::NotOnCD}));
     else
-        EXPECT_TRUE(IsFailure(w.passFailure, {FileAction::Copy, EEXIST, sb.cd() / "LumoraWebUpdater", FileProblem::FileInPlace}));
+        EXPECT_TRUE(IsFailure(w.passFailure, {FileAction::CreateFolder, EEXIST, LumoraApp() / "LumoraWebUpdater", FileProblem::FileInPlace}));
     EXPECT_TRUE(w.lblFinishstmt->Text().contains(QStringLiteral("Nothing was changed"))) << w.lblFinishstmt->Text();
     EXPECT_EQ(w.continueButton->Caption(), QStringLiteral("Close"));
     EXPECT_FALSE(w.backButton->Enabled());
