@@ -229,10 +229,11 @@ public:
     bool OpenJournal(const FolderItem& commitFile, FileError& failure);
     // The stop question during a pass; a yes asks the pass to stop.
     void AskToStop(bool thenQuit);
-    // Ends the pass: commits when ok and writeCommit (the log or pref.txt)
-    // succeeds after the data is on disk, otherwise rolls back. Returns
-    // whether it committed; otherwise passFailure holds the reason, and
-    // passLeft what the rollback left, for the error ending.
+    // Ends the pass: commits when ok and writeCommit (the log or pref.txt,
+    // written through RunPassWork) succeeds after the data is on disk,
+    // otherwise rolls back. Returns whether it committed; otherwise
+    // passFailure holds the reason, and passLeft what the rollback left,
+    // for the error ending.
     bool EndPass(bool ok, const std::function<bool()>& writeCommit);
     // Runs a pass's file work (a step, the sync, the commit, the undoing)
     // on a thread of its own and returns what it returned; meanwhile the

@@ -246,7 +246,10 @@ void EndKeynotePass(mainWindow& w)
     const bool failed = SameText(w.instStatus, QStringLiteral("Error"));
     // Undone, passFailure is the pass's own account: its first failure (or
     // the stop), with what the rollback did.
-    if (!w.EndPass(!failed, [&w] { return w.oInstaller->CreateLog(w.instTheme, w.instBg); })) {
+    const auto writeLog = [&w] {
+        return w.RunPassWork([&w] { return w.oInstaller->CreateLog(w.instTheme, w.instBg); });
+    };
+    if (!w.EndPass(!failed, writeLog)) {
         w.instStatus = QStringLiteral("Error");
         w.ShowMessage(kCloseToExit);
     }
@@ -378,13 +381,21 @@ bool RunPowerPointSteps(mainWindow& w)
     ProgressLine line(*w.lblLMProgressLine, PowerPointPlan(w), w.passProgress);
     line.stepEnded = w.progressStepEnded;
 
-    const bool copied = step(line.Step([&] { return w.RunPassWork([&] { return fresh().InstallLMBackground(bar); }); }))
-        && step(line.Step([&] { return w.RunPassWork([&] { return fresh().InstallLMTemplates(bar); }); }))
-        && step(line.Step([&] { return volume && w.RunPassWork([&] { return fresh().InstallLMFonts(bar); }); }))
-        && (!volume || step(w.RunPassWork([&] { return fresh().InstallLMWebUpdater(); })));
+    // Each step on an Installer of its own, made here on the window's
+    // thread (the window reads it), its file work apart.
+    auto run = [&](const std::function<bool(Installer&)>& work) {
+        Installer& installer = fresh();
+        return w.RunPassWork([&] { return work(installer); });
+    };
+
+    const bool copied = step(line.Step([&] { return run([&](Installer& i) { return i.InstallLMBackground(bar); }); }))
+        && step(line.Step([&] { return run([&](Installer& i) { return i.InstallLMTemplates(bar); }); }))
+        && step(line.Step([&] { return volume && run([&](Installer& i) { return i.InstallLMFonts(bar); }); }))
+        && (!volume || step(run([](Installer& i) { return i.InstallLMWebUpdater(); })));
     const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();
     // The bar stays in sight while the data goes to disk (or is undone).
-    const bool committed = w.EndPass(copied && destinations, [&] { return step(fresh().InstallPreftxt()); });
+    const bool committed =
+        w.EndPass(copied && destinations, [&] { return step(run([](Installer& i) { return i.InstallPreftxt(); })); });
     w.installLMProgress->SetVisible(false);
     return committed;
 }

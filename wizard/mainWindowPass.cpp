@@ -124,7 +124,7 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
         }
         if (synced && Interruption::Requested())
             synced = FileResult::failure(Interruption::Stop());
-        ok = synced.ok && RunPassWork(writeCommit);
+        ok = synced.ok && writeCommit();
         if (!synced)
             journal->Fail(synced.error);
         else if (!ok && oInstaller && oInstaller->LastFailure().Failed())
