@@ -87,7 +87,9 @@ void GrabAtPhase(mainWindow& w, const QString& phase, const QString& file, bool&
 }
 
 // Slows each file down and, once the given file is written, grabs the
-// window, or stops the pass as the stop question's yes does.
+// window, or stops the pass as the stop question's yes does. The copy tells
+// it on the pass's own thread: the grab is done on the window's, while the
+// copy waits for it.
 class MidPassGrab : public CopyObserver {
 public:
     MidPassGrab(mainWindow& w, QString file, int atFile) : m_w(w), m_file(std::move(file)), m_at(atFile) {}
@@ -103,10 +105,15 @@ public:
     {
         if (++m_files != m_at)
             return;
-        if (stop)
+        if (stop) {
             Interruption::Request();
+            return;
+        }
+        const auto grab = [this] { saved = m_w.ContainerWidget()->grab().save(m_file, "PNG"); };
+        if (QThread::currentThread() == qApp->thread())
+            grab();
         else
-            saved = m_w.ContainerWidget()->grab().save(m_file, "PNG");
+            QMetaObject::invokeMethod(qApp, grab, Qt::BlockingQueuedConnection);
     }
 
 private:
