@@ -44,6 +44,9 @@ void mainWindow::AskToStop(bool thenQuit)
 {
     if (Interruption::Requested())
         return;   // already stopping
+    // The pass, on its own thread, waits at its next check point until the
+    // answer: what was copied when the question came is what a stop removes.
+    Interruption::Hold held;
     if (!Ask(kStopQuestion, QStringLiteral("Stop"), QStringLiteral("Go On")))
         return;
     quitAfterStop = quitAfterStop || thenQuit;

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +33,18 @@ void Handle(int signal)
 
 std::atomic<CheckPointHook> s_hook{nullptr};
 
+// The holds: a count, and the check points waiting on them.
+std::mutex s_holdLock;
+std::condition_variable s_released;
+std::atomic<int> s_holds{0};
+int s_waiting = 0;
+
+void Release()
+{
+    std::lock_guard lock(s_holdLock);
+    s_released.notify_all();
+}
+
 } // namespace
 
 void CatchSignals(std::function<void(int)> onSignal)
@@ -44,6 +58,7 @@ void CatchSignals(std::function<void(int)> onSignal)
             char bytes[16];
             while (::read(s_wakeUp[0], bytes, sizeof bytes) > 0) {
             }
+            Release();   // a held pass sees the signal's stop
             if (s_onSignal && s_signal)
                 s_onSignal(s_signal);
         });
@@ -59,6 +74,7 @@ void CatchSignals(std::function<void(int)> onSignal)
 void Request()
 {
     s_requested = true;
+    Release();
 }
 
 bool Requested()
@@ -93,7 +109,30 @@ bool CheckPoint()
 {
     if (const CheckPointHook hook = s_hook.load(std::memory_order_relaxed))
         hook();
+    if (s_holds.load() > 0) {
+        std::unique_lock lock(s_holdLock);
+        ++s_waiting;
+        s_released.wait(lock, [] { return s_holds.load() == 0 || Requested(); });
+        --s_waiting;
+    }
     return Requested();
+}
+
+Hold::Hold()
+{
+    ++s_holds;
+}
+
+Hold::~Hold()
+{
+    --s_holds;
+    Release();
+}
+
+int Waiting()
+{
+    std::lock_guard lock(s_holdLock);
+    return s_waiting;
 }
 
 void SetCheckPointHook(CheckPointHook hook)

@@ -27,7 +27,22 @@ QString Reason();                      // why the pass was stopped: Stop()'s tex
 void Clear();
 
 // A point where a long operation may stop: true when a stop was asked.
+// While a Hold lives it waits there first, until the hold ends or a stop
+// is asked.
 bool CheckPoint();
+
+// Holds the running pass at its next check point: the stop question is
+// open, and nothing more is copied until the person answers. A stop asked
+// meanwhile (the answer, or a signal) lets the pass go at once.
+class Hold {
+public:
+    Hold();
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+};
+// How many check points wait on a hold now (for tests).
+int Waiting();
 
 // Called at every check point before it looks for a stop, on the thread
 // that reached it; nullptr for none (the program's own state). Only test
