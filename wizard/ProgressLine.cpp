@@ -141,8 +141,8 @@ QString ProgressLine::Text() const
     const QString left = TimeLeftText(m_bytesBefore + counts.bytes);
     if (!left.isEmpty())
         line += kDot + left;
-    if (!counts.file.isEmpty())
-        line += QChar(10) + FileLine(counts.file);
+    if (!counts.file.empty())
+        line += QChar(10) + FileLine(QString::fromStdString(counts.file));
     return line;
 }
 
@@ -191,7 +191,7 @@ FileResult ProgressLine::BeforeWrite(const std::filesystem::path& target, bool e
     (void)existed;
     std::lock_guard lock(m_lock);
     if (m_inStep)
-        m_counts.file = QString::fromStdString(target.filename().string());
+        m_counts.file = target.filename().string();
     return FileResult::success();
 }
 

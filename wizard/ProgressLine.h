@@ -29,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class StaticText;
@@ -98,7 +99,9 @@ private:
     struct Counts {
         std::uint64_t files = 0;   // of the current step
         std::uint64_t bytes = 0;   // of the current step
-        QString file;              // being copied
+        // Being copied, as the copy named it: a plain string, copied
+        // whole under the lock, so the threads share no text.
+        std::string file;
     };
     Counts Now() const;
     void Counted();
