@@ -33,11 +33,14 @@
 #include "Global.h"
 #include "OpenFolder.h"
 #include "ContentReceipts.h"
+#include "FileFaults.h"
 #include "Warnings.h"
+#include "WorkerPool.h"
 
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 
 namespace fs = std::filesystem;
 
@@ -129,6 +132,36 @@ struct Removal {
     QStringList notes;
 };
 
+// One file of a receipt, as the removal hands it to the workers: Run looks
+// whether the file there is still the one the installer wrote and deletes
+// it if so; the removal reports what it found, in the receipt's order.
+struct RemoveJob {
+    enum class Found { Missing, NotOurs, Deleted, NotDeleted };
+
+    const OpenFolder* folder = nullptr;
+    const ContentReceipt::Entry* entry = nullptr;
+    Found found = Found::Missing;
+    FileResult deleted;
+    bool done = false;   // guarded by the pool
+
+    void Run()
+    {
+        const std::string& name = entry->path.Name();
+        const FileStamp now = FileStamp::At(*folder, name);
+        if (now.kind == FileStamp::Kind::Missing)
+            return;
+        const bool same = entry->source.IsNil() || now.kind != FileStamp::Kind::File
+            ? now.Matches(entry->stamp)
+            : FileStamp::SameBytes(*folder, name, entry->source);
+        if (!same) {
+            found = Found::NotOurs;   // not the file the installer wrote: it stays
+            return;
+        }
+        deleted = folder->Remove(name, false);
+        found = deleted ? Found::Deleted : Found::NotDeleted;
+    }
+};
+
 class ContentRemoval {
 public:
     ContentRemoval(Content content, ContentReceipt& receipt, const ContentPlace& place)
@@ -147,7 +180,12 @@ private:
     // The folder an entry is in, opened from the content folder; the last
     // one is kept, since a receipt lists a folder's files together.
     const OpenFolder& ParentOf(const RelativePath& path);
-    void RemoveEntry(const ContentReceipt::Entry& entry);
+    // The files of one folder, in batches, on two workers (a deletion
+    // mostly waits for the disk, which takes two as fast as one); each
+    // reported in order with its step of the bar once its batch is through.
+    // While a fault hook (the tests') is installed they go one by one here.
+    void RemoveFiles(std::deque<RemoveJob>& jobs, PassProgress& bar);
+    void Report(const RemoveJob& job);
     void RemoveFolders(const OpenFolder& base);
 
     Content m_content;
@@ -160,6 +198,7 @@ private:
     std::vector<ContentReceipt::Entry> m_left;   // the installer's, still there
     int m_undeleted = 0;                         // of those, deletions that failed
     FileError m_failure;                         // the last of them
+    WorkerPool<RemoveJob> m_pool{2};
 };
 
 const OpenFolder& ContentRemoval::ParentOf(const RelativePath& path)
@@ -176,32 +215,36 @@ const OpenFolder& ContentRemoval::ParentOf(const RelativePath& path)
     return m_parent;
 }
 
-void ContentRemoval::RemoveEntry(const ContentReceipt::Entry& entry)
+void ContentRemoval::RemoveFiles(std::deque<RemoveJob>& jobs, PassProgress& bar)
 {
-    const OpenFolder& parent = ParentOf(entry.path);
-    if (!parent.IsOpen()) {
-        if (parent.Error() != ENOENT)
-            m_left.push_back(entry);   // beyond a link: it may still stand there
+    if (jobs.empty())
         return;
+    const bool hooked = FileFaultHookInstalled();
+    if (!hooked) {
+        m_pool.Start(jobs);
+        m_pool.WaitForAll();
+        m_pool.End();
     }
-    const std::string& name = entry.path.Name();
-    const FileStamp now = FileStamp::At(parent, name);
-    if (now.kind == FileStamp::Kind::Missing)
-        return;
-    const bool same = entry.source.IsNil() || now.kind != FileStamp::Kind::File
-        ? now.Matches(entry.stamp)
-        : FileStamp::SameBytes(parent, name, entry.source);
-    if (!same)
-        return;   // not the file the installer wrote: it stays
-    const FileResult deleted = parent.Remove(name, false);
-    if (deleted) {
-        CopyEvents::Deleted(parent.PathOf(name));
-        return;
+    for (RemoveJob& job : jobs) {
+        bar.SetValue(bar.Value() - 1);
+        if (hooked)
+            job.Run();
+        Report(job);
     }
-    CopyEvents::DeleteFailed(parent.PathOf(name), deleted.error);
-    m_left.push_back(entry);
-    ++m_undeleted;
-    m_failure = deleted.error;
+    jobs.clear();
+}
+
+void ContentRemoval::Report(const RemoveJob& job)
+{
+    const fs::path item = job.folder->PathOf(job.entry->path.Name());
+    if (job.found == RemoveJob::Found::Deleted) {
+        CopyEvents::Deleted(item);
+    } else if (job.found == RemoveJob::Found::NotDeleted) {
+        CopyEvents::DeleteFailed(item, job.deleted.error);
+        m_left.push_back(*job.entry);
+        ++m_undeleted;
+        m_failure = job.deleted.error;
+    }
 }
 
 // The folders the installation made, innermost first: inside the content
@@ -246,10 +289,25 @@ Removal ContentRemoval::Run(PassProgress& bar, bool countDown, bool fromFile)
     bar.SetMaximum(count);
     if (countDown)
         bar.SetValue(count);
+    constexpr size_t kBatch = 64;
+    std::deque<RemoveJob> jobs;
     for (const ContentReceipt::Entry& entry : m_receipt.entries) {
+        // A batch holds one folder's files: the next folder is opened
+        // only once the last one's are through.
+        if (jobs.size() == kBatch || (!jobs.empty() && m_reached != entry.path.Parent()))
+            RemoveFiles(jobs, bar);
+        const OpenFolder& parent = ParentOf(entry.path);
+        if (parent.IsOpen()) {
+            RemoveJob& job = jobs.emplace_back();
+            job.folder = &parent;
+            job.entry = &entry;
+            continue;
+        }
         bar.SetValue(bar.Value() - 1);
-        RemoveEntry(entry);
+        if (parent.Error() != ENOENT)
+            m_left.push_back(entry);   // beyond a link: it may still stand there
     }
+    RemoveFiles(jobs, bar);
     RemoveFolders(base);
 
     // Whatever is left in the folder but the installer's own undeleted files
