@@ -231,10 +231,10 @@ bool TreeCopy::name(CopyJob& job)
 struct DeleteJob {
     const OpenFolder* folder = nullptr;
     std::string name;
-    int error = 0;        // what the deletion said
+    FileResult deleted;   // what the deletion said
     bool done = false;    // guarded by the pool
 
-    void Run() { error = folder->Unlink(name, false); }
+    void Run() { deleted = folder->Remove(name, false); }
 };
 
 // Deletes a tree, the files of each folder on a WorkerPool's workers, two at
@@ -282,29 +282,17 @@ void TreeDelete::Empty(const OpenFolder& folder)
             report(folder.PathOf(entry.name), folder.Remove(entry.name, true));
             continue;
         }
-        jobs.push_back(DeleteJob{&folder, entry.name});
+        DeleteJob& job = jobs.emplace_back();
+        job.folder = &folder;
+        job.name = entry.name;
     }
     removeFiles(jobs);
 }
 
 void TreeDelete::removeFiles(std::deque<DeleteJob>& jobs)
 {
-    if (jobs.empty())
-        return;
-    const bool hooked = FileFaultHookInstalled();
-    if (!hooked) {
-        m_pool.Start(jobs);
-        m_pool.WaitForAll();
-        m_pool.End();
-    }
-    for (DeleteJob& job : jobs) {
-        m_bar.SetValue(m_bar.Value() - 1);
-        const OpenFolder& folder = *job.folder;
-        if (hooked)
-            report(folder.PathOf(job.name), folder.Remove(job.name, false));
-        else
-            report(folder.PathOf(job.name), job.error ? folder.RemoveFailure(job.name, job.error) : FileResult::success());
-    }
+    m_pool.RunInOrder(jobs, FileFaultHookInstalled(), [this] { m_bar.SetValue(m_bar.Value() - 1); },
+                      [](const DeleteJob& job) { report(job.folder->PathOf(job.name), job.deleted); });
 }
 
 void TreeDelete::report(const fs::path& item, const FileResult& deleted)

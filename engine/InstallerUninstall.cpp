@@ -217,20 +217,8 @@ const OpenFolder& ContentRemoval::ParentOf(const RelativePath& path)
 
 void ContentRemoval::RemoveFiles(std::deque<RemoveJob>& jobs, PassProgress& bar)
 {
-    if (jobs.empty())
-        return;
-    const bool hooked = FileFaultHookInstalled();
-    if (!hooked) {
-        m_pool.Start(jobs);
-        m_pool.WaitForAll();
-        m_pool.End();
-    }
-    for (RemoveJob& job : jobs) {
-        bar.SetValue(bar.Value() - 1);
-        if (hooked)
-            job.Run();
-        Report(job);
-    }
+    m_pool.RunInOrder(jobs, FileFaultHookInstalled(), [&bar] { bar.SetValue(bar.Value() - 1); },
+                      [this](const RemoveJob& job) { Report(job); });
     jobs.clear();
 }
 
