@@ -256,18 +256,18 @@ int writeFile(int in, int out, const struct stat& st, const BetweenChunks& betwe
 
 // Whether the source still is what the copy began with: the same file under
 // its name, of the same size and times. A file cut short, grown or replaced
-// while it was read would otherwise be installed as it happened to be.
-bool stillTheSame(const OpenFolder& from, const std::string& name, int in, const struct stat& before)
+// while it was read would otherwise be installed as it happened to be. One
+// look by the name tells both: the same device and inode is the very file
+// the copy read (so its size and times are the open file's own now), and
+// anything else under the name is a replacement.
+bool stillTheSame(const OpenFolder& from, const std::string& name, const struct stat& before)
 {
-    struct stat now, named;
-    if (::fstat(in, &now) != 0 || from.StatOf(name, named) != 0)
+    struct stat named;
+    if (from.StatOf(name, named) != 0)
         return false;
-    auto same = [&before](const struct stat& st) {
-        return st.st_dev == before.st_dev && st.st_ino == before.st_ino && st.st_size == before.st_size
-            && Nanoseconds(ModificationTime(st)) == Nanoseconds(ModificationTime(before))
-            && Nanoseconds(ChangeTime(st)) == Nanoseconds(ChangeTime(before));
-    };
-    return same(now) && same(named);
+    return named.st_dev == before.st_dev && named.st_ino == before.st_ino && named.st_size == before.st_size
+        && Nanoseconds(ModificationTime(named)) == Nanoseconds(ModificationTime(before))
+        && Nanoseconds(ChangeTime(named)) == Nanoseconds(ChangeTime(before));
 }
 
 } // namespace
@@ -353,7 +353,7 @@ void PreparedFile::write(bool existing, const BetweenChunks& between)
         fail(error);
         return;
     }
-    if (!stillTheSame(*m_from, m_name, inFd, st)) {
+    if (!stillTheSame(*m_from, m_name, st)) {
         Discard();
         m_error = failure(m_from->PathOf(m_name), m_to->Path(), FileProblem::Changed);
     }
