@@ -380,7 +380,9 @@ FileResult ReportedCopy::Into(const FolderItem& item, const FolderItem& folder)
     ManifestItem parent;
     parent.kind = Kind::Folder;
     if (item.IsAlias()) {
-        parent.items.push_back(ManifestItem{item.NativePath().filename().string(), Kind::Link, 0, 0, 0, {}});
+        ManifestItem& link = parent.items.emplace_back();
+        link.name = item.NativePath().filename().string();
+        link.kind = Kind::Link;
     } else {
         parent.items.push_back(ContentManifest::Of(item)->Top());
         if (parent.items.back().error)

@@ -179,7 +179,7 @@ private:
     }
     // The folder an entry is in, opened from the content folder; the last
     // one is kept, since a receipt lists a folder's files together.
-    const OpenFolder& ParentOf(const RelativePath& path);
+    const OpenFolder& ParentOf(const RelativePath& parent);
     // The files of one folder, in batches, on two workers (a deletion
     // mostly waits for the disk, which takes two as fast as one); each
     // reported in order with its step of the bar once its batch is through.
@@ -201,9 +201,8 @@ private:
     WorkerPool<RemoveJob> m_pool{2};
 };
 
-const OpenFolder& ContentRemoval::ParentOf(const RelativePath& path)
+const OpenFolder& ContentRemoval::ParentOf(const RelativePath& parent)
 {
-    const RelativePath parent = path.Parent();
     if (m_reached == parent)
         return m_parent;
     m_reached = parent;
@@ -282,9 +281,10 @@ Removal ContentRemoval::Run(PassProgress& bar, bool countDown, bool fromFile)
     for (const ContentReceipt::Entry& entry : m_receipt.entries) {
         // A batch holds one folder's files: the next folder is opened
         // only once the last one's are through.
-        if (jobs.size() == kBatch || (!jobs.empty() && m_reached != entry.path.Parent()))
+        const RelativePath folder = entry.path.Parent();
+        if (jobs.size() == kBatch || (!jobs.empty() && m_reached != folder))
             RemoveFiles(jobs, bar);
-        const OpenFolder& parent = ParentOf(entry.path);
+        const OpenFolder& parent = ParentOf(folder);
         if (parent.IsOpen()) {
             RemoveJob& job = jobs.emplace_back();
             job.folder = &parent;

@@ -184,27 +184,31 @@ void RunKeynoteInstall(mainWindow& w)
     // The steps of the plan come in the order and on the choices below.
     ProgressLine line(*w.lblProgressLine, KeynotePlan(w), w.passProgress);
     line.stepEnded = w.progressStepEnded;
+    // A step of the plan, its file work apart; one that cannot run (no
+    // system volume) still counts as the plan's, and fails.
+    auto step = [&](bool runs, const std::function<bool()>& work) {
+        return line.Step([&] { return runs && w.RunPassWork(work); });
+    };
 
     if (w.instTheme) {
         w.StartStepProgress(0);
         w.lblInstallStatus->SetText(QString());
-        outcome.Report(line.Step([&] { return w.RunPassWork([&] { return installer.InstallThemes(bar); }); }));
+        outcome.Report(step(true, [&] { return installer.InstallThemes(bar); }));
     }
     if (w.instBg && !outcome.Failed()) {
         w.StartStepProgress(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Brenwick Backgrounds..."));
-        outcome.Report(line.Step([&] { return w.RunPassWork([&] { return installer.InstallBackgrounds(bar); }); }));
+        outcome.Report(step(true, [&] { return installer.InstallBackgrounds(bar); }));
     }
     if (w.instKeyTemplates && !outcome.Failed()) {
         w.StartStepProgress(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Keynote Templates"));
-        outcome.ReportIfFailed(
-            line.Step([&] { return volume && w.RunPassWork([&] { return installer.InstallKeynoteTemplates(bar); }); }));
+        outcome.ReportIfFailed(step(volume, [&] { return installer.InstallKeynoteTemplates(bar); }));
     }
     if (w.instLMFonts && !outcome.Failed()) {
         w.StartStepProgress(0);
         w.lblInstallStatus->SetText(QStringLiteral("Installing Lumora Fonts"));
-        outcome.ReportIfFailed(line.Step([&] { return volume && w.RunPassWork([&] { return installer.InstallLMFonts(bar); }); }));
+        outcome.ReportIfFailed(step(volume, [&] { return installer.InstallLMFonts(bar); }));
     }
 }
 
@@ -387,10 +391,14 @@ bool RunPowerPointSteps(mainWindow& w)
         Installer& installer = fresh();
         return w.RunPassWork([&] { return work(installer); });
     };
+    // A copying step of the plan; one that cannot run still counts.
+    auto copyStep = [&](bool runs, const std::function<bool(Installer&)>& work) {
+        return step(line.Step([&] { return runs && run(work); }));
+    };
 
-    const bool copied = step(line.Step([&] { return run([&](Installer& i) { return i.InstallLMBackground(bar); }); }))
-        && step(line.Step([&] { return run([&](Installer& i) { return i.InstallLMTemplates(bar); }); }))
-        && step(line.Step([&] { return volume && run([&](Installer& i) { return i.InstallLMFonts(bar); }); }))
+    const bool copied = copyStep(true, [&](Installer& i) { return i.InstallLMBackground(bar); })
+        && copyStep(true, [&](Installer& i) { return i.InstallLMTemplates(bar); })
+        && copyStep(volume, [&](Installer& i) { return i.InstallLMFonts(bar); })
         && (!volume || step(run([](Installer& i) { return i.InstallLMWebUpdater(); })));
     const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();
     // The bar stays in sight while the data goes to disk (or is undone).

@@ -279,7 +279,7 @@ bool ParseDescriptor(int fd, off_t size, std::string_view text, Parsed& parsed)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            parsed.refused = n == 0 ? QStringLiteral("it is shorter than was written") : Reason(errno);
+            parsed.refused = n == 0 ? QStringLiteral("it was cut short while it was read") : Reason(errno);
             return false;
         }
         at += n;
@@ -712,12 +712,13 @@ FileResult PassJournalFile::Flush(bool durable, bool commit)
     // The tests' fault hook may refuse a write, as a full or failing disk
     // would: the commit line (Write) or any other (Append).
     const FileOp op = commit ? FileOp::Write : FileOp::Append;
-    if (const int refused = FileFaultHookInstalled() ? InjectedFileFault(op, m_file) : 0) {
-        error = m_writeError = refused;
-        m_unwritten += m_pending;
-    } else if (!WriteAll(m_fd, m_pending)) {
-        error = m_writeError = errno;
-        m_unwritten += m_pending;
+    const int refused = FileFaultHookInstalled() ? InjectedFileFault(op, m_file) : 0;
+    if (refused || !WriteAll(m_fd, m_pending)) {
+        error = m_writeError = refused ? refused : errno;
+        // Kept for the rollback, but never a commit line: a pass whose
+        // commit was not written is not committed.
+        if (!commit)
+            m_unwritten += m_pending;
     } else {
         m_written += off_t(m_pending.size());
         if (durable && ::fdatasync(m_fd) != 0)
