@@ -106,7 +106,10 @@ ChildTiming copyContent(const Target& target, const Cd& cd)
     for (const ContentFolder& folder : kContent)
         args.push_back(cd.Content(folder).string());
     args.push_back(target.Copy().string());
-    return plus(RunChild(args), RunChild({"sync", "-f", target.Copy().string()}));
+    // Two statements: the order in which a call's arguments are worked out
+    // is the compiler's, and the sync must come after the copy.
+    const ChildTiming copied = RunChild(args);
+    return plus(copied, RunChild({"sync", "-f", target.Copy().string()}));
 }
 
 ChildTiming removeCopy(const Target& target)
@@ -116,7 +119,8 @@ ChildTiming removeCopy(const Target& target)
         if (folder.uninstalled)
             args.push_back((target.Copy() / folder.onCd).string());
     }
-    return plus(RunChild(args), RunChild({"sync", "-f", target.root.string()}));
+    const ChildTiming removed = RunChild(args);
+    return plus(removed, RunChild({"sync", "-f", target.root.string()}));
 }
 
 void checkInstalled(const Target& target, const Cd& cd)
