@@ -189,7 +189,7 @@ FileResult RunRecord::BeforeWrite(const fs::path& target, bool existed)
     return FileResult::success();
 }
 
-void RunRecord::FileWritten(const fs::path& target)
+void RunRecord::FileWritten(const fs::path& target, const FileStamp&)
 {
     const bool replaced = m_pendingExisted && target == m_pending;
     ++(replaced ? m_replaced : m_copied);
@@ -197,7 +197,7 @@ void RunRecord::FileWritten(const fs::path& target)
     m_pending.clear();
 }
 
-void RunRecord::FileUnchanged(const fs::path& target)
+void RunRecord::FileUnchanged(const fs::path& target, const FileStamp&)
 {
     ++m_unchanged;
     Event("unchanged:", target);

@@ -53,8 +53,8 @@ public:
 
     void FolderCreated(const std::filesystem::path& folder) override;
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
-    void FileWritten(const std::filesystem::path& target) override;
-    void FileUnchanged(const std::filesystem::path& target) override;
+    void FileWritten(const std::filesystem::path& target, const FileStamp& stamp) override;
+    void FileUnchanged(const std::filesystem::path& target, const FileStamp& stamp) override;
     void Failed(const std::filesystem::path& item, const FileError& error) override;
     void RolledBack(int removed, int putBack, const QStringList& left) override;
     void Deleted(const std::filesystem::path& item) override;

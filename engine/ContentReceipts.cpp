@@ -316,6 +316,33 @@ void ContentReceipt::Remove(Content content)
         qWarning("%s", qUtf8Printable(deleted.error.Text()));
 }
 
+bool ContentReceipt::SameAs(const ContentReceipt& other) const
+{
+    if (folder != other.folder || createdAbove != other.createdAbove || created.size() != other.created.size()
+        || entries.size() != other.entries.size())
+        return false;
+    const auto sorted = [](std::vector<const Entry*> list) {
+        std::sort(list.begin(), list.end(), [](const Entry* a, const Entry* b) { return a->path < b->path; });
+        return list;
+    };
+    const auto pointers = [](const std::vector<Entry>& list) {
+        std::vector<const Entry*> out;
+        out.reserve(list.size());
+        for (const Entry& entry : list)
+            out.push_back(&entry);
+        return out;
+    };
+    const std::vector<const Entry*> mine = sorted(pointers(entries)), theirs = sorted(pointers(other.entries));
+    for (size_t i = 0; i < mine.size(); ++i) {
+        if (mine[i]->path != theirs[i]->path || !mine[i]->stamp.Matches(theirs[i]->stamp))
+            return false;
+    }
+    std::vector<RelativePath> a = created, b = other.created;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
 FolderItem ContentReceipt::Folder() const
 {
     return GetFolderItem(folder, 0);
@@ -326,23 +353,29 @@ void ReceiptRecorder::FolderCreated(const fs::path& folder)
     m_created.insert(folder.lexically_normal());
 }
 
-void ReceiptRecorder::FileWritten(const fs::path& target)
+void ReceiptRecorder::FileWritten(const fs::path& target, const FileStamp& stamp)
 {
-    Note(target);
+    Note(target, stamp);
 }
 
-void ReceiptRecorder::FileUnchanged(const fs::path& target)
+void ReceiptRecorder::FileUnchanged(const fs::path& target, const FileStamp& stamp)
 {
-    Note(target);
+    Note(target, stamp);
 }
 
-void ReceiptRecorder::Note(const fs::path& file)
+void ReceiptRecorder::Note(const fs::path& file, const FileStamp& stamp)
 {
     const std::string& path = file.native();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return;
-    m_files[path.substr(0, slash)].insert(path.substr(slash + 1));
+    Noted noted{path.substr(slash + 1)};
+    if (stamp.kind == FileStamp::Kind::File) {
+        noted.kind = stamp.kind;
+        noted.size = stamp.size;
+        noted.modified = stamp.modified;
+    }
+    m_files[path.substr(0, slash)].push_back(std::move(noted));
 }
 
 namespace {
@@ -372,14 +405,28 @@ std::vector<ContentReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path&
             place = RelativePath::Parse(std::string_view(folder).substr(top.size() + 1));
         if (!place)
             continue;
-        const OpenFolder open = OpenFolder::Open(folder);
-        for (const std::string& name : names) {
-            // A name no receipt line can carry (a newline in it, say) is left out.
-            if (!RelativePath::IsPlainName(name))
+        // Told twice, a name counts as told last.
+        std::vector<const Noted*> latest;
+        latest.reserve(names.size());
+        for (const Noted& noted : names)
+            latest.push_back(&noted);
+        std::stable_sort(latest.begin(), latest.end(), [](const Noted* a, const Noted* b) { return a->name < b->name; });
+        std::optional<OpenFolder> open;   // only for files told without a stamp
+        for (size_t i = 0; i < latest.size(); ++i) {
+            const Noted& noted = *latest[i];
+            if (i + 1 < latest.size() && latest[i + 1]->name == noted.name)
                 continue;
-            ContentReceipt::Entry entry{place->Child(name), FileStamp::At(open, name), {}};
-            if (entry.stamp.kind == FileStamp::Kind::File || entry.stamp.kind == FileStamp::Kind::Link)
-                entries.push_back(std::move(entry));
+            // A name no receipt line can carry (a newline in it, say) is left out.
+            if (!RelativePath::IsPlainName(noted.name))
+                continue;
+            FileStamp stamp = FileStamp::OfFile(noted.size, noted.modified);
+            if (noted.kind != FileStamp::Kind::File) {
+                if (!open)
+                    open.emplace(OpenFolder::Open(folder));
+                stamp = FileStamp::At(*open, noted.name);
+            }
+            if (stamp.kind == FileStamp::Kind::File || stamp.kind == FileStamp::Kind::Link)
+                entries.push_back({place->Child(noted.name), std::move(stamp), {}});
         }
     }
     std::sort(entries.begin(), entries.end(),
@@ -433,5 +480,9 @@ FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) co
     // somebody else during the pass, say) are not the installation's.
     const std::optional<ContentPlace> place = ContentPlace::Of(content, folder);
     receipt.createdAbove = place ? std::min(receipt.createdAbove, place->above) : 0;
+    // A run over an install that found everything in place leaves its
+    // receipt as it is: nothing new to keep, and nothing to write or sync.
+    if (previous && receipt.SameAs(*previous))
+        return FileResult::success();
     return receipt.Save(content);
 }

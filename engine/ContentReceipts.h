@@ -33,7 +33,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 enum class Content { Themes, Backgrounds, KeynoteTemplates };
@@ -84,6 +83,8 @@ public:
     // and leaves the previous receipt as it was.
     FileResult Save(Content content) const;
     static void Remove(Content content);
+    // The same folder, folders and entries (paths and stamps), in any order.
+    bool SameAs(const ContentReceipt& other) const;
 
     FolderItem Folder() const;   // nil when the path names no place
 };
@@ -91,8 +92,8 @@ public:
 class ReceiptRecorder : public CopyObserver {
 public:
     void FolderCreated(const std::filesystem::path& folder) override;
-    void FileWritten(const std::filesystem::path& target) override;
-    void FileUnchanged(const std::filesystem::path& target) override;
+    void FileWritten(const std::filesystem::path& target, const FileStamp& stamp) override;
+    void FileUnchanged(const std::filesystem::path& target, const FileStamp& stamp) override;
 
     // Writes the receipt of what this pass put in folder, merged with the
     // previous receipt when that names the same folder. Nothing is written
@@ -100,15 +101,27 @@ public:
     FileResult Commit(Content content, const FolderItem& folder) const;
 
 private:
-    void Note(const std::filesystem::path& file);
+    // A file as the walk told of it: its stamp when the walk had one (the
+    // copy's own look at what it wrote, or the comparison's at what it
+    // left), else kind Missing and looked at when the receipt is written.
+    struct Noted {
+        std::string name;
+        FileStamp::Kind kind = FileStamp::Kind::Missing;
+        int64_t size = 0;
+        int64_t modified = 0;
+    };
+
+    void Note(const std::filesystem::path& file, const FileStamp& stamp);
 
     // The receipt's entries below root: each noted file's path inside it
-    // and its stamp as it stands now, in order.
+    // and its stamp, in order.
     std::vector<ContentReceipt::Entry> EntriesBelow(const std::filesystem::path& root) const;
 
     std::set<std::filesystem::path> m_created;
-    // The files the walks named, by their folder: a copy tells one per file
-    // on the walk's thread, so only an insert happens then; Commit looks at
-    // each folder's files through that folder, once, and puts them in order.
-    std::unordered_map<std::string, std::unordered_set<std::string>> m_files;
+    // The files the walks named, by their folder, in the order told: a copy
+    // tells one per file on the walk's thread, so only an append happens
+    // then. A receipt records what the installer wrote, so a file changed
+    // between its copy and the commit keeps the stamp the copy gave it (and
+    // an uninstall leaves the changed file alone).
+    std::unordered_map<std::string, std::vector<Noted>> m_files;
 };

@@ -84,14 +84,14 @@ void RolledBack(int removed, int putBack, const QStringList& left)
     Tell([&](CopyObserver& o) { o.RolledBack(removed, putBack, left); });
 }
 
-void FileWritten(const std::filesystem::path& target)
+void FileWritten(const std::filesystem::path& target, const FileStamp& stamp)
 {
-    Tell([&](CopyObserver& o) { o.FileWritten(target); });
+    Tell([&](CopyObserver& o) { o.FileWritten(target, stamp); });
 }
 
-void FileUnchanged(const std::filesystem::path& target)
+void FileUnchanged(const std::filesystem::path& target, const FileStamp& stamp)
 {
-    Tell([&](CopyObserver& o) { o.FileUnchanged(target); });
+    Tell([&](CopyObserver& o) { o.FileUnchanged(target, stamp); });
 }
 
 void Failed(const std::filesystem::path& item, const FileError& error)

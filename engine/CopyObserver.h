@@ -14,12 +14,16 @@
 // - BeforeWrite comes before a file is written under its final name, new or
 //   replacing; a failure it returns ends the copy with that reason (the
 //   journal could not keep the previous version, say), nothing written.
-// - FileWritten comes once the file stands complete under its final name.
+// - FileWritten comes once the file stands complete under its final name,
+//   with its stamp as the copy left it (size and time read from the written
+//   file itself), or a Missing stamp where the writer did not look.
 // - FileUnchanged: a file already at the destination matched the source and
-//   was left as it was; a later uninstall may still count it as ours.
+//   was left as it was; a later uninstall may still count it as ours. Its
+//   stamp is what the comparison found there.
 // - Failed: the walk ends at this item (the file or folder it was making)
 //   with this failure, the value the call that failed reported.
 // Paths are native, absolute.
+#include "FileStamp.h"
 #include "FolderItem.h"
 
 #include <QString>
@@ -59,8 +63,16 @@ public:
         (void)device;
         (void)inode;
     }
-    virtual void FileWritten(const std::filesystem::path& target) { (void)target; }
-    virtual void FileUnchanged(const std::filesystem::path& target) { (void)target; }
+    virtual void FileWritten(const std::filesystem::path& target, const FileStamp& stamp)
+    {
+        (void)target;
+        (void)stamp;
+    }
+    virtual void FileUnchanged(const std::filesystem::path& target, const FileStamp& stamp)
+    {
+        (void)target;
+        (void)stamp;
+    }
     virtual void Failed(const std::filesystem::path& item, const FileError& error)
     {
         (void)item;
@@ -99,8 +111,8 @@ void FolderMaking(const std::filesystem::path& folder);
 void FolderCreated(const std::filesystem::path& folder);
 FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
 void Naming(const std::filesystem::path& target, dev_t device, ino_t inode);
-void FileWritten(const std::filesystem::path& target);
-void FileUnchanged(const std::filesystem::path& target);
+void FileWritten(const std::filesystem::path& target, const FileStamp& stamp = {});
+void FileUnchanged(const std::filesystem::path& target, const FileStamp& stamp);
 void Failed(const std::filesystem::path& item, const FileError& error);
 void RolledBack(int removed, int putBack, const QStringList& left);
 void Deleted(const std::filesystem::path& item);

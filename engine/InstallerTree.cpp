@@ -17,6 +17,8 @@
 #include "EngineFolders.h"
 #include "FileCopy.h"
 #include "FileFaults.h"
+#include "FileStamp.h"
+#include "FileSupport.h"
 #include "OpenFolder.h"
 #include "ReportedCopy.h"
 #include "WorkerPool.h"
@@ -210,20 +212,24 @@ bool TreeCopy::name(CopyJob& job)
     const fs::path target = job.to->PathOf(job.name);
     if (job.unchanged) {
         m_bar.AddBytes(job.size);
-        CopyEvents::FileUnchanged(target);
+        CopyEvents::FileUnchanged(target, FileStamp::OfFile(std::int64_t(job.size), job.modified));
         return true;
     }
     FileResult copied = CopyEvents::BeforeWrite(target, job.existing);
-    dev_t device = 0;
-    ino_t inode = 0;
-    if (copied && !job.link && job.data.Identity(device, inode))
-        CopyEvents::Naming(target, device, inode);
+    // The written file's own look, taken once: its identity goes on record
+    // before it takes its name, its size and time into the receipts after.
+    struct stat written {};
+    FileStamp stamp;
+    if (copied && !job.link && job.data.Identity(written)) {
+        CopyEvents::Naming(target, written.st_dev, written.st_ino);
+        stamp = FileStamp::OfFile(written.st_size, FileSupport::Nanoseconds(FileSupport::ModificationTime(written)));
+    }
     if (copied)
         copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.data.Publish();
     if (!copied)
         return fail(target, copied.error);
     m_bar.AddBytes(job.size);
-    CopyEvents::FileWritten(target);
+    CopyEvents::FileWritten(target, stamp);
     return true;
 }
 

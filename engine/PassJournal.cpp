@@ -76,7 +76,7 @@ void PassJournal::Naming(const std::filesystem::path& target, dev_t device, ino_
     m_record->Naming(target, device, inode);
 }
 
-void PassJournal::FileWritten(const std::filesystem::path& target)
+void PassJournal::FileWritten(const std::filesystem::path& target, const FileStamp&)
 {
     m_record->FileWritten(target);
 }

@@ -63,7 +63,7 @@ public:
     void FolderCreated(const std::filesystem::path& folder) override;
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
     void Naming(const std::filesystem::path& target, dev_t device, ino_t inode) override;
-    void FileWritten(const std::filesystem::path& target) override;
+    void FileWritten(const std::filesystem::path& target, const FileStamp& stamp) override;
     void Failed(const std::filesystem::path& item, const FileError& error) override;
 
 private:

@@ -101,7 +101,7 @@ public:
         QThread::msleep(25);
         return FileResult::success();
     }
-    void FileWritten(const std::filesystem::path&) override
+    void FileWritten(const std::filesystem::path&, const FileStamp&) override
     {
         if (++m_files != m_at)
             return;

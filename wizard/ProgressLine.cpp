@@ -195,8 +195,8 @@ FileResult ProgressLine::BeforeWrite(const std::filesystem::path& target, bool e
     return FileResult::success();
 }
 
-void ProgressLine::FileWritten(const std::filesystem::path&) { Counted(); }
-void ProgressLine::FileUnchanged(const std::filesystem::path&) { Counted(); }
+void ProgressLine::FileWritten(const std::filesystem::path&, const FileStamp&) { Counted(); }
+void ProgressLine::FileUnchanged(const std::filesystem::path&, const FileStamp&) { Counted(); }
 
 void ProgressLine::Counted()
 {

@@ -92,8 +92,8 @@ public:
     void SetClock(std::function<Clock::time_point()> now);
 
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
-    void FileWritten(const std::filesystem::path& target) override;
-    void FileUnchanged(const std::filesystem::path& target) override;
+    void FileWritten(const std::filesystem::path& target, const FileStamp& stamp) override;
+    void FileUnchanged(const std::filesystem::path& target, const FileStamp& stamp) override;
 
 private:
     struct Counts {

@@ -304,14 +304,9 @@ void PreparedFile::Discard()
     m_temp.clear();
 }
 
-bool PreparedFile::Identity(dev_t& device, ino_t& inode) const
+bool PreparedFile::Identity(struct stat& st) const
 {
-    struct stat st;
-    if (!m_fd.IsOpen() || ::fstat(m_fd.Get(), &st) != 0)
-        return false;
-    device = st.st_dev;
-    inode = st.st_ino;
-    return true;
+    return m_fd.IsOpen() && ::fstat(m_fd.Get(), &st) == 0;
 }
 
 PreparedFile PreparedFile::Write(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,

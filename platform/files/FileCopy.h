@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace FileCopy {
 
@@ -72,9 +73,10 @@ public:
                               const BetweenChunks& between = {});
     FileResult Publish();
     void Discard();
-    // The written file's device and inode (it keeps them under its name);
+    // The written file as it stands, data and times in: its device and
+    // inode (it keeps them under its name), size and modification time;
     // false when Write failed.
-    bool Identity(dev_t& device, ino_t& inode) const;
+    bool Identity(struct stat& st) const;
 
 private:
     void write(bool existing, const BetweenChunks& between);

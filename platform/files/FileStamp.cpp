@@ -49,6 +49,15 @@ FileStamp FileStamp::Of(const FolderItem& item)
     return item.IsNil() ? FileStamp() : StampAt(AT_FDCWD, item.NativePath().c_str());
 }
 
+FileStamp FileStamp::OfFile(int64_t size, int64_t modified)
+{
+    FileStamp stamp;
+    stamp.kind = Kind::File;
+    stamp.size = size;
+    stamp.modified = modified;
+    return stamp;
+}
+
 FileStamp FileStamp::At(const OpenFolder& folder, const std::string& name)
 {
     return folder.IsOpen() ? StampAt(folder.Descriptor(), name.c_str()) : FileStamp();

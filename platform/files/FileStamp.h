@@ -22,6 +22,8 @@ struct FileStamp {
     QString linkTarget;          // for a link, as it was written
 
     static FileStamp Of(const FolderItem& item);   // Missing for nil
+    // A file of that size and time (nanoseconds since the epoch).
+    static FileStamp OfFile(int64_t size, int64_t modified);
     // The item of that name in an open folder: one lookup in that folder,
     // whatever happens to the path that led to it.
     static FileStamp At(const OpenFolder& folder, const std::string& name);

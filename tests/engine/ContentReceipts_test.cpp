@@ -7,6 +7,7 @@
 #include "ThemeInstallLog.h"
 
 #include <functional>
+#include <sys/stat.h>
 #include <random>
 
 namespace {
@@ -41,6 +42,13 @@ std::string FileLine(const fs::path& file, const std::string& named)
 {
     const FileStamp stamp = FileStamp::Of(FolderItem(file));
     return "file\t" + std::to_string(stamp.size) + "\t" + std::to_string(stamp.modified) + "\t" + named + "\n";
+}
+
+ino_t InodeOf(const fs::path& file)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return st.st_ino;
 }
 
 std::string Colon(const fs::path& folder)
@@ -272,11 +280,51 @@ TEST_F(ReceiptTest, EachReceiptIsAnnouncedBeforeItIsWritten)
     WriteTranscript transcript;
     CopyEvents::Listening listening(transcript);
     Install();
+    // Something new on the CD for each receipt, so the second install has
+    // more to keep.
+    Sandbox::WriteFile(box.cd() / "Themes" / "Lumora Later.kth", "later");
+    Sandbox::WriteFile(box.cd() / "Backgrounds" / "Later.jpg", "later");
     Installer again;
     Install(again);
     EXPECT_EQ(transcript.writes, (std::vector<std::string>{"Lumora Themes.receipt new", "Lumora Backgrounds.receipt new",
                                                            "Lumora Themes.receipt replaced",
                                                            "Lumora Backgrounds.receipt replaced"}));
+}
+
+// An install over an install of the same CD that found everything in place
+// leaves each receipt as it was: the same file, not written again.
+TEST_F(ReceiptTest, AnInstallThatChangedNothingLeavesTheReceiptsAsTheyAre)
+{
+    Install();
+    const std::string themes = Sandbox::ReadFile(Receipt("Lumora Themes.receipt"));
+    const std::string backgrounds = Sandbox::ReadFile(Receipt());
+    const ino_t inode = InodeOf(Receipt());
+    WriteTranscript transcript;
+    CopyEvents::Listening listening(transcript);
+
+    Installer again;
+    Install(again);
+
+    EXPECT_EQ(transcript.writes, std::vector<std::string>{});
+    EXPECT_EQ(Sandbox::ReadFile(Receipt("Lumora Themes.receipt")), themes);
+    EXPECT_EQ(Sandbox::ReadFile(Receipt()), backgrounds);
+    EXPECT_EQ(InodeOf(Receipt()), inode);
+}
+
+// A receipt records the files as the installer wrote them: one the user
+// changes before the pass commits is not counted as the installer's, and an
+// uninstall leaves it.
+TEST_F(ReceiptTest, AFileChangedBeforeTheCommitIsNotTheInstallers)
+{
+    ASSERT_TRUE(installer.InstallBackgrounds(bar));
+    Sandbox::WriteFile(BgDir() / "Dawn.jpg", "the user's own dawn");
+    ASSERT_TRUE(installer.CreateLog(false, true));
+    Global::bgInstalledFolder = Global::bgInstallFolder;
+
+    installer.UninstallBackgrounds(bar);
+
+    EXPECT_EQ(Sandbox::Tree(BgDir()), "Dawn.jpg\n");
+    EXPECT_EQ(Sandbox::ReadFile(BgDir() / "Dawn.jpg"), "the user's own dawn");
 }
 
 // A receipt that cannot be written fails the pass as the log would: the log

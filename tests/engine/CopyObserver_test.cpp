@@ -26,7 +26,7 @@ public:
             return FileResult::failure(FileError(FileAction::SetAside, EDQUOT, t));
         return FileResult::success();
     }
-    void FileWritten(const fs::path& t) override { Add("written", t); }
+    void FileWritten(const fs::path& t, const FileStamp&) override { Add("written", t); }
     void Failed(const fs::path& i, const FileError& why) override
     {
         Add("failed", i);

@@ -358,7 +358,7 @@ class ProgressContractTest : public EngineTest, public ::testing::WithParamInter
 class StepWatch : public CopyObserver {
 public:
     explicit StepWatch(const PassProgress& bar) : m_bar(bar) {}
-    void FileWritten(const fs::path& target) override
+    void FileWritten(const fs::path& target, const FileStamp&) override
     {
         written.push_back(target.filename().string());
         barAtWritten.push_back(m_bar.Value());

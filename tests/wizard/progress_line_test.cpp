@@ -84,7 +84,7 @@ protected:
     void Copied(ProgressLine& line, const fs::path& file)
     {
         progress.AddBytes(fs::file_size(file));
-        line.FileWritten(file);
+        line.FileWritten(file, {});
     }
 
     PassPlan PlanOf(const std::vector<std::pair<std::string, std::uintmax_t>>& files)
@@ -143,7 +143,7 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
     // Copies after the step (the web updater's) are no part of it.
     now += ProgressLine::kInterval;   // the line may be shown again
     line.BeforeWrite(sb.volume / "a.jpg", true);
-    line.FileWritten(sb.volume / "a.jpg");
+    line.FileWritten(sb.volume / "a.jpg", {});
     line.Refresh();
     EXPECT_EQ(label->Text(), QStringLiteral("File 1 of 2 · step 1 of 1 · 3 of 5 KB"));
 }
