@@ -48,7 +48,7 @@ QString CleanUp(const Start& start)
     // A run killed while copying left its temporaries beside their targets
     // (only the holder of the lock may take them away); they go first, so
     // that the folders the killed pass made are empty when it is undone.
-    StaleTemporaries::Remove();
+    StaleTemporaries::Remove(PassJournalFile::RecordLeftIn(PassJournalFile::InstallerFolder()));
     const PassJournalFile::Recovery recovery = PassJournal::Recover(PassJournalFile::InstallerFolder());
     const QString problems = recovery.problems.join(QStringLiteral("; "));
     switch (recovery.found) {

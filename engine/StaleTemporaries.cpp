@@ -21,19 +21,25 @@ FolderItem below(FolderItem folder, const QStringList& names)
 
 } // namespace
 
-int Remove()
+int Remove(bool passLeft)
 {
     const FolderItem library = SpecialFolder::Library();
     const FolderItem volume = library.IsNil() ? FolderItem() : library.Parent();
-    const FolderItem places[] = {
+    const FolderItem content[] = {
         below(library, {"Application Support", "Keynote", "Themes", "Lumora"}),
-        below(library, {"Preferences", "Brenwick"}),
         below(volume, {"Applications", "Lumora"}),
+    };
+    const FolderItem records[] = {
+        below(library, {"Preferences", "Brenwick"}),
         below(HomeFolder(), {"Library", "Preferences", "Brenwick"}),
     };
     int removed = 0;
-    for (const FolderItem& place : places) {
+    for (const FolderItem& place : records) {
         if (!place.IsNil())
+            removed += FileCopy::RemoveStaleTemporaries(place.NativePath());
+    }
+    for (const FolderItem& place : content) {
+        if (passLeft && !place.IsNil())
             removed += FileCopy::RemoveStaleTemporaries(place.NativePath());
     }
     // What a trim of the run record left (LogFile::Trim); the folder

@@ -6,9 +6,13 @@
 // stays. Called once at start-up, before anything is copied.
 namespace StaleTemporaries {
 
-// Removes them below the fixed destinations on the system volume and the
-// install log's folder, and the trim's temporaries beside the install
-// record in the home's Library/Logs; gives how many went.
-int Remove();
+// Removes them in the install log's folders, and the trim's temporaries
+// beside the install record in the home's Library/Logs; with passLeft (a
+// pass's record was left behind) below the fixed content destinations on
+// the system volume as well. Gives how many went.
+// Those destinations are written only inside a pass, which keeps its record
+// until it has ended: without a record left no run can have left a
+// temporary there, and a start need not walk every installed file.
+int Remove(bool passLeft);
 
 }

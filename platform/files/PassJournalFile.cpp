@@ -530,6 +530,12 @@ fs::path PassJournalFile::RecordIn(const fs::path& folder)
     return folder / "pass-record";
 }
 
+bool PassJournalFile::RecordLeftIn(const fs::path& folder)
+{
+    struct stat st;
+    return ::lstat(RecordIn(folder).c_str(), &st) == 0 || errno != ENOENT;
+}
+
 namespace {
 
 FileResult CannotWriteRecord(const fs::path& file, int error)

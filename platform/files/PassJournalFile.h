@@ -52,6 +52,9 @@ public:
     // Support:Lumora Installer), which holds the record and the lock.
     static std::filesystem::path InstallerFolder();
     static std::filesystem::path RecordIn(const std::filesystem::path& folder);
+    // Whether anything stands where a pass keeps its record in folder: a
+    // pass that did not end (killed, or its machine stopped) left it.
+    static bool RecordLeftIn(const std::filesystem::path& folder);
     // Makes the installer's folder and its parent, one level at a time; the
     // level above them (the volume's Library) must exist: it is not ours.
     static FileResult MakeInstallerFolder(const std::filesystem::path& folder);
