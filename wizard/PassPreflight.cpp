@@ -73,6 +73,8 @@ PassPlan KeynotePlan(const mainWindow& w)
 PassPlan PowerPointPlan(const mainWindow& w)
 {
     const bool defaults = w.rbdDefault->Value();
+    ContentManifest::ReadAhead(
+        {Global::cdLMBackgroundPath, Global::cdLmTemplatePath, Global::cdLMFonts, Global::cdLMWebUpdater});
     PassPlan plan;
     plan.Add(Global::cdLMBackgroundPath,
              defaults ? OnVolume({"Applications", "Lumora", "Backgrounds"}) : Global::LmBackgroundPath);

@@ -108,6 +108,11 @@ void ShowContentSizes(mainWindow& w)
     const std::pair<StaticText*, const FolderItem*> sizes[] = {
         {w.StaticText11, &Global::cdThemeFolder}, {w.StaticText9, &Global::cdBgFolder},
         {w.StaticText10, &Global::cdKeynoteTemplates}, {w.StaticText12, &Global::cdLMFonts}};
+    std::vector<FolderItem> present;
+    for (const auto& [label, folder] : sizes)
+        if (IsPresent(*folder))
+            present.push_back(*folder);
+    ContentManifest::ReadAhead(present);
     for (const auto& [label, folder] : sizes)
         if (IsPresent(*folder))
             label->SetText(MegabytesText(MeasureContent(*folder).bytes));

@@ -3,7 +3,9 @@
 #include "OpenFolder.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <map>
+#include <thread>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -98,6 +100,28 @@ std::shared_ptr<const ContentManifest> ContentManifest::Of(const FolderItem& fol
     if (!kept)
         kept = Read(path);
     return kept;
+}
+
+void ContentManifest::ReadAhead(const std::vector<FolderItem>& folders)
+{
+    if (!g_kept)
+        return;
+    std::vector<fs::path> paths;
+    for (const FolderItem& folder : folders) {
+        const fs::path path = folder.IsNil() ? fs::path() : folder.NativePath();
+        if (!g_kept->count(path) && std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
+    }
+    std::vector<std::shared_ptr<const ContentManifest>> read(paths.size());
+    std::vector<std::thread> readers;
+    for (size_t i = 1; i < paths.size(); ++i)
+        readers.emplace_back([&read, &paths, i] { read[i] = Read(paths[i]); });
+    if (!paths.empty())
+        read[0] = Read(paths[0]);
+    for (std::thread& reader : readers)
+        reader.join();
+    for (size_t i = 0; i < paths.size(); ++i)
+        (*g_kept)[paths[i]] = std::move(read[i]);
 }
 
 std::shared_ptr<const ContentManifest> ContentManifest::Read(const fs::path& path)

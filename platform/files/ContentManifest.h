@@ -46,6 +46,12 @@ public:
     // Every item but folders, at any depth: what a copy steps once each.
     int Items() const { return m_items; }
 
+    // In a pass: reads those of folders it does not keep yet all at once,
+    // each on a thread of its own (they are separate trees; a listing and a
+    // look per file is mostly the system's work, which takes two cores), and
+    // keeps them. Outside a pass nothing would keep them: it does nothing.
+    static void ReadAhead(const std::vector<FolderItem>& folders);
+
     // A pass begins before it first reads its sources, and ends once it
     // is over; a pass begun again forgets what it kept.
     static void BeginPass();

@@ -96,4 +96,31 @@ TEST_F(ContentManifestTest, APassReadsAFolderOnceAndTheNextPassReadsItAgain)
     EXPECT_FALSE(ContentManifest::InPass());
 }
 
+// Several folders read at once are the manifests the pass then hands out,
+// each as a read of its own would have made it; one kept already is not
+// read again, and outside a pass nothing is kept.
+TEST_F(ContentManifestTest, FoldersReadAheadAreKeptForThePass)
+{
+    const fs::path t = MakeTree();
+    const fs::path other = box.root / "other";
+    Sandbox::WriteFile(other / "x" / "y.txt", "YY");
+    const fs::path missing = box.root / "missing";
+
+    ContentManifest::ReadAhead({FolderItem(t), FolderItem(other)});
+    EXPECT_FALSE(ContentManifest::InPass()) << "nothing kept outside a pass";
+
+    ContentManifest::BeginPass();
+    const auto kept = ContentManifest::Of(FolderItem(t));
+    ContentManifest::ReadAhead({FolderItem(t), FolderItem(other), FolderItem(missing), FolderItem(other)});
+    Sandbox::WriteFile(other / "z.txt", "Z");
+
+    EXPECT_EQ(ContentManifest::Of(FolderItem(t)), kept);
+    const auto ahead = ContentManifest::Of(FolderItem(other));
+    EXPECT_EQ(ahead->Items(), 1) << "what the read ahead saw";
+    EXPECT_EQ(ahead->Size().bytes, 2u);
+    ASSERT_EQ(ahead->Top().items.size(), 1u);
+    EXPECT_EQ(ahead->Top().items[0].items[0].name, "y.txt");
+    EXPECT_EQ(ContentManifest::Of(FolderItem(missing))->Top().error, ENOENT);
+}
+
 } // namespace
