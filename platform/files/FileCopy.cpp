@@ -33,6 +33,12 @@ constexpr size_t kMinChunk = size_t(64) << 10;
 constexpr size_t kMaxChunkBetween = size_t(1) << 20;
 constexpr size_t kMaxChunkAlone = size_t(64) << 20;
 constexpr size_t kBuffer = size_t(256) << 10;   // when the kernel cannot copy in place
+// A file's data is sent on its way to disk each time this much more of it
+// is written: for big files the final sync then finds most of it there
+// already (two 150 MB files: copy and sync 140 ms instead of 210). Small
+// files never reach it; starting their write-back one by one costs more
+// than it saves.
+constexpr off_t kWriteBackStep = off_t(4) << 20;
 
 size_t nextChunk(size_t chunk, size_t maximum, ssize_t copied, std::chrono::steady_clock::duration took)
 {
@@ -98,6 +104,7 @@ private:
     size_t m_chunk = kFirstChunk;
     bool m_inPlace = inPlaceCopyAvailable();
     bool m_copiedAny = false;
+    off_t m_notSent = 0;   // bytes written since the write-back was last started
     std::unique_ptr<char[]> m_buffer;
 };
 
@@ -170,6 +177,11 @@ int DataCopy::copyRange(off_t length, bool toEnd)
             return toEnd ? 0 : EIO;   // a data region that cannot be read
         m_copiedAny = true;
         left -= n;
+        m_notSent += n;
+        if (m_notSent >= kWriteBackStep) {
+            SystemCalls::StartWriteBack(m_out);
+            m_notSent = 0;
+        }
         if (left > 0 && m_between)
             m_between();
         if (left > 0 && Interruption::CheckPoint())

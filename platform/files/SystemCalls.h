@@ -40,6 +40,13 @@ ssize_t CopyInPlace(int in, int out, size_t most);
 
 // ---- putting data on disk ---------------------------------------------------
 
+// Starts putting the file's written data on disk and returns without waiting
+// (Linux: sync_file_range); nothing where the system has no such call. A
+// big file's data then goes to disk while the copy goes on, instead of all
+// at the sync before the commit. Only a head start: nothing is durable
+// until SyncWritten.
+void StartWriteBack(int fd);
+
 // Puts on disk everything written in and below each folder of places (and
 // the folders above them, whose entries may be new): on Linux one syncfs per
 // file system, elsewhere an fsync of each file and folder there, not

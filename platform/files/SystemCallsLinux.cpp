@@ -57,6 +57,11 @@ ssize_t CopyInPlace(int in, int out, size_t most)
     return ::copy_file_range(in, nullptr, out, nullptr, most, 0);
 }
 
+void StartWriteBack(int fd)
+{
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
 {
     std::set<dev_t> synced;

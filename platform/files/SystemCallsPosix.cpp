@@ -37,6 +37,8 @@ ssize_t CopyInPlace(int, int, size_t)
     return -1;
 }
 
+void StartWriteBack(int) {}
+
 namespace {
 
 using Identity = std::pair<dev_t, ino_t>;
