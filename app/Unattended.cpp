@@ -2,6 +2,8 @@
 #include "Unattended.h"
 #include "Warnings.h"
 #include "Application.h"
+#include "ContentManifest.h"
+#include "Folders.h"
 #include "Interruption.h"
 #include "RunRecord.h"
 #include "Window.h"
@@ -61,6 +63,31 @@ void Unattended::PrepareProcess()
         else if (ours)
             std::fputs(("lumora-installer: " + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
     });
+}
+
+void Unattended::ReadCdEarly(const CommandLine& command)
+{
+    QStringList names;
+    switch (command.program) {
+    case CommandLine::Program::Keynote:
+        names = {QStringLiteral("Themes"), QStringLiteral("Backgrounds"), QStringLiteral("KeynoteTemplates"),
+                 QStringLiteral("LumoraFonts")};
+        break;
+    case CommandLine::Program::PowerPoint:
+        names = {QStringLiteral("PPA"), QStringLiteral("Backgrounds"), QStringLiteral("Templates"),
+                 QStringLiteral("LumoraFonts"), QStringLiteral("LumoraWebUpdater")};
+        break;
+    case CommandLine::Program::Uninstall:
+        return;   // it reads its receipts, not the CD
+    }
+    const FolderItem media = GetFolderItem(QString(), 0);
+    if (media.IsNil())
+        return;
+    const FolderItem content = media.Child(QStringLiteral("Lumora"));
+    std::vector<FolderItem> folders;
+    for (const QString& name : names)
+        folders.push_back(content.Child(name));
+    ContentManifest::ReadEarly(folders);
 }
 
 Unattended::Unattended(const CommandLine& command, RunRecord* record) : m_command(command), m_record(record) {}

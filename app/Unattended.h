@@ -40,6 +40,10 @@ public:
     // display is needed), and only the framework's serious messages on
     // stderr, which an unattended run keeps for its own.
     static void PrepareProcess();
+    // Once the targets are known, before the window is built: starts reading
+    // the CD folders the program's road copies (the run goes straight to
+    // its pass, which then finds them read).
+    static void ReadCdEarly(const CommandLine& command);
 
     // Opens the wizard, drives it inside app's event loop and returns the
     // process's exit status.

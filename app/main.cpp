@@ -66,6 +66,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lumora-installer: %s\n", noHomeText.toUtf8().constData());
         return 2;
     }
+    if (command.mode == CommandLine::Mode::Unattended)
+        Unattended::ReadCdEarly(command);
 
     // The window needs a display; without one the program says so and ends
     // with its own status instead of Qt's abort.

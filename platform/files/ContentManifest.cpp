@@ -28,6 +28,52 @@ Kind kindOfMode(mode_t mode)
 // none runs.
 std::unique_ptr<std::map<fs::path, std::shared_ptr<const ContentManifest>>> g_kept;
 
+// The reads ReadEarly started, each thread filling its own slot. Only the
+// thread that asks for manifests touches this; the readers only their slot.
+struct EarlyReads {
+    std::vector<fs::path> paths;
+    std::vector<std::shared_ptr<const ContentManifest>> read;
+    std::vector<std::thread> readers;
+
+    // Waits for every read to end (the process must not end with one running).
+    void Join()
+    {
+        for (std::thread& reader : readers)
+            reader.join();
+        readers.clear();
+    }
+    void Drop()
+    {
+        Join();
+        paths.clear();
+        read.clear();
+    }
+    ~EarlyReads() { Join(); }
+};
+
+EarlyReads& early()
+{
+    static EarlyReads reads;
+    return reads;
+}
+
+// The pass that runs takes what was read early, once the reads are over.
+void takeEarlyReads()
+{
+    EarlyReads& reads = early();
+    if (reads.paths.empty() || !g_kept)
+        return;
+    reads.Join();
+    for (size_t i = 0; i < reads.paths.size(); ++i)
+        g_kept->try_emplace(reads.paths[i], std::move(reads.read[i]));
+    reads.Drop();
+}
+
+fs::path pathOf(const FolderItem& folder)
+{
+    return folder.IsNil() ? fs::path() : folder.NativePath();
+}
+
 } // namespace
 
 class ManifestReader {
@@ -93,9 +139,10 @@ private:
 
 std::shared_ptr<const ContentManifest> ContentManifest::Of(const FolderItem& folder)
 {
-    const fs::path path = folder.IsNil() ? fs::path() : folder.NativePath();
+    const fs::path path = pathOf(folder);
     if (!g_kept)
         return Read(path);
+    takeEarlyReads();
     auto& kept = (*g_kept)[path];
     if (!kept)
         kept = Read(path);
@@ -106,9 +153,10 @@ void ContentManifest::ReadAhead(const std::vector<FolderItem>& folders)
 {
     if (!g_kept)
         return;
+    takeEarlyReads();
     std::vector<fs::path> paths;
     for (const FolderItem& folder : folders) {
-        const fs::path path = folder.IsNil() ? fs::path() : folder.NativePath();
+        const fs::path path = pathOf(folder);
         if (!g_kept->count(path) && std::find(paths.begin(), paths.end(), path) == paths.end())
             paths.push_back(path);
     }
@@ -146,6 +194,20 @@ std::shared_ptr<const ContentManifest> ContentManifest::Read(const fs::path& pat
     return manifest;
 }
 
+void ContentManifest::ReadEarly(const std::vector<FolderItem>& folders)
+{
+    EarlyReads& reads = early();
+    reads.Drop();
+    for (const FolderItem& folder : folders) {
+        const fs::path path = pathOf(folder);
+        if (std::find(reads.paths.begin(), reads.paths.end(), path) == reads.paths.end())
+            reads.paths.push_back(path);
+    }
+    reads.read.resize(reads.paths.size());
+    for (size_t i = 0; i < reads.paths.size(); ++i)
+        reads.readers.emplace_back([&reads, i] { reads.read[i] = Read(reads.paths[i]); });
+}
+
 void ContentManifest::BeginPass()
 {
     g_kept = std::make_unique<std::map<fs::path, std::shared_ptr<const ContentManifest>>>();
@@ -153,6 +215,7 @@ void ContentManifest::BeginPass()
 
 void ContentManifest::EndPass()
 {
+    early().Drop();
     g_kept.reset();
 }
 

@@ -52,6 +52,15 @@ public:
     // keeps them. Outside a pass nothing would keep them: it does nothing.
     static void ReadAhead(const std::vector<FolderItem>& folders);
 
+    // For a run that goes straight to its pass (the unattended mode): reads
+    // folders on threads of their own while the program gets its window
+    // ready. The next pass to begin takes each of them when it first needs a
+    // manifest, waiting for the reads to end, instead of reading them again;
+    // what it does not take is dropped when it ends. The window's runs do
+    // not read early: a person may take minutes to reach the pass, and the
+    // pass must see the CD as it is then.
+    static void ReadEarly(const std::vector<FolderItem>& folders);
+
     // A pass begins before it first reads its sources, and ends once it
     // is over; a pass begun again forgets what it kept.
     static void BeginPass();

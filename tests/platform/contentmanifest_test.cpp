@@ -123,4 +123,31 @@ TEST_F(ContentManifestTest, FoldersReadAheadAreKeptForThePass)
     EXPECT_EQ(ContentManifest::Of(FolderItem(missing))->Top().error, ENOENT);
 }
 
+// What was read early is what the next pass takes and keeps; a pass that
+// ends drops what it did not take. (That the pass reads no folder again is
+// counted on the built program: app.CDReads.)
+TEST_F(ContentManifestTest, FoldersReadEarlyGoToTheNextPass)
+{
+    const fs::path t = MakeTree();
+    const fs::path other = box.root / "other";
+    Sandbox::WriteFile(other / "y.txt", "YY");
+
+    ContentManifest::ReadEarly({FolderItem(t), FolderItem(other)});
+    EXPECT_FALSE(ContentManifest::InPass());
+    ContentManifest::BeginPass();
+    const auto taken = ContentManifest::Of(FolderItem(t));
+    EXPECT_EQ(taken->Items(), 3);
+    Sandbox::WriteFile(t / "c.txt", "C");
+    EXPECT_EQ(ContentManifest::Of(FolderItem(t)), taken);
+    ContentManifest::ReadAhead({FolderItem(other)});
+    EXPECT_EQ(ContentManifest::Of(FolderItem(other))->Size().bytes, 2u);
+    ContentManifest::EndPass();
+
+    ContentManifest::ReadEarly({FolderItem(t)});
+    ContentManifest::EndPass();   // waits for the read, and drops it
+    Sandbox::WriteFile(t / "d.txt", "D");
+    ContentManifest::BeginPass();
+    EXPECT_EQ(ContentManifest::Of(FolderItem(t))->Items(), 5) << "read afresh, not taken from before";
+}
+
 } // namespace
