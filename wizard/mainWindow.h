@@ -229,8 +229,8 @@ public:
     bool OpenJournal(const FolderItem& commitFile, FileError& failure);
     // The stop question during a pass; a yes asks the pass to stop.
     void AskToStop(bool thenQuit);
-    // Ends the pass: commits when ok and writeCommit (the log or pref.txt,
-    // written through RunPassWork) succeeds after the data is on disk,
+    // Ends the pass: commits when ok, writeCommit (the log or pref.txt,
+    // written through RunPassWork) succeeds and all of it is then on disk,
     // otherwise rolls back. Returns whether it committed; otherwise
     // passFailure holds the reason, and passLeft what the rollback left,
     // for the error ending.

@@ -117,6 +117,19 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
         ok = false;
     if (ok) {
         ShowPhase(PassPhase::Finishing);
+        // The last files first, so that the one sync below puts them on disk
+        // with the rest of the pass (written after it, each would need a
+        // sync of its own before the commit line).
+        if (!writeCommit()) {
+            ok = false;
+            if (oInstaller && oInstaller->LastFailure().Failed())
+                journal->Fail(oInstaller->LastFailure());   // names the file and the system's reason
+            else
+                journal->Fail(FileError::Own(FileAction::Write, FileProblem::NotWritten,
+                                             journal->CommitFile().NativePath(), PathForm::Colon));
+        }
+    }
+    if (ok) {
         FileResult synced;
         {
             // Events run while the data goes to disk: the close box, Quit
@@ -127,14 +140,9 @@ bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
         }
         if (synced && Interruption::Requested())
             synced = FileResult::failure(Interruption::Stop());
-        ok = synced.ok && writeCommit();
+        ok = synced.ok;
         if (!synced)
             journal->Fail(synced.error);
-        else if (!ok && oInstaller && oInstaller->LastFailure().Failed())
-            journal->Fail(oInstaller->LastFailure());   // names the file and the system's reason
-        else if (!ok)
-            journal->Fail(FileError::Own(FileAction::Write, FileProblem::NotWritten, journal->CommitFile().NativePath(),
-                                         PathForm::Colon));
     }
     if (ok) {
         FileResult committed;

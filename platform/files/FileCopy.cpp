@@ -303,6 +303,7 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept
         m_name = std::move(other.m_name);
         m_temp = std::exchange(other.m_temp, {});
         m_fd = std::move(other.m_fd);
+        m_written = std::exchange(other.m_written, {});
         m_error = std::move(other.m_error);
     }
     return *this;
@@ -318,7 +319,10 @@ void PreparedFile::Discard()
 
 bool PreparedFile::Identity(struct stat& st) const
 {
-    return m_fd.IsOpen() && ::fstat(m_fd.Get(), &st) == 0;
+    if (!m_fd.IsOpen() || !m_written)
+        return false;
+    st = *m_written;
+    return true;
 }
 
 PreparedFile PreparedFile::Write(const OpenFolder& from, const std::string& name, const OpenFolder& to, bool existing,
@@ -363,7 +367,13 @@ void PreparedFile::write(bool existing, const BetweenChunks& between)
     if (!stillTheSame(*m_from, m_name, st)) {
         Discard();
         m_error = failure(m_from->PathOf(m_name), m_to->Path(), FileProblem::Changed);
+        return;
     }
+    // Taken here, on the thread that wrote it, not by the one that names
+    // it: nothing else holds the file, so it stays as it is seen now.
+    struct stat written;
+    if (::fstat(out.fd, &written) == 0)
+        m_written = written;
 }
 
 FileResult PreparedFile::Publish()

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -73,9 +74,9 @@ public:
                               const BetweenChunks& between = {});
     FileResult Publish();
     void Discard();
-    // The written file as it stands, data and times in: its device and
+    // The written file as Write left it, data and times in: its device and
     // inode (it keeps them under its name), size and modification time;
-    // false when Write failed.
+    // false when Write failed or could not look at it.
     bool Identity(struct stat& st) const;
 
 private:
@@ -86,6 +87,7 @@ private:
     std::string m_name;
     std::string m_temp;   // empty: no name yet (or none needed)
     OwnedDescriptor m_fd;
+    std::optional<struct stat> m_written;   // the written file's look, taken by Write
     FileResult m_error;   // a failure of Write, reported by Publish
 };
 
