@@ -945,8 +945,7 @@ FileResult PassJournalFile::SyncData()
 
 FileResult PassJournalFile::Commit()
 {
-    // The pass's last files (the install log, receipts, pref.txt) were
-    // written after SyncData: they go to disk before the commit line.
+    // Files written after SyncData go to disk before the commit line.
     fs::path place;
     if (const int error = SystemCalls::SyncWritten(m_lastFiles, place))
         return FileResult::failure(FileError{FileAction::Sync, error, place, {}});

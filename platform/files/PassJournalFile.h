@@ -103,12 +103,13 @@ public:
     void FileWritten(const std::filesystem::path& target);
 
     // Puts the data of the pass on disk, one syncfs per volume it wrote to
-    // (and the record's), before its last files are written.
+    // (and the record's). The wizard writes its last files (the install log,
+    // receipts, pref.txt) first, so that this one sync takes them too.
     FileResult SyncData();
-    // After the last files were written: puts them on disk, then the commit
-    // line; once that is durable the pass has happened. Then drops the
-    // previous versions and the record. A failure before the commit line
-    // leaves the pass to be rolled back.
+    // Puts on disk what was written after SyncData, if anything (one sync
+    // per folder), then the commit line; once that is durable the pass has
+    // happened. Then drops the previous versions and the record. A failure
+    // before the commit line leaves the pass to be rolled back.
     FileResult Commit();
     // Undoes the pass and drops the record. A message for each item that
     // could not be put back or removed, or was left because it is not this
