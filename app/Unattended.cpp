@@ -3,7 +3,7 @@
 #include "Warnings.h"
 #include "Application.h"
 #include "ContentManifest.h"
-#include "Folders.h"
+#include "EngineFolders.h"
 #include "Interruption.h"
 #include "RunRecord.h"
 #include "Window.h"
@@ -80,13 +80,11 @@ void Unattended::ReadCdEarly(const CommandLine& command)
     case CommandLine::Program::Uninstall:
         return;   // it reads its receipts, not the CD
     }
-    const FolderItem media = GetFolderItem(QString(), 0);
-    if (media.IsNil())
-        return;
-    const FolderItem content = media.Child(QStringLiteral("Lumora"));
     std::vector<FolderItem> folders;
-    for (const QString& name : names)
-        folders.push_back(content.Child(name));
+    for (const QString& name : names) {
+        if (const FolderItem folder = EngineFolders::CdContent(name); !folder.IsNil())
+            folders.push_back(folder);
+    }
     ContentManifest::ReadEarly(folders);
 }
 

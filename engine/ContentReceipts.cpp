@@ -369,13 +369,7 @@ void ReceiptRecorder::Note(const fs::path& file, const FileStamp& stamp)
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return;
-    Noted noted{path.substr(slash + 1)};
-    if (stamp.kind == FileStamp::Kind::File) {
-        noted.kind = stamp.kind;
-        noted.size = stamp.size;
-        noted.modified = stamp.modified;
-    }
-    m_files[path.substr(0, slash)].push_back(std::move(noted));
+    m_files[path.substr(0, slash)].push_back(Noted{path.substr(slash + 1), stamp});
 }
 
 namespace {
@@ -419,8 +413,8 @@ std::vector<ContentReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path&
             // A name no receipt line can carry (a newline in it, say) is left out.
             if (!RelativePath::IsPlainName(noted.name))
                 continue;
-            FileStamp stamp = FileStamp::OfFile(noted.size, noted.modified);
-            if (noted.kind != FileStamp::Kind::File) {
+            FileStamp stamp = noted.stamp;
+            if (stamp.kind != FileStamp::Kind::File) {
                 if (!open)
                     open.emplace(OpenFolder::Open(folder));
                 stamp = FileStamp::At(*open, noted.name);

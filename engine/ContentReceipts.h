@@ -101,14 +101,12 @@ public:
     FileResult Commit(Content content, const FolderItem& folder) const;
 
 private:
-    // A file as the walk told of it: its stamp when the walk had one (the
-    // copy's own look at what it wrote, or the comparison's at what it
-    // left), else kind Missing and looked at when the receipt is written.
+    // A file as the walk told of it: its stamp when the walk had a file's
+    // (the copy's own look at what it wrote, or the comparison's at what it
+    // left); any other is looked at when the receipt is written.
     struct Noted {
         std::string name;
-        FileStamp::Kind kind = FileStamp::Kind::Missing;
-        int64_t size = 0;
-        int64_t modified = 0;
+        FileStamp stamp;
     };
 
     void Note(const std::filesystem::path& file, const FileStamp& stamp);

@@ -13,6 +13,18 @@ namespace fs = std::filesystem;
 
 namespace EngineFolders {
 
+FolderItem CdContent(const QString& name)
+{
+    FolderItem installer = GetFolderItem(QString(), 0);
+    if (installer.IsNil())
+        return {};
+    FolderItem content = installer.Child(QStringLiteral("Lumora"));
+    if (!content.Exists())
+        return {};
+    FolderItem item = content.Child(name);
+    return item.Exists() ? item : FolderItem();
+}
+
 FolderItem FolderChain(const FolderItem& base, const QStringList& names)
 {
     FolderItem item = base;

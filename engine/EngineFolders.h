@@ -43,6 +43,11 @@ FileError MissingFolder(const FolderItem& folder);
 // For content to copy that is not there: the failure naming it.
 FileError MissingSource(const FolderItem& item);
 
+// The item of that name in the CD's "Lumora" folder, or nil when the content
+// folder or the item is missing. The installer folder is resolved anew for
+// each lookup, so a CD changed between calls is seen as it is now.
+FolderItem CdContent(const QString& name);
+
 // Set, and there (a file or a folder).
 bool IsPresent(const FolderItem& item);
 

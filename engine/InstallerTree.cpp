@@ -18,7 +18,6 @@
 #include "FileCopy.h"
 #include "FileFaults.h"
 #include "FileStamp.h"
-#include "FileSupport.h"
 #include "OpenFolder.h"
 #include "ReportedCopy.h"
 #include "WorkerPool.h"
@@ -222,7 +221,7 @@ bool TreeCopy::name(CopyJob& job)
     FileStamp stamp;
     if (copied && !job.link && job.data.Identity(written)) {
         CopyEvents::Naming(target, written.st_dev, written.st_ino);
-        stamp = FileStamp::OfFile(written.st_size, FileSupport::Nanoseconds(FileSupport::ModificationTime(written)));
+        stamp = FileStamp::OfFile(written);
     }
     if (copied)
         copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.data.Publish();

@@ -5,8 +5,9 @@
 // already in place), as the source's manifest read them, counted up for as
 // long as the object lives (a reader takes differences). The engine writes
 // it on the thread that runs the pass; the page copies it to its bar on a
-// timer, and so never waits on the engine nor the engine on the window. Each figure is atomic by itself: a reader may
-// see the next file's Value with the Maximum of before, which a bar clamps.
+// timer, and so never waits on the engine nor the engine on the window.
+// Each figure is atomic by itself: a reader may see the next file's Value
+// with the Maximum of before, which a bar clamps.
 #include <atomic>
 #include <cstdint>
 

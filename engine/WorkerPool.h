@@ -79,10 +79,10 @@ public:
         m_done.wait(lock, [this] { return m_busy == 0; });
         m_batch = nullptr;
     }
-    // A whole batch, then each job in order: step (the bar's), then report.
-    // here: no job goes to a worker; each runs on this thread, in order,
-    // between its step and its report (so a test's fault hook, asked as a
-    // job runs, sees them one by one after their steps).
+    // A whole batch on the workers, then each job in order: step (the
+    // bar's), then report. With here, no job goes to a worker: each runs on
+    // this thread between its step and its report (so a test's fault hook,
+    // asked as a job runs, sees them one by one after their steps).
     template <typename Step, typename Report>
     void RunInOrder(std::deque<Job>& jobs, bool here, Step step, Report report)
     {

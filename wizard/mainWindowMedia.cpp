@@ -13,21 +13,6 @@ using wizard::SameText;
 
 namespace {
 
-// The item of that name in the CD's "Lumora" folder, or nil when the content
-// folder or the item is missing. The installer folder is resolved anew for
-// each lookup, so a CD changed between calls is seen as it is now.
-FolderItem ContentItem(const QString& name)
-{
-    FolderItem installer = GetFolderItem(QString(), 0);
-    if (installer.IsNil())
-        return {};
-    FolderItem content = installer.Child(QStringLiteral("Lumora"));
-    if (!content.Exists())
-        return {};
-    FolderItem item = content.Child(name);
-    return item.Exists() ? item : FolderItem();
-}
-
 // The folder a path line of the log names: the whole text after its first
 // "=", so a path that itself holds "=" is found again. An empty or missing
 // path names no folder (nil), never the installer folder that an empty path
@@ -55,14 +40,14 @@ void mainWindow::VerifyCDContents()
     const bool system = EngineFolders::IsPresent(volume) && !preferences.IsNil() && preferences.Directory();
     Global::osVolume = system ? volume : FolderItem();
 
-    Global::cdThemeFolder = ContentItem(QStringLiteral("Themes"));
-    Global::cdBgFolder = ContentItem(QStringLiteral("Backgrounds"));
-    Global::cdPPA = ContentItem(QStringLiteral("PPA"));
-    Global::cdLmTemplatePath = ContentItem(QStringLiteral("Templates"));
-    Global::cdLMBackgroundPath = ContentItem(QStringLiteral("Backgrounds"));
-    Global::cdKeynoteTemplates = ContentItem(QStringLiteral("KeynoteTemplates"));
-    Global::cdLMFonts = ContentItem(QStringLiteral("LumoraFonts"));
-    Global::cdLMWebUpdater = ContentItem(QStringLiteral("LumoraWebUpdater"));
+    Global::cdThemeFolder = EngineFolders::CdContent(QStringLiteral("Themes"));
+    Global::cdBgFolder = EngineFolders::CdContent(QStringLiteral("Backgrounds"));
+    Global::cdPPA = EngineFolders::CdContent(QStringLiteral("PPA"));
+    Global::cdLmTemplatePath = EngineFolders::CdContent(QStringLiteral("Templates"));
+    Global::cdLMBackgroundPath = EngineFolders::CdContent(QStringLiteral("Backgrounds"));
+    Global::cdKeynoteTemplates = EngineFolders::CdContent(QStringLiteral("KeynoteTemplates"));
+    Global::cdLMFonts = EngineFolders::CdContent(QStringLiteral("LumoraFonts"));
+    Global::cdLMWebUpdater = EngineFolders::CdContent(QStringLiteral("LumoraWebUpdater"));
 }
 
 bool mainWindow::VerifyPrevInstallation()

@@ -245,8 +245,8 @@ void RunKeynoteUninstall(mainWindow& w)
 
 // Ends an installation pass where it ran, under its bar: the log is the
 // commit of the pass, put on disk with its data before the commit line, and
-// a log that cannot be written undoes the pass. The Finish page then only shows the
-// outcome.
+// a log that cannot be written undoes the pass. The Finish page then only
+// shows the outcome.
 void EndKeynotePass(mainWindow& w)
 {
     w.keynotePassEnded = true;

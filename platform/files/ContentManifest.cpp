@@ -154,22 +154,13 @@ void ContentManifest::ReadAhead(const std::vector<FolderItem>& folders)
     if (!g_kept)
         return;
     takeEarlyReads();
-    std::vector<fs::path> paths;
+    std::vector<FolderItem> notKept;
     for (const FolderItem& folder : folders) {
-        const fs::path path = pathOf(folder);
-        if (!g_kept->count(path) && std::find(paths.begin(), paths.end(), path) == paths.end())
-            paths.push_back(path);
+        if (!g_kept->count(pathOf(folder)))
+            notKept.push_back(folder);
     }
-    std::vector<std::shared_ptr<const ContentManifest>> read(paths.size());
-    std::vector<std::thread> readers;
-    for (size_t i = 1; i < paths.size(); ++i)
-        readers.emplace_back([&read, &paths, i] { read[i] = Read(paths[i]); });
-    if (!paths.empty())
-        read[0] = Read(paths[0]);
-    for (std::thread& reader : readers)
-        reader.join();
-    for (size_t i = 0; i < paths.size(); ++i)
-        (*g_kept)[paths[i]] = std::move(read[i]);
+    ReadEarly(notKept);
+    takeEarlyReads();
 }
 
 std::shared_ptr<const ContentManifest> ContentManifest::Read(const fs::path& path)

@@ -25,9 +25,7 @@ FileStamp StampAt(int dirfd, const char* name)
         return stamp;
     }
     if (S_ISREG(st.st_mode)) {
-        stamp.kind = Kind::File;
-        stamp.size = st.st_size;
-        stamp.modified = FileSupport::Nanoseconds(FileSupport::ModificationTime(st));
+        stamp = FileStamp::OfFile(st);
     } else if (S_ISLNK(st.st_mode)) {
         stamp.kind = Kind::Link;
         char target[PATH_MAX];
@@ -56,6 +54,11 @@ FileStamp FileStamp::OfFile(int64_t size, int64_t modified)
     stamp.size = size;
     stamp.modified = modified;
     return stamp;
+}
+
+FileStamp FileStamp::OfFile(const struct stat& st)
+{
+    return OfFile(st.st_size, FileSupport::Nanoseconds(FileSupport::ModificationTime(st)));
 }
 
 FileStamp FileStamp::At(const OpenFolder& folder, const std::string& name)

@@ -7,6 +7,7 @@
 #include "FolderItem.h"
 
 #include <string>
+#include <sys/stat.h>
 
 class OpenFolder;
 
@@ -24,6 +25,8 @@ struct FileStamp {
     static FileStamp Of(const FolderItem& item);   // Missing for nil
     // A file of that size and time (nanoseconds since the epoch).
     static FileStamp OfFile(int64_t size, int64_t modified);
+    // A file as a look at it (stat) found it.
+    static FileStamp OfFile(const struct stat& st);
     // The item of that name in an open folder: one lookup in that folder,
     // whatever happens to the path that led to it.
     static FileStamp At(const OpenFolder& folder, const std::string& name);
