@@ -2,6 +2,7 @@
 
 #include "Folders.h"
 #include "InstallLock.h"
+#include "Installer.h"
 #include "PassJournal.h"
 #include "StaleTemporaries.h"
 #include "Warnings.h"
@@ -50,11 +51,13 @@ QString CleanUp(const Start& start)
     // that the folders the killed pass made are empty when it is undone.
     StaleTemporaries::Remove(PassJournalFile::RecordLeftIn(PassJournalFile::InstallerFolder()));
     const PassJournalFile::Recovery recovery = PassJournal::Recover(PassJournalFile::InstallerFolder());
+    Installer::FinishUninstalls();
     const QString problems = recovery.problems.join(QStringLiteral("; "));
     switch (recovery.found) {
     case PassJournalFile::Found::Nothing:
         return {};
     case PassJournalFile::Found::Refused:
+    case PassJournalFile::Found::Empty:
         return problems;
     case PassJournalFile::Found::Finished:
         if (problems.isEmpty())

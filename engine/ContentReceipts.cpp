@@ -300,6 +300,7 @@ FileResult ContentReceipt::Save(Content content) const
                  && !entry.stamp.linkTarget.contains(QLatin1Char('\r')))
             out->WriteLine(QStringLiteral("link") + kTab + path + kTab + entry.stamp.linkTarget);
     }
+    out->SetBeforeNaming([&](int fd) { return CopyEvents::NamingSynced(file.NativePath(), existed, fd); });
     FileResult closed = out->Close();
     if (closed)
         CopyEvents::FileWritten(file.NativePath());   // the journal notes it as the pass's

@@ -1,6 +1,7 @@
 #include "CopyObserver.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <vector>
 
 namespace CopyEvents {
@@ -74,9 +75,26 @@ FileResult BeforeWrite(const std::filesystem::path& target, bool existed)
     return Ask([&](CopyObserver& o) { return o.BeforeWrite(target, existed); });
 }
 
-void Naming(const std::filesystem::path& target, dev_t device, ino_t inode)
+void Naming(const std::filesystem::path& target, bool existed, dev_t device, ino_t inode, const SystemCalls::Birth& birth)
 {
-    Tell([&](CopyObserver& o) { o.Naming(target, device, inode); });
+    Tell([&](CopyObserver& o) { o.Naming(target, existed, device, inode, birth); });
+}
+
+FileResult NamesDue(const std::vector<int>& files, const std::filesystem::path& folder)
+{
+    return Ask([&](CopyObserver& o) { return o.NamesDue(files, folder); });
+}
+
+FileResult NamingSynced(const std::filesystem::path& target, bool existed, int fd)
+{
+    if (Observers().empty())
+        return FileResult::success();
+    struct stat st;
+    SystemCalls::Birth birth;
+    if (const int error = SystemCalls::StatWithBirth(fd, {}, st, birth))
+        return FileResult::failure(FileError{FileAction::Write, error, target, {}});
+    Naming(target, existed, st.st_dev, st.st_ino, birth);
+    return NamesDue({}, target.parent_path());
 }
 
 void RolledBack(int removed, int putBack, const QStringList& left)

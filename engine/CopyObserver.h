@@ -25,11 +25,13 @@
 // Paths are native, absolute.
 #include "FileStamp.h"
 #include "FolderItem.h"
+#include "SystemCalls.h"
 
 #include <QString>
 #include <QStringList>
 #include <filesystem>
 #include <sys/types.h>
+#include <vector>
 
 class CopyObserver {
 public:
@@ -54,14 +56,27 @@ public:
         (void)existed;
         return FileResult::success();
     }
-    // The file about to take the name target (after BeforeWrite, before it
-    // appears there) is the one of that device and inode: the journal notes
-    // it first, so a kill in between leaves nothing it does not know of.
-    virtual void Naming(const std::filesystem::path& target, dev_t device, ino_t inode)
+    // The file about to take the name target (existed: one stands there
+    // now) is the one of that device, inode and birth: the journal notes it,
+    // to put on disk at NamesDue, before the file can appear there.
+    virtual void Naming(const std::filesystem::path& target, bool existed, dev_t device, ino_t inode,
+                        const SystemCalls::Birth& birth)
     {
         (void)target;
+        (void)existed;
         (void)device;
         (void)inode;
+        (void)birth;
+    }
+    // The files told by Naming are about to take their names in folder (then
+    // BeforeWrite and the name each): files holds those not yet synced, open,
+    // whose data goes to disk now with what was noted, in one sync; empty
+    // when their writer synced each. A failure ends the copy, none named.
+    virtual FileResult NamesDue(const std::vector<int>& files, const std::filesystem::path& folder)
+    {
+        (void)files;
+        (void)folder;
+        return FileResult::success();
     }
     virtual void FileWritten(const std::filesystem::path& target, const FileStamp& stamp)
     {
@@ -110,7 +125,11 @@ FileResult CopyStarting(const std::filesystem::path& source, const std::filesyst
 void FolderMaking(const std::filesystem::path& folder);
 void FolderCreated(const std::filesystem::path& folder);
 FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
-void Naming(const std::filesystem::path& target, dev_t device, ino_t inode);
+void Naming(const std::filesystem::path& target, bool existed, dev_t device, ino_t inode, const SystemCalls::Birth& birth);
+FileResult NamesDue(const std::vector<int>& files, const std::filesystem::path& folder);
+// For a file its writer put on disk, open at fd, about to take the name
+// target: Naming, then NamesDue for it alone.
+FileResult NamingSynced(const std::filesystem::path& target, bool existed, int fd);
 void FileWritten(const std::filesystem::path& target, const FileStamp& stamp = {});
 void FileUnchanged(const std::filesystem::path& target, const FileStamp& stamp);
 void Failed(const std::filesystem::path& item, const FileError& error);

@@ -46,7 +46,12 @@ public:
     static FolderItem PrefFile();
     QStringList ParseLogFile(const FolderItem& file);   // element 0 is "", element k is line k
     bool CreateLog(bool themes, bool backgrounds);        // false when the log could not be written
+    // Rewrites (or deletes) the log for an uninstall, then drops the receipts
+    // of the content it removed completely (see ReceiptsDone).
     void CreateUninstallLog(bool themes, bool backgrounds);
+    // At start-up: drops the emptied receipts of content the log no longer
+    // records, which an uninstall cut between its log and its last step left.
+    static void FinishUninstalls();
     bool InstallPreftxt();                               // false when pref.txt could not be written
 
     // Keynote content.
@@ -82,6 +87,22 @@ private:
     // Removes one kind of Keynote content as its receipt records it (see
     // InstallerUninstall.cpp); logged is the folder the install log names.
     bool RemoveContent(Content content, const FolderItem& logged, PassProgress& bar, bool countDown);
+
+    // The receipts of content an uninstall removed completely, and the
+    // folders it deleted in. A receipt goes only after the deletions are on
+    // disk and the log no longer names that content: one gone earlier (a
+    // power cut) would leave the next uninstall only the log's folder and
+    // the CD's listing, which cannot tell a folder the user had before the
+    // install from one the install made.
+    // Order on disk: the deletions, then each such receipt emptied (it names
+    // nothing, so a next uninstall deletes nothing on its word and keeps to
+    // no CD listing), then the log, then the receipts removed.
+    struct ReceiptsDone {
+        std::vector<std::pair<Content, QString>> contents;   // and the receipt's folder
+        std::vector<std::filesystem::path> deletedIn;
+    };
+    ReceiptsDone m_receiptsDone;
+    void DropReceiptsDone();
 
     // What this Installer's copies wrote, for the receipts CreateLog writes.
     ReceiptRecorder m_receipts;

@@ -12,6 +12,7 @@
 #include "FileSupport.h"
 #include "Folders.h"
 #include "Global.h"
+#include "SystemCalls.h"
 #include "TextStreams.h"
 #include "Warnings.h"
 
@@ -62,7 +63,8 @@ FileResult WriteFile(const FileResult& made, const FolderItem& file, const QStri
         return CannotWrite(file, made.error);
     // Inside a pass the journal keeps the file standing there, to put it
     // back if the pass does not commit.
-    if (FileResult kept = CopyEvents::BeforeWrite(file.NativePath(), file.Exists()); !kept)
+    const bool existed = file.Exists();
+    if (FileResult kept = CopyEvents::BeforeWrite(file.NativePath(), existed); !kept)
         return kept;
     FileResult created;
     std::unique_ptr<TextOutputStream> out = file.CreateTextFile(created);
@@ -73,6 +75,7 @@ FileResult WriteFile(const FileResult& made, const FolderItem& file, const QStri
     }
     for (const QString& line : lines)
         out->WriteLine(line);
+    out->SetBeforeNaming([&](int fd) { return CopyEvents::NamingSynced(file.NativePath(), existed, fd); });
     FileResult closed = out->Close();
     if (closed)
         CopyEvents::FileWritten(file.NativePath());
@@ -169,21 +172,81 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
 
 void Installer::CreateUninstallLog(bool themes, bool backgrounds)
 {
-    const FolderItem log = ThemeInstallLog::File();
-    if (log.IsNil() || !log.Exists())
-        return;
-    const QStringList previous = ParseLogFile(log);
-
-    if (themes && backgrounds) {
-        if (const FileResult deleted = log.Delete(); !deleted)
-            Fail(deleted.error);
+    // The deletions on disk before the log stops naming what they removed.
+    fs::path failed;
+    if (const int error = SystemCalls::SyncWritten(m_receiptsDone.deletedIn, failed)) {
+        Fail(FileError{FileAction::Sync, error, failed, {}});
         return;
     }
-    // The path line of an uninstalled section is left empty.
-    const Section themeLines = themes ? Section{kThemesKey + "=no", ""} : Previous(previous, 2, kThemesKey, kThemesPathKey);
-    const Section bgLines = backgrounds ? Section{kBackgroundsKey + "=no", ""} : Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
-    if (const FileResult written = WriteFile(FileResult::success(), log, LogLines(themeLines, bgLines)); !written)
-        Fail(written.error);
+    for (const auto& [content, folder] : m_receiptsDone.contents) {
+        ContentReceipt emptied;
+        emptied.folder = folder;
+        if (const FileResult saved = emptied.Save(content); !saved) {
+            Fail(saved.error);
+            return;
+        }
+    }
+    if (const FolderItem receipts = ContentReceipt::File(Content::Themes); !receipts.IsNil()) {
+        if (const int error = SystemCalls::SyncWritten({receipts.NativePath().parent_path()}, failed)) {
+            Fail(FileError{FileAction::Sync, error, failed, {}});
+            return;
+        }
+    }
+    const FolderItem log = ThemeInstallLog::File();
+    if (log.IsNil() || !log.Exists())
+        return DropReceiptsDone();
+    const QStringList previous = ParseLogFile(log);
+
+    FileResult changed;
+    if (themes && backgrounds) {
+        changed = log.Delete();
+    } else {
+        // The path line of an uninstalled section is left empty.
+        const Section themeLines = themes ? Section{kThemesKey + "=no", ""} : Previous(previous, 2, kThemesKey, kThemesPathKey);
+        const Section bgLines = backgrounds ? Section{kBackgroundsKey + "=no", ""} : Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
+        changed = WriteFile(FileResult::success(), log, LogLines(themeLines, bgLines));
+    }
+    if (!changed) {
+        Fail(changed.error);
+        return;
+    }
+    // The log's new state on disk before the receipts go.
+    if (const int error = SystemCalls::SyncWritten({log.NativePath().parent_path()}, failed)) {
+        Fail(FileError{FileAction::Sync, error, failed, {}});
+        return;
+    }
+    DropReceiptsDone();
+}
+
+void Installer::DropReceiptsDone()
+{
+    for (const auto& [content, folder] : m_receiptsDone.contents)
+        ContentReceipt::Remove(content);
+    m_receiptsDone = {};
+}
+
+void Installer::FinishUninstalls()
+{
+    const FolderItem log = ThemeInstallLog::File();
+    FileResult why;
+    const std::optional<QStringList> lines =
+        log.IsNil() || !log.Exists() ? std::optional<QStringList>(QStringList()) : ThemeInstallLog::ReadLines(log, why);
+    if (!lines)
+        return;   // a log that cannot be read tells nothing: every receipt stays
+    const auto logged = [&lines](const QString& key) {
+        return lines->contains(key + QStringLiteral("=yes"), Qt::CaseInsensitive);
+    };
+    const bool themes = logged(kThemesKey), backgrounds = logged(kBackgroundsKey);
+    // The templates are uninstalled with the themes or the backgrounds.
+    const std::pair<Content, bool> contents[] = {{Content::Themes, themes},
+                                                 {Content::Backgrounds, backgrounds},
+                                                 {Content::KeynoteTemplates, themes || backgrounds}};
+    for (const auto& [content, stillLogged] : contents) {
+        FileResult refused;
+        const std::optional<ContentReceipt> receipt = ContentReceipt::Load(content, refused);
+        if (!stillLogged && receipt && receipt->entries.empty() && receipt->created.empty())
+            ContentReceipt::Remove(content);
+    }
 }
 
 namespace {

@@ -25,6 +25,8 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using FolderListing::Entry;
@@ -84,10 +86,17 @@ struct CopyJob {
 // every other item of the destination as it is. The files are compared and
 // their data copied in a WorkerPool, two files in flight (its worker, and
 // this thread while it waits); this thread walks, steps the bar and names
-// each file in order once its data is in.
-// Per file: the bar's step, then the file appears under its name: the bar reaches its end with
-// the last file, after every other one is done, and the first failure ends
-// the walk there (the files of the batch not yet named are discarded).
+// the files in order once their data is in.
+// Names go by group (a group commit): files are written where no one sees
+// them and told to the journal (Naming) as they are done; once enough wait
+// (kNameFiles, kNameBytes, or the copy's end or first failure) their lines
+// and data go to disk in one sync (NamesDue), and only then do they take
+// their names, so that no name can reach the disk before its file's data
+// and the line that lets a recovery undo it, while the workers go on with
+// the next files meanwhile. Per file: the bar's step, then the file appears
+// under its name: the bar reaches its end with the last file, after every
+// other one is done, and the first failure ends the walk there (the files
+// after it are discarded, those before it named).
 class TreeCopy {
 public:
     explicit TreeCopy(PassProgress& bar) : m_bar(bar) {}
@@ -97,14 +106,24 @@ public:
     // held open.
     bool Copy(const OpenFolder& source, const ManifestItem& content, const OpenFolder& destination,
               bool destinationIsNew);
+    // Names the files still waiting; the copy's last step.
+    bool Finish() { return nameWaiting(); }
 
 private:
     // Files handed to the workers at once: enough to keep them busy, few
     // enough that a failure throws little work away.
     static constexpr size_t kBatch = 64;
+    // Written files waiting for their names, at most: each holds a
+    // descriptor, and each group costs one sync of the file system.
+    static size_t NameFiles();
+    static constexpr std::uint64_t kNameBytes = std::uint64_t(64) << 20;
 
     bool copyFolder(const OpenFolder& source, const ManifestItem& folder, const OpenFolder& destination);
     bool copyFiles(std::deque<CopyJob>& jobs);
+    // Tells the journal of the job's written file; false when its copy
+    // failed (its Publish says why).
+    static bool announce(CopyJob& job, std::vector<int>& unsynced);
+    bool nameWaiting();
     bool name(CopyJob& job);
     bool fail(const fs::path& item, const FileError& error);
 
@@ -113,10 +132,27 @@ private:
     // One worker: this thread copies too while it waits (a second worker on
     // two cores made the copy slower).
     WorkerPool<CopyJob> m_pool{1};
+    // Written and told to the journal, waiting for their names, in order;
+    // the folders they go to are held open until then (and outlive them).
+    std::vector<std::shared_ptr<const OpenFolder>> m_heldOpen;
+    std::deque<CopyJob> m_waiting;
+    std::vector<int> m_unsynced;   // their descriptors, for the sync
+    std::uint64_t m_waitingBytes = 0;
 };
+
+size_t TreeCopy::NameFiles()
+{
+    static const size_t files = [] {
+        struct rlimit limit {};
+        const rlim_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 256;
+        return size_t(std::clamp<rlim_t>(open / 4, 16, 1024));
+    }();
+    return files;
+}
 
 bool TreeCopy::fail(const fs::path& item, const FileError& error)
 {
+    nameWaiting();   // those before the failure
     m_failure = error;
     CopyEvents::Failed(item, error);   // the installer's FailureWatch keeps it for the person
     return false;
@@ -182,11 +218,16 @@ bool TreeCopy::copyFolder(const OpenFolder& source, const ManifestItem& folder, 
         return fail(destination.PathOf(name), made.error);
     if (created)
         CopyEvents::FolderCreated(destination.PathOf(name));
-    const OpenFolder from = source.ChildBeneath(name);
-    const OpenFolder to = destination.ChildBeneath(name);
-    if (!to.IsOpen())
-        return fail(to.Path(), unreadable(to.Path(), to.Error()));
-    return Copy(from, folder, to, created);
+    const auto from = std::make_shared<const OpenFolder>(source.ChildBeneath(name));
+    const auto to = std::make_shared<const OpenFolder>(destination.ChildBeneath(name));
+    if (!to->IsOpen())
+        return fail(to->Path(), unreadable(to->Path(), to->Error()));
+    const bool copied = Copy(*from, folder, *to, created);
+    if (!m_waiting.empty()) {
+        m_heldOpen.push_back(from);
+        m_heldOpen.push_back(to);
+    }
+    return copied;
 }
 
 bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
@@ -194,15 +235,62 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
     if (jobs.empty())
         return true;
     m_pool.Start(jobs);
-    for (CopyJob& job : jobs) {
-        m_bar.SetValue(m_bar.Value() + 1);
+    // The files to name: those before the first that failed, and that one,
+    // whose naming reports its failure.
+    size_t done = 0;
+    bool failed = false;
+    while (done < jobs.size() && !failed) {
+        CopyJob& job = jobs[done++];
         m_pool.WaitFor(job);
-        if (!name(job)) {
-            m_pool.Cancel();
-            return false;
-        }
+        failed = !announce(job, m_unsynced);
     }
-    m_pool.End();
+    if (failed)
+        m_pool.Cancel();
+    else
+        m_pool.End();
+    for (size_t i = 0; i < done; ++i) {
+        m_waitingBytes += jobs[i].unchanged ? 0 : jobs[i].size;
+        m_waiting.push_back(std::move(jobs[i]));
+    }
+    if (failed || m_waiting.size() >= NameFiles() || m_waitingBytes >= kNameBytes)
+        return nameWaiting();
+    return true;
+}
+
+bool TreeCopy::nameWaiting()
+{
+    if (m_waiting.empty())
+        return true;
+    const auto held = std::move(m_heldOpen);   // until the last is named or discarded
+    std::deque<CopyJob> waiting = std::move(m_waiting);
+    std::vector<int> unsynced = std::move(m_unsynced);
+    m_heldOpen.clear();
+    m_waiting.clear();
+    m_unsynced.clear();
+    m_waitingBytes = 0;
+    if (!unsynced.empty()) {
+        const FileResult due = CopyEvents::NamesDue(unsynced, waiting.front().to->Path());
+        if (!due)
+            return fail(waiting.front().to->Path(), due.error);
+    }
+    for (CopyJob& job : waiting) {
+        m_bar.SetValue(m_bar.Value() + 1);
+        if (!name(job))
+            return false;
+    }
+    return true;
+}
+
+bool TreeCopy::announce(CopyJob& job, std::vector<int>& unsynced)
+{
+    if (job.unchanged || job.link)
+        return true;
+    struct stat written;
+    SystemCalls::Birth birth;
+    if (!job.data.Identity(written, birth))
+        return false;
+    CopyEvents::Naming(job.to->PathOf(job.name), job.existing, written.st_dev, written.st_ino, birth);
+    unsynced.push_back(job.data.Descriptor());
     return true;
 }
 
@@ -215,14 +303,13 @@ bool TreeCopy::name(CopyJob& job)
         return true;
     }
     FileResult copied = CopyEvents::BeforeWrite(target, job.existing);
-    // The written file's own look, taken once: its identity goes on record
-    // before it takes its name, its size and time into the receipts after.
+    // The written file's own look, taken once by its writer: its size and
+    // time go into the receipts.
     struct stat written {};
+    SystemCalls::Birth birth;
     FileStamp stamp;
-    if (copied && !job.link && job.data.Identity(written)) {
-        CopyEvents::Naming(target, written.st_dev, written.st_ino);
+    if (copied && !job.link && job.data.Identity(written, birth))
         stamp = FileStamp::OfFile(written);
-    }
     if (copied)
         copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.data.Publish();
     if (!copied)
@@ -356,7 +443,7 @@ bool Installer::CopyFiles(const FolderItem& source, const FolderItem& destinatio
     const OpenFolder from = OpenFolder::Open(source.NativePath());
     const OpenFolder to = EngineFolders::OpenDestination(destination);
     TreeCopy copy(bar);
-    return copy.Copy(from, content->Top(), to, false);   // a folder that did not open fails with its reason
+    return copy.Copy(from, content->Top(), to, false) && copy.Finish();   // a folder that did not open fails with its reason
 }
 
 void Installer::DeleteFiles(const FolderItem& folder, PassProgress& bar)
@@ -397,7 +484,7 @@ FileResult ReportedCopy::Into(const FolderItem& item, const FolderItem& folder)
     TreeCopy copy(unseen);
     const OpenFolder from = OpenFolder::Open(item.NativePath().parent_path());
     const OpenFolder to = EngineFolders::OpenDestination(folder);
-    if (copy.Copy(from, parent, to, false))
+    if (copy.Copy(from, parent, to, false) && copy.Finish())
         return FileResult::success();
     return FileResult::failure(copy.Failure());
 }

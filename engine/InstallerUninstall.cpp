@@ -130,6 +130,9 @@ bool RemoveEmptyFolder(const OpenFolder& base, const RelativePath& path)
 struct Removal {
     bool complete = true;
     QStringList notes;
+    bool receiptDone = false;            // nothing of the receipt's is left: it may go
+    QString receiptFolder;
+    std::filesystem::path deletedIn;     // the content folder, when anything was deleted
 };
 
 // One file of a receipt, as the removal hands it to the workers: Run looks
@@ -258,8 +261,7 @@ Removal ContentRemoval::Run(PassProgress& bar, bool countDown, bool fromFile)
     m_folder = base.Reach(m_place.path);
     if (!m_folder.IsOpen()) {
         if (m_folder.Error() == ENOENT) {
-            if (fromFile)
-                ContentReceipt::Remove(m_content);
+            m_removal.receiptDone = fromFile;
             return m_removal;   // gone already: nothing of ours is left
         }
         Note(QStringLiteral("Nothing deleted for the %1: %2").arg(ContentName(m_content), NotEntered(m_folder)));
@@ -297,6 +299,7 @@ Removal ContentRemoval::Run(PassProgress& bar, bool countDown, bool fromFile)
     }
     RemoveFiles(jobs, bar);
     RemoveFolders(base);
+    m_removal.deletedIn = folder.NativePath();
 
     // Whatever is left in the folder but the installer's own undeleted files
     // stays because the installer did not write it, or it changed since.
@@ -316,7 +319,7 @@ Removal ContentRemoval::Run(PassProgress& bar, bool countDown, bool fromFile)
         m_removal.complete = false;
     }
     if (m_left.empty()) {
-        ContentReceipt::Remove(m_content);
+        m_removal.receiptDone = fromFile;
         return m_removal;
     }
     m_receipt.entries = std::move(m_left);
@@ -372,6 +375,7 @@ Removal Remove(Content content, const FolderItem& logged, PassProgress& bar, boo
         return refuse(QStringLiteral("Nothing deleted in %1: the installer never puts its %2 there")
                           .arg(receipt->folder, what));
     Removal done = ContentRemoval(content, *receipt, *place).Run(bar, countDown, fromFile);
+    done.receiptFolder = receipt->folder;
     done.complete = done.complete && removal.complete;
     done.notes = removal.notes + done.notes;
     return done;
@@ -389,6 +393,10 @@ bool Installer::RemoveContent(Content content, const FolderItem& logged, PassPro
 {
     const Removal removal = Remove(content, logged, bar, countDown);
     uninstallNotes << removal.notes;
+    if (removal.receiptDone)
+        m_receiptsDone.contents.emplace_back(content, removal.receiptFolder);
+    if (!removal.deletedIn.empty())
+        m_receiptsDone.deletedIn.push_back(removal.deletedIn);
     return removal.complete;
 }
 

@@ -71,9 +71,15 @@ FileResult PassJournal::BeforeWrite(const std::filesystem::path& target, bool ex
     return Refused(m_record->BeforeWrite(target, existed));
 }
 
-void PassJournal::Naming(const std::filesystem::path& target, dev_t device, ino_t inode)
+void PassJournal::Naming(const std::filesystem::path& target, bool existed, dev_t device, ino_t inode,
+                         const SystemCalls::Birth& birth)
 {
-    m_record->Naming(target, device, inode);
+    m_record->Naming(target, existed, device, inode, birth);
+}
+
+FileResult PassJournal::NamesDue(const std::vector<int>& files, const std::filesystem::path& folder)
+{
+    return Refused(m_record->NamesDue(files, folder));
 }
 
 void PassJournal::FileWritten(const std::filesystem::path& target, const FileStamp&)

@@ -62,7 +62,9 @@ public:
     void FolderMaking(const std::filesystem::path& folder) override;
     void FolderCreated(const std::filesystem::path& folder) override;
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
-    void Naming(const std::filesystem::path& target, dev_t device, ino_t inode) override;
+    void Naming(const std::filesystem::path& target, bool existed, dev_t device, ino_t inode,
+                const SystemCalls::Birth& birth) override;
+    FileResult NamesDue(const std::vector<int>& files, const std::filesystem::path& folder) override;
     void FileWritten(const std::filesystem::path& target, const FileStamp& stamp) override;
     void Failed(const std::filesystem::path& item, const FileError& error) override;
 

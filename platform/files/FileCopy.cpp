@@ -304,6 +304,7 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept
         m_temp = std::exchange(other.m_temp, {});
         m_fd = std::move(other.m_fd);
         m_written = std::exchange(other.m_written, {});
+        m_birth = other.m_birth;
         m_error = std::move(other.m_error);
     }
     return *this;
@@ -317,11 +318,12 @@ void PreparedFile::Discard()
     m_temp.clear();
 }
 
-bool PreparedFile::Identity(struct stat& st) const
+bool PreparedFile::Identity(struct stat& st, SystemCalls::Birth& birth) const
 {
     if (!m_fd.IsOpen() || !m_written)
         return false;
     st = *m_written;
+    birth = m_birth;
     return true;
 }
 
@@ -372,7 +374,7 @@ void PreparedFile::write(bool existing, const BetweenChunks& between)
     // Taken here, on the thread that wrote it, not by the one that names
     // it: nothing else holds the file, so it stays as it is seen now.
     struct stat written;
-    if (::fstat(out.fd, &written) == 0)
+    if (SystemCalls::StatWithBirth(out.fd, {}, written, m_birth) == 0)
         m_written = written;
 }
 

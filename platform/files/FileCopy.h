@@ -22,6 +22,7 @@
 #include "FolderItem.h"
 #include "OpenFolder.h"
 #include "OwnedDescriptor.h"
+#include "SystemCalls.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -75,9 +76,11 @@ public:
     FileResult Publish();
     void Discard();
     // The written file as Write left it, data and times in: its device and
-    // inode (it keeps them under its name), size and modification time;
-    // false when Write failed or could not look at it.
-    bool Identity(struct stat& st) const;
+    // inode (it keeps them under its name), size and modification time, and
+    // its birth; false when Write failed or could not look at it.
+    bool Identity(struct stat& st, SystemCalls::Birth& birth) const;
+    // The written file, open until it is published or discarded; -1 then.
+    int Descriptor() const { return m_fd.Get(); }
 
 private:
     void write(bool existing, const BetweenChunks& between);
@@ -88,6 +91,7 @@ private:
     std::string m_temp;   // empty: no name yet (or none needed)
     OwnedDescriptor m_fd;
     std::optional<struct stat> m_written;   // the written file's look, taken by Write
+    SystemCalls::Birth m_birth;
     FileResult m_error;   // a failure of Write, reported by Publish
 };
 

@@ -19,10 +19,14 @@
 
 namespace fs = std::filesystem;
 using namespace FileSupport;
+using SystemCalls::Birth;
 
 namespace {
 
-const char kHeader[] = "LUMORA-PASS 2";
+const char kHeader[] = "LUMORA-PASS 3";
+// The format before items kept their birth: still read, its identities
+// matched without one (see Matcher).
+const char kHeaderBefore[] = "LUMORA-PASS 2";
 const char kSetAsidePrefix[] = ".~lumora-previous-";
 
 // Kinds of line: the pass's token, a root, a folder the pass may make, a
@@ -67,17 +71,23 @@ std::string Unescaped(const std::string& text)
     return out;
 }
 
-// An item's identity: device and inode, and whether it is a folder.
+// An item's identity: device and inode, what tells it from a later item
+// given the same inode (its birth), and whether it is a folder.
 struct Identity {
     dev_t dev = 0;
     ino_t ino = 0;
+    Birth birth;
     bool folder = false;
 
-    static Identity Of(const struct stat& st) { return {st.st_dev, st.st_ino, S_ISDIR(st.st_mode)}; }
-    bool Is(const struct stat& st) const { return st.st_dev == dev && st.st_ino == ino; }
+    static Identity Of(const struct stat& st, const Birth& birth) { return {st.st_dev, st.st_ino, birth, S_ISDIR(st.st_mode)}; }
     std::string Text() const
     {
-        return std::to_string(dev) + ":" + std::to_string(ino) + (folder ? ":d" : ":f");
+        std::string birthText(1, char(birth.kind));
+        if (birth.kind == Birth::Kind::Time)
+            birthText += std::to_string(birth.seconds) + "." + std::to_string(birth.nanoseconds);
+        else if (birth.kind == Birth::Kind::Generation)
+            birthText += std::to_string(birth.seconds);
+        return std::to_string(dev) + ":" + std::to_string(ino) + ":" + birthText + (folder ? ":d" : ":f");
     }
 };
 
@@ -88,19 +98,69 @@ bool ParseNumber(std::string_view text, Number& value)
     return error == std::errc() && end == text.data() + text.size();
 }
 
+bool ParseBirth(std::string_view text, Birth& birth)
+{
+    birth = {};
+    if (text == "-")
+        return true;
+    if (text.size() < 2)
+        return false;
+    const std::string_view value = text.substr(1);
+    if (text[0] == char(Birth::Kind::Generation)) {
+        birth.kind = Birth::Kind::Generation;
+        return ParseNumber(value, birth.seconds);
+    }
+    const size_t dot = value.find('.');
+    birth.kind = Birth::Kind::Time;
+    return text[0] == char(Birth::Kind::Time) && dot != value.npos && ParseNumber(value.substr(0, dot), birth.seconds)
+        && ParseNumber(value.substr(dot + 1), birth.nanoseconds);
+}
+
+// "dev:ino:birth:kind"; records of the format before births were kept say
+// "dev:ino:kind" (read with no birth).
 bool ParseIdentity(std::string_view text, Identity& identity)
 {
-    const size_t first = text.find(':');
-    const size_t second = text.rfind(':');
-    if (first == text.npos || second == first)
+    std::vector<std::string_view> fields;
+    for (size_t at = 0;;) {
+        const size_t colon = text.find(':', at);
+        fields.push_back(text.substr(at, colon == text.npos ? text.npos : colon - at));
+        if (colon == text.npos)
+            break;
+        at = colon + 1;
+    }
+    if (fields.size() != 3 && fields.size() != 4)
         return false;
-    const std::string_view kind = text.substr(second + 1);
+    const std::string_view kind = fields.back();
     if (kind != "d" && kind != "f")
         return false;
     identity.folder = kind == "d";
-    return ParseNumber(text.substr(0, first), identity.dev)
-        && ParseNumber(text.substr(first + 1, second - first - 1), identity.ino);
+    identity.birth = {};
+    return ParseNumber(fields[0], identity.dev) && ParseNumber(fields[1], identity.ino)
+        && (fields.size() == 3 || ParseBirth(fields[2], identity.birth));
 }
+
+// Whether what stands now (st, born) is the item the record noted. The
+// device is the one the record's root has now (devices can be numbered
+// otherwise after a restart). Without a birth on either side the inode could
+// have been handed out again since: the item is taken for the record's only
+// when nothing has changed it since the record was last written (settled),
+// with a little room for the naming that follows a line by microseconds.
+struct Matcher {
+    std::map<dev_t, dev_t> devices;            // as recorded -> as now
+    std::int64_t settled = INT64_MAX;          // nanoseconds; INT64_MAX: in the pass's own process
+
+    bool Is(const Identity& noted, const struct stat& st, const Birth& born) const
+    {
+        const auto moved = devices.find(noted.dev);
+        const dev_t device = moved == devices.end() ? noted.dev : moved->second;
+        if (st.st_dev != device || st.st_ino != noted.ino)
+            return false;
+        if (noted.birth.kind != Birth::Kind::None)
+            return noted.birth == born;
+        constexpr std::int64_t kRoom = std::int64_t(2) * 1000 * 1000 * 1000;
+        return settled == INT64_MAX || Nanoseconds(ChangeTime(st)) <= settled + kRoom;
+    }
+};
 
 int SyncFolder(const fs::path& folder)
 {
@@ -174,6 +234,7 @@ struct Parsed {
     std::vector<Line> lines;
     bool committed = false;
     QString refused;   // why the record cannot be used; empty when it can
+    std::int64_t settled = INT64_MAX;   // when the file was last written (nanoseconds)
 };
 
 // Reads one whole line of the record into parsed; false (refused set) for
@@ -254,7 +315,7 @@ bool ParsePiece(std::string& carry, std::string_view piece, Parsed& parsed, bool
     for (size_t end; (end = carry.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string_view line(carry.data() + start, end - start);
         if (!headerSeen) {
-            if (line != kHeader) {
+            if (line != kHeader && line != kHeaderBefore) {
                 parsed.refused = QStringLiteral("it is not a record of this installer");
                 return false;
             }
@@ -288,7 +349,9 @@ bool ParseDescriptor(int fd, off_t size, std::string_view text, Parsed& parsed)
     }
     if (!ParsePiece(carry, text, parsed, headerSeen))
         return false;
-    if (!headerSeen) {
+    // Cut before its first line was whole (a power cut just after the file
+    // was made): a record that names nothing, as one with no lines.
+    if (!headerSeen && std::string_view(kHeader).substr(0, carry.size()) != carry) {
         parsed.refused = QStringLiteral("it is not a record of this installer");
         return false;
     }
@@ -300,10 +363,14 @@ bool ParseDescriptor(int fd, off_t size, std::string_view text, Parsed& parsed)
 struct Undoer {
     const Parsed& parsed;
     const std::vector<OpenFolder>& roots;   // closed: a root that could not be found again
+    const Matcher& matcher;
     QStringList& problems;
     std::map<std::pair<size_t, std::string>, Identity> made;
     int removed = 0;
     int putBack = 0;
+    // The folders whose entries the undoing changed, to be put on disk
+    // before the record goes.
+    std::set<fs::path> touched;
 
     fs::path Shown(const Line& line) const
     {
@@ -364,8 +431,10 @@ struct Undoer {
         struct stat st;
         if (!parent.IsOpen() || parent.StatOf(line.path.Name(), st) != 0 || !S_ISDIR(st.st_mode))
             return;
-        if (::unlinkat(parent.Descriptor(), line.path.Name().c_str(), AT_REMOVEDIR) == 0)
+        if (::unlinkat(parent.Descriptor(), line.path.Name().c_str(), AT_REMOVEDIR) == 0) {
             ++removed;
+            touched.insert(parent.Path());
+        }
     }
 
     // In a root not found again nothing is put back (FindRoots says so);
@@ -388,21 +457,24 @@ struct Undoer {
             return;
         const std::string hidden = PassJournalFile::SetAsideName(line.path.Name(), parsed.token);
         struct stat kept, standing;
+        Birth born;
         if (parent.StatOf(hidden, kept) != 0)
             return;   // never set aside, or put back already
-        if (parent.StatOf(line.path.Name(), standing) == 0) {
+        if (SystemCalls::StatWithBirth(parent.Descriptor(), line.path.Name(), standing, born) == 0) {
             const Identity* ours = Ours(line);
-            if (!ours || !ours->Is(standing)) {
+            if (!ours || !matcher.Is(*ours, standing, born)) {
                 problems << QStringLiteral("The previous version of %1 was left under the hidden name %2: a file "
                                            "this installation did not write stands in its place")
                                 .arg(Quoted(Shown(line)), Quoted(parent.PathOf(hidden)));
                 return;
             }
         }
-        if (::renameat(parent.Descriptor(), hidden.c_str(), parent.Descriptor(), line.path.Name().c_str()) != 0)
+        if (::renameat(parent.Descriptor(), hidden.c_str(), parent.Descriptor(), line.path.Name().c_str()) != 0) {
             Problem(what, line, errno);
-        else
-            ++putBack;
+            return;
+        }
+        ++putBack;
+        touched.insert(parent.Path());
     }
 
     // Removes an item this pass made while it is still that item; anything
@@ -414,11 +486,14 @@ struct Undoer {
         if (!parent.IsOpen())
             return;
         struct stat st;
-        if (parent.StatOf(line.path.Name(), st) != 0 || !line.identity.Is(st))
+        Birth born;
+        if (SystemCalls::StatWithBirth(parent.Descriptor(), line.path.Name(), st, born) != 0
+            || !matcher.Is(line.identity, st, born))
             return;
         const int flags = line.identity.folder ? AT_REMOVEDIR : 0;
         if (::unlinkat(parent.Descriptor(), line.path.Name().c_str(), flags) == 0) {
             ++removed;
+            touched.insert(parent.Path());
             return;
         }
         if (errno == ENOENT)
@@ -431,7 +506,9 @@ struct Undoer {
     }
 };
 
-void DropSetAsides(const Parsed& parsed, const std::vector<OpenFolder>& roots)
+// The previous versions of a committed pass dropped; the folders they were
+// in go into touched.
+void DropSetAsides(const Parsed& parsed, const std::vector<OpenFolder>& roots, std::set<fs::path>& touched)
 {
     if (parsed.token.empty())
         return;
@@ -439,15 +516,38 @@ void DropSetAsides(const Parsed& parsed, const std::vector<OpenFolder>& roots)
         if (line.kind != kReplaced || !roots[line.root].IsOpen())
             continue;
         const OpenFolder parent = roots[line.root].Reach(line.path.Parent());
-        if (parent.IsOpen())
-            ::unlinkat(parent.Descriptor(), PassJournalFile::SetAsideName(line.path.Name(), parsed.token).c_str(), 0);
+        if (parent.IsOpen()
+            && ::unlinkat(parent.Descriptor(), PassJournalFile::SetAsideName(line.path.Name(), parsed.token).c_str(), 0) == 0)
+            touched.insert(parent.Path());
     }
 }
 
+// Puts on disk the changes to the folders in touched, before the record
+// that describes them goes: a record gone while its work is not on disk
+// would leave that work half done for good. 0 or errno.
+int SyncTouched(const std::set<fs::path>& touched)
+{
+    fs::path failed;
+    return touched.empty() ? 0 : SystemCalls::SyncWritten({touched.begin(), touched.end()}, failed);
+}
+
+// Whether the folder standing now (st, born) is the declared root. Under
+// another device number (a restart may number the disks otherwise) only its
+// birth can tell it is the same folder.
+bool SameRoot(const Identity& declared, const struct stat& st, const Birth& born)
+{
+    if (st.st_ino != declared.ino || !S_ISDIR(st.st_mode))
+        return false;
+    if (declared.birth.kind != Birth::Kind::None)
+        return declared.birth == born;
+    return st.st_dev == declared.dev;
+}
+
 // The declared roots found again: one of a named kind is this run's folder
-// of that kind, and must still be the folder the pass wrote to (its device
-// and inode); another is found by its path, with the same check.
-std::vector<OpenFolder> FindRoots(const Parsed& parsed, const std::vector<PassJournalFile::Root>& known, QStringList& problems)
+// of that kind, another is found by its path; each must still be the folder
+// the pass wrote to. The device each has now goes into matcher. A root not
+// found is left closed.
+std::vector<OpenFolder> FindRoots(const Parsed& parsed, const std::vector<PassJournalFile::Root>& known, Matcher& matcher)
 {
     std::vector<OpenFolder> roots;
     for (const DeclaredRoot& declared : parsed.roots) {
@@ -459,15 +559,25 @@ std::vector<OpenFolder> FindRoots(const Parsed& parsed, const std::vector<PassJo
         }
         OpenFolder root = path.empty() ? OpenFolder() : OpenFolder::Open(path);
         struct stat st;
-        if (!root.IsOpen() || ::fstat(root.Descriptor(), &st) != 0 || !declared.identity.Is(st)) {
-            problems << QStringLiteral("What the installation did in %1 was left as it is: that folder is not "
-                                       "the one it wrote to any more")
-                            .arg(QuotedFolder(declared.path));
+        Birth born;
+        if (root.IsOpen() && SystemCalls::StatWithBirth(root.Descriptor(), {}, st, born) == 0
+            && SameRoot(declared.identity, st, born))
+            matcher.devices[declared.identity.dev] = st.st_dev;
+        else
             root = OpenFolder();
-        }
         roots.push_back(std::move(root));
     }
     return roots;
+}
+
+// The first declared root that a line of the record lies below and that was
+// not found again; SIZE_MAX when every such root was.
+size_t UnfoundRoot(const Parsed& parsed, const std::vector<OpenFolder>& roots)
+{
+    for (const Line& line : parsed.lines)
+        if (!roots[line.root].IsOpen())
+            return line.root;
+    return SIZE_MAX;
 }
 
 // Reads the record at file as untrusted input (see the header).
@@ -493,6 +603,7 @@ Parsed ReadRecord(const fs::path& file, bool& present)
         parsed.refused = QStringLiteral("it belongs to another user");
     else if (st.st_size > PassJournalFile::kMaxRecordBytes)
         parsed.refused = QStringLiteral("it is larger than any record this installer writes");
+    parsed.settled = Nanoseconds(ModificationTime(st));
     if (parsed.refused.isEmpty())
         ParseDescriptor(fd, st.st_size, {}, parsed);   // no further than its size when it was checked
     ::close(fd);
@@ -582,13 +693,15 @@ FileResult PassJournalFile::Begin(const fs::path& folder, const std::vector<Root
     for (const Root& root : roots) {
         OpenFolder open = OpenFolder::Open(root.path);
         struct stat st;
-        if (!open.IsOpen() || ::fstat(open.Descriptor(), &st) != 0) {
-            flushed = FileResult::failure(FileError{FileAction::Open, open.IsOpen() ? errno : open.Error(), root.path, {}});
+        Birth born;
+        const int looked = open.IsOpen() ? SystemCalls::StatWithBirth(open.Descriptor(), {}, st, born) : open.Error();
+        if (looked) {
+            flushed = FileResult::failure(FileError{FileAction::Open, looked, root.path, {}});
             break;
         }
         const size_t index = started->m_held->roots.size();
         started->m_pending += std::string(1, kRoot) + " " + std::to_string(index) + " " + root.kind + " "
-            + Identity::Of(st).Text() + " " + Escaped(root.path.lexically_normal().native()) + "\n";
+            + Identity::Of(st, born).Text() + " " + Escaped(root.path.lexically_normal().native()) + "\n";
         started->m_held->roots.push_back({root.kind, root.path.lexically_normal()});
         started->m_held->open.push_back(std::move(open));
     }
@@ -654,10 +767,11 @@ bool PassJournalFile::LocateFresh(const fs::path& path, size_t& root, RelativePa
         const fs::path folder = normal.parent_path();
         OpenFolder open = OpenFolder::Open(folder);
         struct stat st;
-        if (!open.IsOpen() || ::fstat(open.Descriptor(), &st) != 0)
+        Birth born;
+        if (!open.IsOpen() || SystemCalls::StatWithBirth(open.Descriptor(), {}, st, born) != 0)
             return false;
         best = m_held->roots.size();
-        m_pending += std::string(1, kRoot) + " " + std::to_string(best) + " other " + Identity::Of(st).Text() + " "
+        m_pending += std::string(1, kRoot) + " " + std::to_string(best) + " other " + Identity::Of(st, born).Text() + " "
             + Escaped(folder.native()) + "\n";
         m_held->roots.push_back({"other", folder});
         m_held->open.push_back(std::move(open));
@@ -696,17 +810,18 @@ void PassJournalFile::NoteMade(size_t root, const RelativePath& relative)
 {
     if (relative.IsRoot())
         return;
+    const OpenFolder& parent = ParentOf(root, relative);
     struct stat st;
-    if (ParentOf(root, relative).StatOf(relative.Name(), st) != 0)
+    Birth born;
+    if (!parent.IsOpen() || SystemCalls::StatWithBirth(parent.Descriptor(), relative.Name(), st, born) != 0)
         return;
-    m_pending += kMade;
-    m_pending += ' ' + std::to_string(root) + ' ' + Identity::Of(st).Text() + ' ' + relative.Text() + '\n';
+    NameMade(root, relative, Identity::Of(st, born).Text());
     Flush(false);
 }
 
 FileResult PassJournalFile::Flush(bool durable, bool commit)
 {
-    if (m_pending.empty() && !durable)
+    if (m_pending.empty() && (!durable || (m_synced == m_written && !m_writeError)))
         return FileResult::success();
     if (m_writeError) {
         // The file lacks a line: nothing after it may be read as written.
@@ -729,6 +844,8 @@ FileResult PassJournalFile::Flush(bool durable, bool commit)
         m_written += off_t(m_pending.size());
         if (durable && ::fdatasync(m_fd) != 0)
             error = errno;
+        else if (durable)
+            m_synced = m_written;
     }
     m_pending.clear();
     if (error)
@@ -819,8 +936,11 @@ void PassJournalFile::FolderMaking(const fs::path& folder)
 {
     size_t root = 0;
     RelativePath path;
+    // On disk before the folder can be: a folder on disk that no line names
+    // would outlast a cut. A folder the plan named is on disk already.
+    const size_t pending = m_pending.size();
     if (NameFolder(folder, root, path))
-        Flush(false);
+        Flush(m_pending.size() > pending);
 }
 
 void PassJournalFile::FolderMade(const fs::path& folder)
@@ -831,28 +951,56 @@ void PassJournalFile::FolderMade(const fs::path& folder)
         NoteMade(root, path);
 }
 
-void PassJournalFile::Naming(const fs::path& target, dev_t device, ino_t inode)
+void PassJournalFile::Naming(const fs::path& target, bool existed, dev_t device, ino_t inode, const Birth& birth)
 {
     size_t root = 0;
     RelativePath path;
     if (!Locate(target, root, path) || path.IsRoot())
         return;
-    m_pending += kMade;
-    m_pending += ' ' + std::to_string(root) + ' ' + Identity{device, inode, false}.Text() + ' ' + path.Text() + '\n';
-    Flush(false);
-    m_named = target;
+    NoteWrite(root, path, existed);
+    NameMade(root, path, Identity{device, inode, birth, false}.Text());
+    m_namedTargets.insert(target.native());
+}
+
+FileResult PassJournalFile::NamesDue(std::vector<int> files, const fs::path& folder)
+{
+    if (m_dueFolders.insert(folder).second && m_dataSynced)
+        m_lastFiles.push_back(folder);
+    if (files.empty())
+        return Flush(true);
+    if (FileResult written = Flush(false); !written)
+        return written;
+    files.push_back(m_fd);
+    if (const int error = SystemCalls::SyncFiles(files))
+        return FileResult::failure(FileError{FileAction::Sync, error, folder, {}});
+    m_synced = m_written;
+    return FileResult::success();
 }
 
 void PassJournalFile::FileWritten(const fs::path& target)
 {
-    if (m_dataSynced && std::find(m_lastFiles.begin(), m_lastFiles.end(), target.parent_path()) == m_lastFiles.end())
-        m_lastFiles.push_back(target.parent_path());
-    if (target == m_named)
+    if (m_namedTargets.erase(target.native()))
         return;
     size_t root = 0;
     RelativePath path;
     if (Locate(target, root, path))
         NoteMade(root, path);
+}
+
+char PassJournalFile::NoteWrite(size_t root, const RelativePath& path, bool existed)
+{
+    if (const char planned = m_planned.Find(root, path))
+        return planned;
+    const char kind = existed ? kReplaced : kNewFile;
+    m_planned.Add(root, path, kind);
+    Name(kind, root, path);
+    return kind;
+}
+
+void PassJournalFile::NameMade(size_t root, const RelativePath& path, const std::string& identity)
+{
+    m_pending += kMade;
+    m_pending += ' ' + std::to_string(root) + ' ' + identity + ' ' + path.Text() + '\n';
 }
 
 FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
@@ -861,26 +1009,12 @@ FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
     RelativePath path;
     if (!Locate(target, root, path) || path.IsRoot())
         return Unrecordable(target);
-    const char planned = m_planned.Find(root, path);
-    if (!existed) {
-        if (!planned) {
-            m_planned.Add(root, path, kNewFile);
-            Name(kNewFile, root, path);
-            return Flush(false);
-        }
-        return FileResult::success();
-    }
+    const char planned = NoteWrite(root, path, existed);
     // A file this pass made, or whose previous version is already kept, is
     // simply written again.
     const std::string key = std::to_string(root) + "/" + path.Text();
-    if (planned == kNewFile || m_setAside.count(key))
-        return FileResult::success();
-    if (!planned) {
-        m_planned.Add(root, path, kReplaced);
-        Name(kReplaced, root, path);
-        if (FileResult flushed = Flush(false); !flushed)
-            return flushed;
-    }
+    if (!existed || planned == kNewFile || m_setAside.count(key))
+        return Flush(false);
     const OpenFolder& parent = ParentOf(root, path);
     if (!parent.IsOpen())
         return FileResult::failure(FileError{FileAction::Open, parent.Error(), parent.Path(), {}});
@@ -888,7 +1022,12 @@ FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
     // on it with its own reason, and it stays where it is.
     struct stat st;
     if (parent.StatOf(path.Name(), st) == 0 && S_ISDIR(st.st_mode))
-        return FileResult::success();
+        return Flush(false);
+    // The line that names it replaced is on disk before the file takes its
+    // hidden name: a cut in between must not leave it hidden with nothing
+    // on disk to tell where it is.
+    if (FileResult durable = Flush(true); !durable)
+        return durable;
     const std::string hidden = SetAsideName(path.Name(), m_token);
     if (const int error = SystemCalls::RenameNoReplace(parent.Descriptor(), path.Name(), hidden))
         return FileResult::failure(FileError{FileAction::SetAside, error, target, {}});
@@ -934,7 +1073,10 @@ FileResult PassJournalFile::SyncData()
     // the pass must not go on to its commit.
     if (m_writeError)
         return CannotWriteRecord(m_file, m_writeError);
+    // Every file system the pass wrote to, the home's (its log, receipts)
+    // too: the commit line must not reach the disk before any of it.
     std::vector<fs::path> places = m_copied;
+    places.insert(places.end(), m_dueFolders.begin(), m_dueFolders.end());
     places.push_back(m_file.parent_path());
     fs::path place;
     if (const int error = SystemCalls::SyncWritten(places, place))
@@ -953,12 +1095,15 @@ FileResult PassJournalFile::Commit()
     m_pending += '\n';
     if (FileResult committed = Flush(true, true); !committed)
         return committed;
+    std::set<fs::path> touched;
     for (const auto& [root, path] : m_setAsideOrder) {
         const OpenFolder& parent = ParentOf(root, path);
-        if (parent.IsOpen())
-            ::unlinkat(parent.Descriptor(), SetAsideName(path.Name(), m_token).c_str(), 0);
+        if (parent.IsOpen() && ::unlinkat(parent.Descriptor(), SetAsideName(path.Name(), m_token).c_str(), 0) == 0)
+            touched.insert(parent.Path());
     }
-    Drop();
+    // The previous versions' removal is on disk before the record goes;
+    // should it fail, the record stays for the next start to finish.
+    Drop(SyncTouched(touched) == 0);
     return FileResult::success();
 }
 
@@ -971,24 +1116,34 @@ QStringList PassJournalFile::Rollback(int* removed, int* putBack)
     if (!parsed.refused.isEmpty()) {
         problems << QStringLiteral("The record of the installation %1 cannot be read back: %2").arg(Quoted(m_file), parsed.refused);
     } else {
-        Undoer undoer{parsed, m_held->open, problems, {}};
+        const Matcher matcher;   // this process made them: no inode was handed out again since
+        Undoer undoer{parsed, m_held->open, matcher, problems, {}, 0, 0, {}};
         undoer.Run();
         if (removed)
             *removed = undoer.removed;
         if (putBack)
             *putBack = undoer.putBack;
+        if (const int error = SyncTouched(undoer.touched)) {
+            problems << QStringLiteral("The record of the installation %1 was kept: what was undone could not be "
+                                       "put on disk (%2)")
+                            .arg(Quoted(m_file), Reason(error));
+            Drop(false);
+            return problems;
+        }
     }
     Drop();
     return problems;
 }
 
-void PassJournalFile::Drop()
+void PassJournalFile::Drop(bool removeRecord)
 {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_file.c_str());
-    ::rmdir(m_file.parent_path().c_str());   // when nothing else (the lock) is in it
+    if (removeRecord) {
+        ::unlink(m_file.c_str());
+        ::rmdir(m_file.parent_path().c_str());   // when nothing else (the lock) is in it
+    }
     m_unwritten.clear();
     m_planned.Clear();
     m_setAside.clear();
@@ -1013,13 +1168,44 @@ PassJournalFile::Recovery PassJournalFile::Recover(const fs::path& folder, const
                                  .arg(Quoted(file), parsed.refused);
         return recovery;
     }
-    const std::vector<OpenFolder> open = FindRoots(parsed, roots, recovery.problems);
+    if (parsed.lines.empty() && !parsed.committed) {
+        // Begin puts the record's opening on disk before the pass changes
+        // anything, and each change comes after a line naming it: a record
+        // with no such line (empty, or cut in its opening) changed nothing.
+        ::unlink(file.c_str());
+        SyncFolder(folder);
+        recovery.found = Found::Empty;
+        recovery.problems << QStringLiteral("The record of an installation that had not begun %1 was removed: it "
+                                            "names nothing that installation changed.")
+                                 .arg(Quoted(file));
+        return recovery;
+    }
+    Matcher matcher;
+    matcher.settled = parsed.settled;
+    const std::vector<OpenFolder> open = FindRoots(parsed, roots, matcher);
+    if (const size_t unfound = UnfoundRoot(parsed, open); unfound != SIZE_MAX) {
+        // Its work is half done in a place this run cannot find (a disk not
+        // attached, a folder replaced): kept, to be completed once it can.
+        recovery.found = Found::Refused;
+        recovery.problems << QStringLiteral("The record of an interrupted installation %1 was kept: the folder %2 it "
+                                            "wrote to was not found as it was. Nothing was changed; attach that disk "
+                                            "and start again, or remove the record to install again.")
+                                 .arg(Quoted(file), QuotedFolder(parsed.roots[unfound].path));
+        return recovery;
+    }
+    Undoer undoer{parsed, open, matcher, recovery.problems, {}, 0, 0, {}};
     if (parsed.committed) {
-        DropSetAsides(parsed, open);
+        DropSetAsides(parsed, open, undoer.touched);
         recovery.found = Found::Finished;
     } else {
-        Undoer{parsed, open, recovery.problems, {}}.Run();
+        undoer.Run();
         recovery.found = Found::RolledBack;
+    }
+    if (const int error = SyncTouched(undoer.touched)) {
+        recovery.problems << QStringLiteral("The record of the interrupted installation %1 was kept: what was undone "
+                                            "could not be put on disk (%2)")
+                                 .arg(Quoted(file), Reason(error));
+        return recovery;
     }
     ::unlink(file.c_str());
     SyncFolder(folder);

@@ -14,10 +14,20 @@
 // (new folders, new files, files it will replace), written in one write and
 // made durable with one fdatasync; a file the pass replaces is first renamed
 // to a hidden name beside it (SetAside), where it waits until the pass ends.
-// Each item the pass makes is noted with its device and inode as it appears
-// (written, not synced: a kill keeps what was written), so undoing removes
-// only what this pass made; a file that someone else put under a planned
-// name is left alone.
+// Each item the pass makes is noted with its device, inode and birth (what
+// tells it from a later item the file system gives the same inode), so
+// undoing removes only what this pass made; a file that someone else put
+// under a planned name, or saved after a kill in the freed inode, is left
+// alone.
+//
+// Order on disk, so that a power cut at any instant leaves a record that
+// describes every change that reached the disk: a line naming a change is
+// on disk before the change can be. A batch of copied files is written
+// under no final name, its lines appended, then one sync puts the lines and
+// the files' data on disk together (NamesDue) before the batch takes its
+// names; a file goes to its hidden name only once the line naming it
+// replaced is on disk; a folder is made only once its line is. Undoing puts
+// its work on disk before the record goes.
 //
 // The commit: once the pass's data and its last files (install log,
 // receipts, pref.txt, written inside the pass like any file) are on disk, a
@@ -34,12 +44,14 @@
 #include "FolderItem.h"
 #include "OpenFolder.h"
 #include "RelativePath.h"
+#include "SystemCalls.h"
 
 #include <QString>
 #include <QStringList>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -95,9 +107,16 @@ public:
     // Before target is written: keeps a file standing there beside it, once
     // per pass, and makes sure a new target is in the record.
     FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
-    // The file of that device and inode is about to take the name target:
-    // noted as this pass's before it appears there.
-    void Naming(const std::filesystem::path& target, dev_t device, ino_t inode);
+    // The file of that device, inode and birth is about to take the name
+    // target (existed: a file stands there now, to be kept by BeforeWrite):
+    // noted as this pass's. Nothing is written yet: NamesDue does.
+    void Naming(const std::filesystem::path& target, bool existed, dev_t device, ino_t inode,
+                const SystemCalls::Birth& birth);
+    // The files told by Naming are about to take their names in folder:
+    // their lines and the data of files (open descriptors, not yet named)
+    // put on disk in one sync. With no files (each was synced by its
+    // writer), the record alone.
+    FileResult NamesDue(std::vector<int> files, const std::filesystem::path& folder);
     // Target stands complete under its name: noted as this pass's (unless
     // Naming already did).
     void FileWritten(const std::filesystem::path& target);
@@ -117,7 +136,9 @@ public:
     // removed and putBack, when given, count what it undid.
     QStringList Rollback(int* removed = nullptr, int* putBack = nullptr);
 
-    enum class Found { Nothing, Finished, RolledBack, Refused };
+    // Empty: a record of a pass that changed nothing (cut before its first
+    // change), removed with a note.
+    enum class Found { Nothing, Finished, RolledBack, Refused, Empty };
     struct Recovery {
         Found found = Found::Nothing;
         QStringList problems;   // items left; for Refused, why the record was not used
@@ -138,7 +159,8 @@ public:
 private:
     PassJournalFile();
     FileResult Flush(bool durable, bool commit = false);   // commit: the pending line is the commit line
-    void Drop();
+    // Closes the record and, unless asked not to, removes it.
+    void Drop(bool removeRecord = true);
     // The root index and path below it of an absolute path; a root of kind
     // "other" is added for a path below none (its folder).
     bool Locate(const std::filesystem::path& path, size_t& root, RelativePath& relative);
@@ -153,6 +175,11 @@ private:
     bool NameFolder(const std::filesystem::path& folder, size_t& root, RelativePath& relative);
     // Notes the identity of the item at relative, as it stands now.
     void NoteMade(size_t root, const RelativePath& relative);
+    // Names the item as a new file or a replaced one unless the pass named
+    // it already; the kind it is named with.
+    char NoteWrite(size_t root, const RelativePath& path, bool existed);
+    // An M line: the item at path is the pass's, identity as the record writes it.
+    void NameMade(size_t root, const RelativePath& path, const std::string& identity);
     const OpenFolder& ParentOf(size_t root, const RelativePath& relative);
 
     std::unique_ptr<Held> m_held;
@@ -164,6 +191,7 @@ private:
     // does not grow with the pass: the bytes written in whole lines, then,
     // once a write has failed, every later line, kept here in order.
     off_t m_written = 0;
+    off_t m_synced = 0;   // of those, the bytes known to be on disk
     int m_writeError = 0;
     std::string m_unwritten;
     // The kind the record names each item with, by folder: a name of a
@@ -182,7 +210,8 @@ private:
     Named m_planned;
     std::unordered_set<std::string> m_setAside;
     std::vector<std::pair<size_t, RelativePath>> m_setAsideOrder;
-    std::filesystem::path m_named;                      // the last target told by Naming
+    std::unordered_set<std::string> m_namedTargets;     // told by Naming, not yet written
+    std::set<std::filesystem::path> m_dueFolders;       // where named files went, to sync at the end
     std::vector<std::filesystem::path> m_copied;        // copy targets, to find the volumes to sync
     // The folders of the files written since the data was synced (the
     // pass's last files), synced at the commit.

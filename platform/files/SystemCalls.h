@@ -12,8 +12,10 @@
 // name and a rename instead of a file with no name, reads and writes
 // instead of the in-place copy.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -52,6 +54,32 @@ void StartWriteBack(int fd);
 // file system, elsewhere an fsync of each file and folder there, not
 // following links. 0 or errno; failed then names the folder in question.
 int SyncWritten(const std::vector<std::filesystem::path>& places, std::filesystem::path& failed);
+
+// Puts on disk the data of the open files fds (and the records of their
+// names): on Linux one syncfs per file system among them, elsewhere an fsync
+// of each. For a batch of files written under no final name yet: once this
+// returns, giving them their names cannot leave a name without its data.
+// 0 or errno.
+int SyncFiles(const std::vector<int>& fds);
+
+// ---- identities -------------------------------------------------------------
+
+// What tells an item apart from one made after it under the same device and
+// inode (a file system hands a freed inode out again): the birth time where
+// the file system keeps one, else the inode's generation. None where the
+// system tells neither; a caller then has to decide without it.
+struct Birth {
+    enum class Kind : char { None = '-', Time = 'b', Generation = 'g' };
+    Kind kind = Kind::None;
+    std::int64_t seconds = 0;      // Time: seconds; Generation: the generation
+    std::uint32_t nanoseconds = 0;
+    bool operator==(const Birth&) const = default;
+};
+
+// Looks at the item name in the folder folderFd without following a link
+// (name empty: folderFd's own item), as fstatat does, and at its birth.
+// 0 or errno.
+int StatWithBirth(int folderFd, const std::string& name, struct stat& st, Birth& birth);
 
 // ---- names ------------------------------------------------------------------
 

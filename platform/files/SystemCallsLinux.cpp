@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <set>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -79,6 +82,80 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
             return error;
         }
     }
+    return 0;
+}
+
+int SyncFiles(const std::vector<int>& fds)
+{
+    std::set<dev_t> synced;
+    for (const int fd : fds) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return errno;
+        if (synced.insert(st.st_dev).second && ::syncfs(fd) != 0)
+            return errno;
+    }
+    return 0;
+}
+
+namespace {
+
+timespec Time(const statx_timestamp& t)
+{
+    return {time_t(t.tv_sec), long(t.tv_nsec)};
+}
+
+// The struct stat that fstatat would have given, from statx's answer.
+void Fill(const struct statx& x, struct stat& st)
+{
+    st = {};
+    st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st.st_ino = x.stx_ino;
+    st.st_mode = x.stx_mode;
+    st.st_nlink = x.stx_nlink;
+    st.st_uid = x.stx_uid;
+    st.st_gid = x.stx_gid;
+    st.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+    st.st_size = off_t(x.stx_size);
+    st.st_blksize = blksize_t(x.stx_blksize);
+    st.st_blocks = blkcnt_t(x.stx_blocks);
+    st.st_atim = Time(x.stx_atime);
+    st.st_mtim = Time(x.stx_mtime);
+    st.st_ctim = Time(x.stx_ctime);
+}
+
+// The inode's generation, for file systems that keep no birth time (ext4
+// made with small inodes, ext2/3); None where there is none either.
+Birth Generation(int folderFd, const std::string& name)
+{
+    const int fd = name.empty() ? folderFd
+                                : ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    int generation = 0;
+    const bool told = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
+    if (fd != folderFd)
+        ::close(fd);
+    if (!told)
+        return {};
+    return {Birth::Kind::Generation, std::int64_t(unsigned(generation)), 0};
+}
+
+} // namespace
+
+int StatWithBirth(int folderFd, const std::string& name, struct stat& st, Birth& birth)
+{
+    struct statx x;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(folderFd, name.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &x) != 0)
+        return errno;
+    Fill(x, st);
+    if (x.stx_mask & STATX_BTIME)
+        birth = {Birth::Kind::Time, std::int64_t(x.stx_btime.tv_sec), x.stx_btime.tv_nsec};
+    else if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        birth = Generation(folderFd, name);
+    else
+        birth = {};
     return 0;
 }
 

@@ -128,6 +128,28 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
     return 0;
 }
 
+int SyncFiles(const std::vector<int>& fds)
+{
+    for (const int fd : fds)
+        if (const int error = syncDescriptor(fd))
+            return error;
+    return 0;
+}
+
+int StatWithBirth(int folderFd, const std::string& name, struct stat& st, Birth& birth)
+{
+    const int looked = name.empty() ? ::fstat(folderFd, &st) : ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    if (looked != 0)
+        return errno;
+    birth = {};
+#if defined(__APPLE__)
+    birth = {Birth::Kind::Time, std::int64_t(st.st_birthtimespec.tv_sec), std::uint32_t(st.st_birthtimespec.tv_nsec)};
+#elif defined(__FreeBSD__) || defined(__NetBSD__)
+    birth = {Birth::Kind::Time, std::int64_t(st.st_birthtim.tv_sec), std::uint32_t(st.st_birthtim.tv_nsec)};
+#endif
+    return 0;
+}
+
 int RenameNoReplace(int folderFd, const std::string& from, const std::string& to)
 {
     if (::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) != 0)

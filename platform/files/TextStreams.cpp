@@ -80,6 +80,15 @@ public:
         flush();
         if (!m_error && ::fsync(m_fd) != 0)
             m_error = errno;
+        if (!m_error && m_beforeNaming) {
+            if (FileResult noted = m_beforeNaming(m_fd); !noted) {
+                ::close(m_fd);
+                m_fd = -1;
+                ::unlink(m_temp.c_str());
+                m_closed = noted;
+                return m_closed;
+            }
+        }
         if (::close(m_fd) != 0 && !m_error)
             m_error = errno;
         m_fd = -1;

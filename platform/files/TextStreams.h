@@ -4,6 +4,7 @@
 // with LF.
 #include "FolderItem.h"
 #include <QString>
+#include <functional>
 
 class TextInputStream {
 public:
@@ -21,4 +22,14 @@ public:
     // Puts the written text in place of the old file. Fails, leaving the old
     // file as it was, when any write or the final replace failed.
     virtual FileResult Close() = 0;
+
+    // Called by Close once the text is on disk, before it takes the file's
+    // name, with the written file open: for what must be on record before
+    // that name can reach the disk (a pass's journal). A failure it returns
+    // is Close's, and the old file stays as it was.
+    using BeforeNaming = std::function<FileResult(int fd)>;
+    void SetBeforeNaming(BeforeNaming hook) { m_beforeNaming = std::move(hook); }
+
+protected:
+    BeforeNaming m_beforeNaming;
 };

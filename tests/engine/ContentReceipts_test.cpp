@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, SwappedFolderTest, ::testing::Values(
 
 // A receipt far over the text files' 1 MiB is read to its end and used: the
 // CD's listing never stands in for it (Noon.jpg, holding the CD's bytes but
-// not in the receipt, stays).
+// not in the receipt, stays). The receipt goes with the log's last step.
 TEST_F(ReceiptTest, AHundredThousandEntriesAreReadAndUsed)
 {
     Install();
@@ -254,7 +254,36 @@ TEST_F(ReceiptTest, AHundredThousandEntriesAreReadAndUsed)
 
     EXPECT_EQ(bar.Maximum(), kEntries + 2);
     EXPECT_EQ(Sandbox::Tree(BgDir()), "Noon.jpg\n");
+    EXPECT_TRUE(fs::exists(Receipt()));
+    installer.CreateUninstallLog(false, true);
     EXPECT_FALSE(fs::exists(Receipt()));
+}
+
+// An uninstall cut after it emptied a receipt but before the log stopped
+// naming that content: the next uninstall goes by the emptied receipt, so a
+// file of the CD's bytes that the person put in the folder meanwhile stays
+// (the CD's listing would take it). Once the log no longer names the
+// content, the next start drops the emptied receipt, and only that one.
+TEST_F(ReceiptTest, AnUninstallCutBeforeItsLogIsFinishedByItsEmptiedReceipts)
+{
+    Install();
+    EXPECT_TRUE(installer.UninstallBackgrounds(bar));
+    Sandbox::WriteFile(Receipt(), kHeading + "folder\t" + Colon(BgDir()) + "\n");   // emptied; the log still names it
+    fs::create_directories(BgDir());   // the person's own folder now
+    fs::copy_file(box.cd() / "Backgrounds" / "Dawn.jpg", BgDir() / "Dawn.jpg");
+
+    Installer next;
+    EXPECT_TRUE(next.UninstallBackgrounds(bar));
+    EXPECT_EQ(Sandbox::Tree(BgDir()), "Dawn.jpg\n");
+    Installer::FinishUninstalls();
+    EXPECT_TRUE(fs::exists(Receipt())) << "the log still names the backgrounds";
+
+    Installer logOnly;
+    logOnly.CreateUninstallLog(false, true);
+    ASSERT_TRUE(fs::exists(Receipt()));
+    Installer::FinishUninstalls();
+    EXPECT_FALSE(fs::exists(Receipt()));
+    EXPECT_TRUE(fs::exists(Receipt("Lumora Themes.receipt"))) << "a receipt that names files stays";
 }
 
 // The pass's journal hears of each receipt before it is written, and whether

@@ -6,6 +6,8 @@
 #include "ReportedCopy.h"
 
 #include <QStringList>
+#include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,11 +58,13 @@ protected:
     Transcript transcript{box.root};
 };
 
+// Folders are made as the walk reaches them; written files take their names
+// in groups, after the folders made meanwhile.
 TEST_F(CopyObserverTest, CopyTellsEachFolderAndFileInDiskOrder)
 {
     CopyEvents::Listening listening(transcript);
     ASSERT_TRUE(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1));
-    EXPECT_EQ(transcript.lines, QStringList({"replace dest/a.txt", "written dest/a.txt", "folder dest/sub",
+    EXPECT_EQ(transcript.lines, QStringList({"folder dest/sub", "replace dest/a.txt", "written dest/a.txt",
                                              "write dest/sub/b.txt", "written dest/sub/b.txt"}));
 }
 
@@ -115,11 +119,11 @@ TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
     };
     const Case cases[] = {
         {"all copied", 0,
-         {"folder dest/src", "write dest/src/a.txt", "written dest/src/a.txt", "folder dest/src/sub",
+         {"folder dest/src", "folder dest/src/sub", "write dest/src/a.txt", "written dest/src/a.txt",
           "write dest/src/sub/b.txt", "written dest/src/sub/b.txt", "replace dest/src/a.txt", "written dest/src/a.txt"},
          true},
         {"refused before the second write", 2,
-         {"folder dest/src", "write dest/src/a.txt", "written dest/src/a.txt", "folder dest/src/sub",
+         {"folder dest/src", "folder dest/src/sub", "write dest/src/a.txt", "written dest/src/a.txt",
           "write dest/src/sub/b.txt", "failed dest/src/sub/b.txt"},
          false},
     };
@@ -141,6 +145,57 @@ TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
         EXPECT_EQ(bool(first), c.copied) << first.error.Text().toStdString();
         EXPECT_EQ(heard.lines, c.lines);
         EXPECT_EQ(fs::exists(box.root / "dest" / "src" / "sub" / "b.txt"), c.copied);
+    }
+}
+
+// The group commit as a copy tells it: each written file's identity first,
+// then the one sync of the group (given the files not yet on disk), and only
+// then the names; the identity told is the one the file keeps under its
+// name. A sync that fails ends the copy before any of the group is named.
+class GroupWatch : public CopyObserver {
+public:
+    QStringList lines;
+    std::map<std::string, std::pair<dev_t, ino_t>> told;
+    bool refuseSync = false;
+
+    void Naming(const fs::path& t, bool existed, dev_t device, ino_t inode, const SystemCalls::Birth&) override
+    {
+        lines << QString("naming %1%2").arg(QString::fromStdString(t.filename().string()), existed ? " over" : "");
+        told[t.filename().string()] = {device, inode};
+    }
+    FileResult NamesDue(const std::vector<int>& files, const fs::path& folder) override
+    {
+        lines << QString("sync %1").arg(files.size());
+        return refuseSync ? FileResult::failure(FileError{FileAction::Sync, EIO, folder, {}}) : FileResult::success();
+    }
+    void FileWritten(const fs::path& t, const FileStamp&) override
+    {
+        lines << "named " + QString::fromStdString(t.filename().string());
+    }
+};
+
+TEST_F(CopyObserverTest, AGroupOfFilesIsToldAndSyncedBeforeAnyTakesItsName)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "sync refused" : "synced");
+        fs::remove_all(box.root / "dest");
+        Sandbox::WriteFile(box.root / "dest" / "a.txt", "old");
+        GroupWatch watch;
+        watch.refuseSync = refused;
+        CopyEvents::Listening listening(watch);
+        EXPECT_EQ(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1), !refused);
+        if (refused) {
+            EXPECT_EQ(watch.lines, QStringList({"naming a.txt over", "naming b.txt", "sync 2"}));
+            EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "a.txt"), "old");
+            EXPECT_EQ(Sandbox::Tree(box.root / "dest"), "a.txt\nsub/\n");
+            continue;
+        }
+        EXPECT_EQ(watch.lines, QStringList({"naming a.txt over", "naming b.txt", "sync 2", "named a.txt", "named b.txt"}));
+        for (const char* file : {"a.txt", "sub/b.txt"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((box.root / "dest" / file).c_str(), &st), 0);
+            EXPECT_EQ(watch.told[fs::path(file).filename().string()], std::make_pair(st.st_dev, st.st_ino)) << file;
+        }
     }
 }
 

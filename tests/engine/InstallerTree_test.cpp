@@ -193,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(Folders, CopyFilesUnusable, ::testing::Values(
     UnusableCase{"MissingDestination", false, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A disk that fills up on the second file: the copy stops there and fails.
+// A disk that fills up on the second file as it takes its name: the copy
+// stops there and fails (the subfolder, made before the group was named,
+// stays for the pass to undo).
 TEST_F(CopyFilesTest, FullDiskStopsTheCopyAndFails)
 {
     MakeFiveFileTree(box.root / "src");
@@ -203,7 +205,7 @@ TEST_F(CopyFilesTest, FullDiskStopsTheCopyAndFails)
     EXPECT_FALSE(installer.CopyFiles(At(box.root / "src"), Folder(box.root / "dest"), bar, 1));
 
     EXPECT_EQ(steps.values, Range(1, 2));
-    EXPECT_EQ(Sandbox::Tree(box.root / "dest"), "a.txt\n");
+    EXPECT_EQ(Sandbox::Tree(box.root / "dest"), "a.txt\nsub/\n");
     EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "a.txt"), "A");
 }
 

@@ -3,10 +3,13 @@
 // byte; a committed pass keeps its files and drops the previous versions;
 // only what the pass made is removed, never through a link, and a record
 // that is not exactly what the installer writes is refused whole.
+#include "Ext4Volume.h"
 #include "FileErrorCheck.h"
 #include "FileFaults.h"
+#include "FileSupport.h"
 #include "PassJournalFile.h"
 #include "Sandbox.h"
+#include "SystemCalls.h"
 
 #include <fcntl.h>
 #include <functional>
@@ -223,10 +226,10 @@ TEST_F(PassJournalFileTest, AnotherRunsLogDoesNotMakeAKilledPassCountAsFinished)
 }
 
 // The home replaced between a kill and the next start (another folder now
-// at its path): what the pass did in the earlier home is left there as it
-// is, and said, with the hidden name the previous log waits under; the new
-// home is not touched, and the volume is undone.
-TEST_F(PassJournalFileTest, AHomeThatIsNoLongerTheOneThePassWroteToIsLeftAndNamed)
+// at its path): the pass's work in the earlier home cannot be found, so the
+// record is kept and named, and nothing is changed anywhere (undoing the
+// volume alone would leave a half pass that no record describes).
+TEST_F(PassJournalFileTest, ARecordWhoseHomeIsNotFoundIsKeptAndNothingChanged)
 {
     WriteAll();
     Write(log, "this pass's log");
@@ -235,27 +238,59 @@ TEST_F(PassJournalFileTest, AHomeThatIsNoLongerTheOneThePassWroteToIsLeftAndName
     const fs::path earlier = box.root / "earlier home";
     fs::rename(box.home, earlier);
     Sandbox::WriteFile(log, "another home's log");
+    const auto volume = Sandbox::Contents(box.volume);
     const auto earlierHome = Sandbox::Contents(earlier);
     const auto newHome = Sandbox::Contents(box.home);
 
     const PassJournalFile::Recovery recovery = Recover();
 
-    EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
-    EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
-    EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the earlier b");
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::Refused);
+    EXPECT_EQ(Sandbox::Contents(box.volume), volume);
     EXPECT_EQ(Sandbox::Contents(box.home), newHome);
     EXPECT_EQ(Sandbox::Contents(earlier), earlierHome);
-    // The earlier home holds this pass's log and receipt, and the previous
-    // log under the hidden name the problem gives.
-    EXPECT_EQ(Sandbox::ReadFile(earlier / "log.txt"), "this pass's log");
-    ASSERT_EQ(recovery.problems.size(), 2) << recovery.problems.join("\n").toStdString();
-    const QString home = QString::fromStdString(box.home.string());
-    EXPECT_EQ(recovery.problems[0], "What the installation did in “" + home
-                                        + "/” was left as it is: that folder is not the one it wrote to any more");
-    const QString hiddenPrefix = "The previous version of “" + home + "/log.txt” may still be under the hidden name “" + home + "/";
-    ASSERT_TRUE(recovery.problems[1].startsWith(hiddenPrefix)) << recovery.problems[1].toStdString();
-    const QString hidden = recovery.problems[1].mid(hiddenPrefix.size()).chopped(1);
-    EXPECT_EQ(Sandbox::ReadFile(earlier / hidden.toStdString()), "the earlier log");
+    EXPECT_TRUE(RecordLeft());
+    ASSERT_EQ(recovery.problems.size(), 1) << recovery.problems.join("\n").toStdString();
+    EXPECT_TRUE(recovery.problems[0].contains("was kept")) << recovery.problems[0].toStdString();
+    EXPECT_TRUE(recovery.problems[0].contains(QString::fromStdString(box.home.string()))) << recovery.problems[0].toStdString();
+
+    // Once the home is back where the record expects it, the pass is undone.
+    fs::remove_all(box.home);
+    fs::rename(earlier, box.home);
+    EXPECT_EQ(Recover().found, PassJournalFile::Found::RolledBack);
+    EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
+    EXPECT_EQ(Sandbox::ReadFile(log), "the earlier log");
+    EXPECT_FALSE(RecordLeft());
+}
+
+// Every device number in the record changed (a restart that numbered the
+// disks otherwise): the roots and the items are found again by inode and
+// birth, and the pass is undone.
+TEST_F(PassJournalFileTest, ARecordIsUndoneAfterItsDevicesWereNumberedAgain)
+{
+    WriteAll();
+    Write(log, "this pass's log");
+    Kill();
+    struct stat vol {};
+    ASSERT_EQ(::stat(box.volume.c_str(), &vol), 0);
+    SystemCalls::Birth birth;
+    struct stat looked {};
+    ASSERT_EQ(SystemCalls::StatWithBirth(AT_FDCWD, box.volume.string(), looked, birth), 0);
+    if (birth.kind == SystemCalls::Birth::Kind::None)
+        GTEST_SKIP() << "this file system keeps neither birth times nor inode generations";
+    const fs::path file = PassJournalFile::RecordIn(folder);
+    std::string text = Sandbox::ReadFile(file);
+    const std::string device = " " + std::to_string(vol.st_dev) + ":";
+    const std::string renumbered = " " + std::to_string(vol.st_dev + 77) + ":";
+    for (size_t at; (at = text.find(device)) != std::string::npos;)
+        text.replace(at, device.size(), renumbered);
+    Sandbox::WriteFile(file, text);
+
+    const PassJournalFile::Recovery recovery = Recover();
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
+    EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
+    EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
+    EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the earlier b");
+    EXPECT_EQ(Sandbox::ReadFile(log), "the earlier log");
 }
 
 // The system volume's folder renamed between the kill and the next start:
@@ -448,8 +483,38 @@ INSTANTIATE_TEST_SUITE_P(Rows, PassJournalFileRefused,
         RefusedRecord{"UndeclaredRoot", [](const fs::path&) { return kGood + "/v\nM 3 $ID Content/keep.txt\n"; }},
         RefusedRecord{"UnknownLine", [](const fs::path&) { return kGood + "/v\nX 0 Content/keep.txt\nM 0 $ID Content/keep.txt\n"; }},
         RefusedRecord{"LinesAfterTheCommit", [](const fs::path&) { return kGood + "/v\nK\nM 0 $ID Content/keep.txt\n"; }},
-        RefusedRecord{"Empty", [](const fs::path&) { return std::string(); }}),
+        RefusedRecord{"CutOpeningOfAnotherProgram", [](const fs::path&) { return std::string("LUMORA-PAX"); }}),
     [](const testing::TestParamInfo<RefusedRecord>& info) { return std::string(info.param.name); });
+
+// A power cut just after a record was made leaves it empty or cut in its
+// opening lines, which Begin puts on disk before the pass changes anything:
+// such a record is of a pass that changed nothing. It is removed with a
+// note, and a pass can begin again.
+TEST(PassJournalFileFolder, ARecordCutInItsOpeningIsRemovedWithANote)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"cut in its first line", "LUMORA-PA"},
+        {"its first line only", "LUMORA-PASS 3\n"},
+        {"cut in a root's line", "LUMORA-PASS 3\nT 0123456789abcdef\nD 0 volume 1:2:"},
+        {"of the format before, opening only", "LUMORA-PASS 2\nT 0123456789abcdef\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        Sandbox box;
+        const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
+        fs::create_directories(folder);
+        Sandbox::WriteFile(PassJournalFile::RecordIn(folder), text);
+
+        const PassJournalFile::Recovery recovery = PassJournalFile::Recover(folder, {{"volume", box.volume}});
+        EXPECT_EQ(recovery.found, PassJournalFile::Found::Empty);
+        ASSERT_EQ(recovery.problems.size(), 1);
+        EXPECT_TRUE(recovery.problems[0].contains("names nothing")) << recovery.problems[0].toStdString();
+        EXPECT_FALSE(fs::exists(PassJournalFile::RecordIn(folder)));
+        std::unique_ptr<PassJournalFile> record;
+        EXPECT_TRUE(PassJournalFile::Begin(folder, {{"volume", box.volume}}, record));
+    }
+}
 
 // Too large to be a record of ours (a sparse file: no disk needed), or of
 // another user: refused without being read.
@@ -518,6 +583,106 @@ TEST(PassJournalFileFolder, IsNotMadeWithoutTheVolumesLibrary)
     EXPECT_EQ(begun.error.code, ENOENT);
     EXPECT_EQ(begun.error.path, box.volume / "Library" / "Application Support");
     EXPECT_FALSE(fs::exists(box.volume / "Library"));
+}
+
+// After a kill the person deletes a file the pass wrote and saves one of
+// their own under its name: on ext4 the new file gets the freed inode. The
+// recovery tells it from the pass's by its birth (where the file system
+// keeps none, by the inode's generation) and leaves it; the previous
+// version the pass had set aside is not put back over the person's file but
+// stays under its hidden name, which the recovery names.
+TEST(PassJournalFileOnExt4, AFileSavedInAFreedInodeAfterAKillStays)
+{
+    const struct {
+        const char* name;
+        const char* format;
+        SystemCalls::Birth::Kind kind;
+    } cases[] = {
+        {"birth time", "-I 256", SystemCalls::Birth::Kind::Time},
+        {"inode generation", "-I 128", SystemCalls::Birth::Kind::Generation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        Ext4Volume disk(box.volume, c.format);
+        if (!disk.Mounted())
+            GTEST_SKIP() << disk.Why();
+        const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
+        fs::create_directories(box.volume / "Library");
+        const fs::path source = box.media / "Lumora" / "Content", dest = box.volume / "Content";
+        Sandbox::WriteFile(source / "a.txt", "new a");
+        Sandbox::WriteFile(source / "b.txt", "new b");
+        Sandbox::WriteFile(dest / "b.txt", "the earlier b");
+        const std::vector<PassJournalFile::Root> roots = {{"volume", box.volume}, {"home", box.home}};
+        std::unique_ptr<PassJournalFile> record;
+        ASSERT_TRUE(PassJournalFile::Begin(folder, roots, record));
+        ASSERT_TRUE(record->PlanCopy(source, dest));
+        for (const char* name : {"a.txt", "b.txt"}) {
+            ASSERT_TRUE(record->BeforeWrite(dest / name, fs::exists(dest / name)));
+            Sandbox::WriteFile(dest / name, Sandbox::ReadFile(source / name));
+            record->FileWritten(dest / name);
+        }
+        record.reset();   // killed
+
+        for (const char* name : {"a.txt", "b.txt"}) {
+            struct stat before {}, after {};
+            SystemCalls::Birth birth;
+            ASSERT_EQ(SystemCalls::StatWithBirth(AT_FDCWD, (dest / name).string(), before, birth), 0);
+            if (birth.kind == SystemCalls::Birth::Kind::None)
+                GTEST_SKIP() << "this build's system calls tell no birth (plain POSIX)";
+            EXPECT_EQ(birth.kind, c.kind);
+            fs::remove(dest / name);
+            Sandbox::WriteFile(dest / name, std::string("the person's ") + name);
+            ASSERT_EQ(::stat((dest / name).c_str(), &after), 0);
+            if (after.st_ino != before.st_ino)
+                GTEST_SKIP() << "the file system did not hand the freed inode out again";
+        }
+
+        const PassJournalFile::Recovery recovery = PassJournalFile::Recover(folder, roots);
+        EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
+        EXPECT_EQ(Sandbox::ReadFile(dest / "a.txt"), "the person's a.txt");
+        EXPECT_EQ(Sandbox::ReadFile(dest / "b.txt"), "the person's b.txt");
+        ASSERT_EQ(recovery.problems.size(), 1) << recovery.problems.join("\n").toStdString();
+        EXPECT_TRUE(recovery.problems[0].contains("hidden name")) << recovery.problems[0].toStdString();
+        EXPECT_EQ(Sandbox::Tree(dest).find(".~lumora-previous-") != std::string::npos, true);
+    }
+}
+
+// A record of the format before births were kept names items by device and
+// inode alone: an item is taken for the pass's only while nothing changed it
+// after the record was last written, so a file saved later in a freed inode
+// stays.
+TEST(PassJournalFileFolder, ARecordWithoutBirthsTakesOnlyItemsUnchangedSinceIt)
+{
+    const struct {
+        const char* name;
+        int recordAgeSeconds;   // how long before the item's last change the record was last written
+        bool removed;
+    } cases[] = {
+        {"record written after the file", 0, true},
+        {"file changed an hour after the record", 3600, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
+        fs::create_directories(folder);
+        const fs::path item = box.volume / "Content" / "x.txt";
+        Sandbox::WriteFile(item, "written by the pass, or not");
+        struct stat vol {}, st {};
+        ASSERT_EQ(::stat(box.volume.c_str(), &vol), 0);
+        ASSERT_EQ(::stat(item.c_str(), &st), 0);
+        const fs::path file = PassJournalFile::RecordIn(folder);
+        Sandbox::WriteFile(file, "LUMORA-PASS 2\nT 0123456789abcdef\nD 0 volume " + std::to_string(vol.st_dev) + ":"
+                                     + std::to_string(vol.st_ino) + ":d " + box.volume.string() + "\nN 0 Content/x.txt\nM 0 "
+                                     + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":f Content/x.txt\n");
+        const timespec written = {FileSupport::NowNanoseconds() / 1000000000 - c.recordAgeSeconds, 0};
+        const timespec times[2] = {written, written};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+        EXPECT_EQ(PassJournalFile::Recover(folder, {{"volume", box.volume}}).found, PassJournalFile::Found::RolledBack);
+        EXPECT_EQ(fs::exists(item), !c.removed);
+    }
 }
 
 } // namespace

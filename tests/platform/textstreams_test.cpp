@@ -113,6 +113,39 @@ TEST_F(TextStreamsTest, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(Sandbox::Tree(box.home), "ThemeInstallLog.log\n");
 }
 
+// The hook before naming sees the whole text in the written file while the
+// old file still stands under the name; a refusal from it is Close's, and
+// the old file stays whole with no temporary beside it.
+TEST_F(TextStreamsTest, TheHookBeforeNamingSeesTheTextBeforeTheNameAndCanRefuse)
+{
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "accepted");
+        const fs::path file = box.home / "ThemeInstallLog.log";
+        Sandbox::WriteFile(file, "old\n");
+        std::unique_ptr<TextOutputStream> out = FolderItem(file).CreateTextFile();
+        ASSERT_NE(out, nullptr);
+        out->WriteLine("new");
+        std::string seenUnderTheName;
+        off_t seenSize = -1;
+        out->SetBeforeNaming([&](int fd) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            seenSize = st.st_size;
+            seenUnderTheName = Sandbox::ReadFile(file);
+            return refuse ? FileResult::failure(FileError{FileAction::Write, EIO, file, {}}) : FileResult::success();
+        });
+        const FileResult closed = out->Close();
+        EXPECT_EQ(seenSize, 4);
+        EXPECT_EQ(seenUnderTheName, "old\n");
+        EXPECT_EQ(bool(closed), !refuse);
+        if (refuse) {
+            EXPECT_TRUE(IsFailure(closed.error, {FileAction::Write, EIO, file}));
+        }
+        EXPECT_EQ(Sandbox::ReadFile(file), refuse ? "old\n" : "new\n");
+        EXPECT_EQ(Sandbox::Tree(box.home), "ThemeInstallLog.log\n");
+    }
+}
+
 TEST_F(TextStreamsTest, AStreamDroppedWithoutCloseChangesNothing)
 {
     const fs::path file = box.home / "pref.txt";
