@@ -3,11 +3,13 @@
 #include "ColonPath.h"
 #include "Folders.h"
 #include "LogFile.h"
+#include "RunRecord.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -87,6 +89,28 @@ PathArgument LogFileArgument(const QString& value)
         return {{}, QStringLiteral("--log %1: its folder %2 is not a folder (%3)")
                         .arg(value, QString::fromStdString(file.parent_path().string()), why)};
     return {QString::fromStdString(file.string()), {}};
+}
+
+// Whether file is the home's run record, as the system resolves both (a
+// link or "..", not the text, decides): --log makes its file anew, and the
+// home's record would lose the runs before this one.
+bool IsHomeRunRecord(const std::filesystem::path& file, const QString& homeOption)
+{
+    const char* variable = std::getenv("HOME");
+    const std::filesystem::path home = homeOption.isEmpty() ? std::filesystem::path(variable ? variable : "")
+                                                            : std::filesystem::path(homeOption.toStdString());
+    if (home.empty())
+        return false;
+    const std::filesystem::path record = RunRecord::HomeLogIn(home);
+    const auto same = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        struct stat first, second;
+        return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+            && first.st_ino == second.st_ino;
+    };
+    if (same(file, record))
+        return true;
+    // Not there yet: the same name in the same folder.
+    return file.filename() == record.filename() && same(file.parent_path(), record.parent_path());
 }
 
 CommandLine UsageError(const QString& reason)
@@ -170,6 +194,10 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(argument));
     }
 
+    if (!command.logFile.isEmpty() && IsHomeRunRecord(command.logFile.toStdString(), command.homeFolder))
+        return UsageError(QStringLiteral("--log %1 is the home's own record of every run, which --log would write "
+                                         "anew; name another file")
+                              .arg(command.logFile));
     if (!program) {
         if (office)
             return UsageError(QStringLiteral("--office is only used with --unattended powerpoint"));

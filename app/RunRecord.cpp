@@ -2,6 +2,7 @@
 #include "RunRecord.h"
 #include "ColonPath.h"
 #include "Controls.h"
+#include "FileSupport.h"
 #include "Folders.h"
 #include "LogFile.h"
 #include "WizardPages.h"
@@ -36,7 +37,9 @@ std::string ItemLine(const char* label, const fs::path& item, const QString& rea
     LogFile::AppendEscaped(line, item.native());
     if (!reason.isEmpty()) {
         line += " (";
-        LogFile::AppendEscaped(line, reason.toStdString());
+        // A message shows a name's control characters escaped already
+        // (FileSupport::Printable); its backslashes stay single here.
+        FileSupport::AppendEscaped(line, reason.toStdString(), false);
         line += ')';
     }
     line += '\n';
@@ -72,8 +75,11 @@ FileResult OpenHomeLogs(OpenFolder& folder)
     for (const char* name : {"Library", "Logs"}) {
         if (!folder.IsOpen())
             break;
-        const int notMade = ::mkdirat(folder.Descriptor(), name, 0777) == 0 || errno == EEXIST ? 0 : errno;
+        const bool made = ::mkdirat(folder.Descriptor(), name, 0777) == 0;
+        const int notMade = made || errno == EEXIST ? 0 : errno;
         OpenFolder next = folder.ChildBeneath(name);
+        if (made && next.IsOpen())
+            GiveToHomeOwner(next.Descriptor(), next.Path());
         if (!next.IsOpen()) {
             const int error = notMade ? notMade : next.Error();
             if (error == ENOTDIR)
@@ -88,6 +94,11 @@ FileResult OpenHomeLogs(OpenFolder& folder)
 }
 
 } // namespace
+
+fs::path RunRecord::HomeLogIn(const fs::path& home)
+{
+    return home / "Library" / "Logs" / kHomeLogName;
+}
 
 RunRecord::RunRecord(const QString& logFile)
     : m_listening(*this), m_logFile(logFile.toStdString())
@@ -164,6 +175,13 @@ void RunRecord::Close(int exitStatus)
                 .toStdString(),
             true, false);
     Line(outcome);
+    // With SIGPIPE ignored a closed output only fails its writes; the run
+    // went on, and this is where the person finds what they did not see.
+    for (const auto& [stream, name] : {std::pair{stdout, "standard output"}, std::pair{stderr, "standard error"}})
+        if (std::ferror(stream))
+            Line(QStringLiteral("output: %1 could not be written (closed or full); what the run printed there from "
+                                "then on was dropped")
+                     .arg(QLatin1String(name)));
     Line(QStringLiteral("ended %1: %2 copied, %3 replaced, %4 unchanged, %5 failed, %6 deleted, %7 not deleted, exit status %8")
              .arg(Now())
              .arg(m_copied)
@@ -255,7 +273,7 @@ void RunRecord::Line(const char* label, const fs::path& item, const QString& rea
 void RunRecord::Line(const QString& text)
 {
     std::string line;
-    LogFile::AppendEscaped(line, text.toStdString());
+    FileSupport::AppendEscaped(line, text.toStdString(), false);
     line += '\n';
     Add(line, true);
 }
@@ -293,6 +311,8 @@ void RunRecord::Flush()
         }
         if (written)
             written = LogFile::Append(m_homeLogs, kHomeLogName, m_text);
+        if (written)
+            GiveToHomeOwner(m_homeLogs.PathOf(kHomeLogName));
         if (!written) {
             m_homeFailed = true;
             Warn(written.error.Text());

@@ -41,6 +41,8 @@ public:
     // Reads the volume, home and CD as the program will use them, and starts
     // listening. logFile: --log's file, empty for none.
     explicit RunRecord(const QString& logFile);
+    // Where the record of every run goes in a home: Library/Logs.
+    static std::filesystem::path HomeLogIn(const std::filesystem::path& home);
     ~RunRecord() override;
     RunRecord(const RunRecord&) = delete;
     RunRecord& operator=(const RunRecord&) = delete;

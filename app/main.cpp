@@ -34,6 +34,7 @@ void RollBackUnfinished()
 
 int main(int argc, char** argv)
 {
+    Interruption::IgnoreClosedOutput();
     const CommandLine command = CommandLine::Parse(argc, argv);
     switch (command.mode) {
     case CommandLine::Mode::Help:

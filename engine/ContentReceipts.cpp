@@ -1,6 +1,7 @@
 #include "ContentReceipts.h"
 #include "EngineFolders.h"
 #include "FileSupport.h"
+#include "LogFile.h"
 #include "Folders.h"
 #include "Global.h"
 #include "ThemeInstallLog.h"
@@ -22,14 +23,55 @@ namespace {
 const std::string kHeader = "Lumora install receipt";
 const QChar kTab = QLatin1Char('\t');
 
-QString FileName(Content content)
+// The receipts' names without ".receipt": alone, the name of a receipt
+// older than receipts that named their volume; with a volume's key after a
+// space, that volume's.
+QString Stem(Content content)
 {
     switch (content) {
-    case Content::Themes: return QStringLiteral("Lumora Themes.receipt");
-    case Content::Backgrounds: return QStringLiteral("Lumora Backgrounds.receipt");
-    case Content::KeynoteTemplates: return QStringLiteral("Lumora KeynoteTemplates.receipt");
+    case Content::Themes: return QStringLiteral("Lumora Themes");
+    case Content::Backgrounds: return QStringLiteral("Lumora Backgrounds");
+    case Content::KeynoteTemplates: return QStringLiteral("Lumora KeynoteTemplates");
     }
     return {};
+}
+
+const QString kSuffix = QStringLiteral(".receipt");
+
+// The system volume's path as a receipt keeps it: normal, no slash at its
+// end; empty while the volume is not known.
+std::string ThisVolume()
+{
+    if (Global::osVolume.IsNil())
+        return {};
+    std::string path = Global::osVolume.NativePath().lexically_normal().native();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The receipt's file name carries a short key of the volume's path, so it
+// stays short whatever the path; the receipt holds the path itself, so a
+// key two paths share is still told apart.
+QString VolumeKey(const std::string& volume)
+{
+    return QString::fromStdString(FileSupport::ShortKey(volume));
+}
+
+FolderItem LegacyFile(Content content)
+{
+    const FolderItem folder = ThemeInstallLog::Folder();
+    return folder.IsNil() ? FolderItem() : folder.Child(Stem(content) + kSuffix);
+}
+
+bool Exists(const FolderItem& file)
+{
+    return !file.IsNil() && FileStamp::Of(file).kind != FileStamp::Kind::Missing;
+}
+
+QString ShownVolume(const std::string& volume)
+{
+    return FileSupport::Quoted(fs::path(volume));
 }
 
 // The names from the system volume to where the installer puts content by
@@ -118,7 +160,7 @@ std::optional<int64_t> Number(std::string_view text)
 
 QString Shown(std::string_view text)
 {
-    return QStringLiteral("“%1”").arg(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return QStringLiteral("“%1”").arg(QString::fromStdString(LogFile::Escaped(text)));
 }
 
 // Takes the receipt's lines one at a time; the first wrong one says why the
@@ -135,21 +177,28 @@ public:
             return line == kHeader ? QString() : QStringLiteral("its first line is not a receipt's heading");
         const std::vector<std::string_view> fields = Fields(line);
         const std::string_view key = fields.front();
+        // A receipt that names its volume (its second line) writes every
+        // name escaped; an older one wrote them as they were.
+        if (key == "volume" && fields.size() == 2 && m_number == 2 && !fields[1].empty()) {
+            m_escaped = true;
+            m_receipt.volume = LogFile::Unescaped(fields[1]);
+            return {};
+        }
         if (key == "folder" && fields.size() == 2 && m_receipt.folder.isEmpty() && !fields[1].empty()) {
-            m_receipt.folder = QString::fromUtf8(fields[1].data(), qsizetype(fields[1].size()));
+            m_receipt.folder = QString::fromStdString(Text(fields[1]));
             return {};
         }
         if (key == "created" && fields.size() == 2)
-            return TakeCreated(fields[1]);
+            return TakeCreated(Text(fields[1]));
         if (key == "file" && fields.size() == 4) {
             const std::optional<int64_t> size = Number(fields[1]), modified = Number(fields[2]);
             if (!size || !modified)
                 return Wrong(QStringLiteral("holds a size or time that is no number"));
-            return TakeEntry(fields[3], FileStamp{FileStamp::Kind::File, *size, *modified, {}});
+            return TakeEntry(Text(fields[3]), FileStamp{FileStamp::Kind::File, *size, *modified, {}});
         }
         if (key == "link" && fields.size() == 3) {
-            const QString target = QString::fromUtf8(fields[2].data(), qsizetype(fields[2].size()));
-            return TakeEntry(fields[1], FileStamp{FileStamp::Kind::Link, 0, 0, target});
+            const QString target = QString::fromStdString(Text(fields[2]));
+            return TakeEntry(Text(fields[1]), FileStamp{FileStamp::Kind::Link, 0, 0, target});
         }
         return Wrong(QStringLiteral("is no line a receipt holds"));
     }
@@ -158,6 +207,7 @@ public:
 
 private:
     QString Wrong(const QString& what) const { return QStringLiteral("line %1 %2").arg(m_number).arg(what); }
+    std::string Text(std::string_view field) const { return m_escaped ? LogFile::Unescaped(field) : std::string(field); }
 
     QString TakeCreated(std::string_view text)
     {
@@ -165,7 +215,7 @@ private:
             m_receipt.createdAbove = std::max(m_receipt.createdAbove, steps);
             return {};
         }
-        const std::optional<RelativePath> path = text == "." ? RelativePath() : RelativePath::Parse(text);
+        const std::optional<RelativePath> path = text == "." ? RelativePath() : RelativePath::Parse(text, false, m_escaped);
         if (!path)
             return Wrong(QStringLiteral("names %1, not a folder inside or above its folder").arg(Shown(text)));
         m_receipt.created.push_back(*path);
@@ -174,15 +224,16 @@ private:
 
     QString TakeEntry(std::string_view text, FileStamp stamp)
     {
-        std::optional<RelativePath> path = RelativePath::Parse(text);
+        std::optional<RelativePath> path = RelativePath::Parse(text, false, m_escaped);
         if (!path)
             return Wrong(QStringLiteral("names %1, not a path inside its folder").arg(Shown(text)));
-        m_receipt.entries.push_back({std::move(*path), std::move(stamp), {}});
+        m_receipt.Add(path->Parent(), path->Name(), stamp);
         return {};
     }
 
     ContentReceipt& m_receipt;
     int m_number = 0;
+    bool m_escaped = false;
 };
 
 FileResult Refused(const FolderItem& file, const QString& why)
@@ -215,7 +266,7 @@ std::optional<ContentPlace> ContentPlace::Of(Content content, const FolderItem& 
         const DefaultChain chain = ChainOf(content);
         return ContentPlace{Global::osVolume, PathOf(chain.names), chain.above};
     }
-    if (content == Content::Backgrounds && folder.Name() == QLatin1String("BrenwickBackgrounds")
+    if (content == Content::Backgrounds && !folder.IsNil() && folder.Name() == QLatin1String("BrenwickBackgrounds")
         && !folder.Parent().IsNil())
         return ContentPlace{folder.Parent(), PathOf({folder.Name()}), 0};
     return std::nullopt;
@@ -224,19 +275,26 @@ std::optional<ContentPlace> ContentPlace::Of(Content content, const FolderItem& 
 FolderItem ContentReceipt::File(Content content)
 {
     const FolderItem folder = ThemeInstallLog::Folder();
-    return folder.IsNil() ? FolderItem() : folder.Child(FileName(content));
+    const std::string volume = ThisVolume();
+    if (folder.IsNil() || volume.empty())
+        return LegacyFile(content);
+    return folder.Child(Stem(content) + QLatin1Char(' ') + VolumeKey(volume) + kSuffix);
 }
 
-std::optional<ContentReceipt> ContentReceipt::Load(Content content, FileResult& refused)
+namespace {
+
+// The receipt in file as it stands, its folder not yet checked; nullopt and
+// refused set when it is no receipt. With headOnly, only its first lines,
+// up to its folder: whose receipt it is.
+std::optional<ContentReceipt> Parse(const FolderItem& file, FileResult& refused, bool headOnly = false)
 {
-    refused = FileResult::success();
-    const FolderItem file = File(content);
-    if (file.IsNil() || FileStamp::Of(file).kind == FileStamp::Kind::Missing)
-        return std::nullopt;
-    RecordReader reader(file.NativePath(), kSizeLimit);
+    RecordReader reader(file.NativePath(), ContentReceipt::kSizeLimit);
     ContentReceipt receipt;
     ReceiptParser parser(receipt);
-    while (const std::optional<std::string> line = reader.NextLine()) {
+    while (!(headOnly && !receipt.folder.isEmpty())) {
+        const std::optional<std::string> line = reader.NextLine();
+        if (!line)
+            break;
         if (const QString wrong = parser.Take(*line); !wrong.isEmpty()) {
             refused = Refused(file, wrong);
             return std::nullopt;
@@ -246,24 +304,117 @@ std::optional<ContentReceipt> ContentReceipt::Load(Content content, FileResult& 
         refused = FileResult::failure(reader.Error());
         return std::nullopt;
     }
-    QString wrong;
+    if (!parser.Headed()) {
+        refused = Refused(file, QStringLiteral("it is empty"));
+        return std::nullopt;
+    }
+    return receipt;
+}
+
+// Whether a receipt read is this volume's: one naming its volume names this
+// one; an older one names a folder on a volume there is here.
+bool OfThisVolume(const ContentReceipt& receipt)
+{
+    return receipt.volume.empty() ? !receipt.Folder().IsNil() : receipt.volume == ThisVolume();
+}
+
+// Why a receipt of this volume cannot be used; empty when it can.
+QString Unusable(Content content, const ContentReceipt& receipt)
+{
     const std::optional<ContentPlace> place = ContentPlace::Of(content, receipt.Folder());
-    if (!parser.Headed())
-        wrong = QStringLiteral("it is empty");
-    else if (receipt.folder.isEmpty())
-        wrong = QStringLiteral("it names no folder");
-    else if (!place)
-        wrong = QStringLiteral("it names the folder %1, where the installer never puts its %2")
-                    .arg(FileSupport::Quoted(receipt.Folder().IsNil() ? fs::path() : receipt.Folder().NativePath()),
-                         ContentName(content));
-    else if (receipt.createdAbove > place->above)
-        wrong = QStringLiteral("it names folders above %1 that the installer does not make")
-                    .arg(FileSupport::Quoted(receipt.Folder().NativePath()));
-    if (!wrong.isEmpty()) {
+    if (receipt.folder.isEmpty())
+        return QStringLiteral("it names no folder");
+    if (!place)
+        return QStringLiteral("it names the folder %1, where the installer never puts its %2")
+            .arg(FileSupport::Quoted(receipt.Folder().IsNil() ? fs::path() : receipt.Folder().NativePath()),
+                 ContentName(content));
+    if (receipt.createdAbove > place->above)
+        return QStringLiteral("it names folders above %1 that the installer does not make")
+            .arg(FileSupport::Quoted(receipt.Folder().NativePath()));
+    return {};
+}
+
+// The older receipt standing for this volume's: there, readable and of this
+// volume.
+bool LegacyStandsIn(Content content)
+{
+    const FolderItem legacy = LegacyFile(content);
+    if (legacy == ContentReceipt::File(content) || !Exists(legacy))
+        return false;
+    FileResult refused;
+    const std::optional<ContentReceipt> receipt = Parse(legacy, refused, true);
+    return receipt && OfThisVolume(*receipt);
+}
+
+} // namespace
+
+std::optional<ContentReceipt> ContentReceipt::Load(Content content, FileResult& refused)
+{
+    refused = FileResult::success();
+    FolderItem file = File(content);
+    if (!Exists(file)) {
+        file = LegacyFile(content);
+        if (!Exists(file))
+            return std::nullopt;
+    }
+    std::optional<ContentReceipt> receipt = Parse(file, refused);
+    if (!receipt)
+        return std::nullopt;
+    if (!OfThisVolume(*receipt)) {
+        if (file == LegacyFile(content))
+            return std::nullopt;   // another volume's, kept and told of by OthersKept
+        refused = Refused(file, QStringLiteral("it names the volume %1, not this one (%2)")
+                                    .arg(ShownVolume(receipt->volume), ShownVolume(ThisVolume())));
+        return std::nullopt;
+    }
+    if (const QString wrong = Unusable(content, *receipt); !wrong.isEmpty()) {
         refused = Refused(file, wrong);
         return std::nullopt;
     }
     return receipt;
+}
+
+bool ContentReceipt::AnyThere(Content content)
+{
+    return Exists(File(content)) || Exists(LegacyFile(content)) || !OthersKept(content).isEmpty();
+}
+
+QStringList ContentReceipt::OthersKept(Content content)
+{
+    const FolderItem folder = ThemeInstallLog::Folder();
+    if (folder.IsNil())
+        return {};
+    const OpenFolder open = OpenFolder::Open(folder.NativePath());
+    const auto entries = open.Entries();
+    if (!entries)
+        return {};
+    const std::string stem = Stem(content).toStdString(), suffix = kSuffix.toStdString();
+    const FolderItem own = File(content);
+    QStringList kept;
+    for (const FolderListing::Entry& entry : *entries) {
+        const std::string& name = entry.name;
+        if (name.size() < stem.size() + suffix.size() || name.compare(0, stem.size(), stem) != 0
+            || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string_view middle = std::string_view(name).substr(stem.size(), name.size() - stem.size() - suffix.size());
+        if (!middle.empty() && middle.front() != ' ')
+            continue;   // another content's receipt ("Lumora Themes" and "Lumora ThemesX")
+        const FolderItem file = folder.Child(QString::fromStdString(name));
+        if (file == own)
+            continue;
+        FileResult refused;
+        const std::optional<ContentReceipt> receipt = Parse(file, refused, true);
+        if (!receipt || OfThisVolume(*receipt))
+            continue;   // this volume's older receipt, or none: Load tells of it
+        const QString volume = receipt->volume.empty()
+            ? QStringLiteral("the volume named “%1”").arg(receipt->folder.section(QLatin1Char(':'), 0, 0))
+            : QStringLiteral("the volume %1").arg(ShownVolume(receipt->volume));
+        kept << QStringLiteral("Kept %1: the receipt of the %2 installed on %3, not on this one (%4)")
+                    .arg(FileSupport::Quoted(file.NativePath()), ContentName(content), volume,
+                         ShownVolume(ThisVolume()));
+    }
+    kept.sort();
+    return kept;
 }
 
 FileResult ContentReceipt::Save(Content content) const
@@ -286,19 +437,23 @@ FileResult ContentReceipt::Save(Content content) const
         return opened;
     if (const FileResult allowed = CopyEvents::BeforeWrite(file.NativePath(), existed); !allowed)
         return allowed;   // out goes unclosed: nothing replaces the receipt
+    // Every name escaped: a line holds one field each, whatever bytes the
+    // names carry.
+    const auto escaped = [](std::string_view text) { return QString::fromStdString(LogFile::Escaped(text)); };
     out->WriteLine(QString::fromStdString(kHeader));
-    out->WriteLine(QStringLiteral("folder") + kTab + folder);
+    out->WriteLine(QStringLiteral("volume") + kTab + escaped(ThisVolume()));
+    out->WriteLine(QStringLiteral("folder") + kTab + escaped(folder.toStdString()));
     for (const RelativePath& path : created)
-        out->WriteLine(QStringLiteral("created") + kTab + QString::fromStdString(CreatedText(path)));
+        out->WriteLine(QStringLiteral("created") + kTab + escaped(CreatedText(path)));
     for (int steps = 1; steps <= createdAbove; ++steps)
         out->WriteLine(QStringLiteral("created") + kTab + QString::fromStdString(AboveText(steps)));
     for (const Entry& entry : entries) {
-        const QString path = QString::fromStdString(entry.path.Text());
-        if (entry.stamp.kind == FileStamp::Kind::File)
-            out->WriteLine(QStringLiteral("file%1%2%1%3%1%4").arg(kTab).arg(entry.stamp.size).arg(entry.stamp.modified).arg(path));
-        else if (entry.stamp.kind == FileStamp::Kind::Link && !entry.stamp.linkTarget.contains(QLatin1Char('\n'))
-                 && !entry.stamp.linkTarget.contains(QLatin1Char('\r')))
-            out->WriteLine(QStringLiteral("link") + kTab + path + kTab + entry.stamp.linkTarget);
+        const QString path = escaped(PathOf(entry).Text());
+        if (entry.kind == FileStamp::Kind::File)
+            out->WriteLine(QStringLiteral("file%1%2%1%3%1%4").arg(kTab).arg(entry.size).arg(entry.modified).arg(path));
+        else if (entry.kind == FileStamp::Kind::Link)
+            out->WriteLine(QStringLiteral("link") + kTab + path + kTab
+                           + escaped(std::string_view(names).substr(size_t(entry.size), size_t(entry.modified))));
     }
     out->SetBeforeNaming([&](int fd) { return CopyEvents::NamingSynced(file.NativePath(), existed, fd); });
     FileResult closed = out->Close();
@@ -309,39 +464,85 @@ FileResult ContentReceipt::Save(Content content) const
 
 void ContentReceipt::Remove(Content content)
 {
-    const FolderItem file = File(content);
-    if (file.IsNil())
-        return;
-    const FileResult deleted = file.Delete();
-    if (!deleted)
-        qWarning("%s", qUtf8Printable(deleted.error.Text()));
+    const bool legacyToo = LegacyStandsIn(content);
+    for (const FolderItem& file : {File(content), legacyToo ? LegacyFile(content) : FolderItem()}) {
+        if (!Exists(file))
+            continue;
+        const FileResult deleted = file.Delete();
+        if (!deleted)
+            qWarning("%s", qUtf8Printable(deleted.error.Text()));
+    }
 }
 
 bool ContentReceipt::SameAs(const ContentReceipt& other) const
 {
-    if (folder != other.folder || createdAbove != other.createdAbove || created.size() != other.created.size()
-        || entries.size() != other.entries.size())
+    if (volume != other.volume || folder != other.folder || createdAbove != other.createdAbove
+        || created.size() != other.created.size() || entries.size() != other.entries.size())
         return false;
-    const auto sorted = [](std::vector<const Entry*> list) {
-        std::sort(list.begin(), list.end(), [](const Entry* a, const Entry* b) { return a->path < b->path; });
-        return list;
-    };
-    const auto pointers = [](const std::vector<Entry>& list) {
-        std::vector<const Entry*> out;
-        out.reserve(list.size());
-        for (const Entry& entry : list)
-            out.push_back(&entry);
-        return out;
-    };
-    const std::vector<const Entry*> mine = sorted(pointers(entries)), theirs = sorted(pointers(other.entries));
-    for (size_t i = 0; i < mine.size(); ++i) {
-        if (mine[i]->path != theirs[i]->path || !mine[i]->stamp.Matches(theirs[i]->stamp))
+    ContentReceipt mine = *this, theirs = other;
+    mine.Sort();
+    theirs.Sort();
+    for (size_t i = 0; i < mine.entries.size(); ++i) {
+        const Entry &a = mine.entries[i], &b = theirs.entries[i];
+        if (mine.FolderOf(a) != theirs.FolderOf(b) || mine.NameOf(a) != theirs.NameOf(b)
+            || !mine.StampOf(a).Matches(theirs.StampOf(b)))
             return false;
     }
     std::vector<RelativePath> a = created, b = other.created;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     return a == b;
+}
+
+void ContentReceipt::Add(const RelativePath& in, std::string_view name, const FileStamp& stamp)
+{
+    const auto [at, added] = m_folderIndex.try_emplace(in, uint32_t(folders.size()));
+    if (added)
+        folders.push_back(in);
+    Entry entry;
+    entry.folder = at->second;
+    entry.nameAt = uint32_t(names.size());
+    entry.nameSize = uint32_t(name.size());
+    entry.kind = stamp.kind;
+    names.append(name);
+    if (stamp.kind == FileStamp::Kind::Link) {
+        const std::string target = stamp.linkTarget.toStdString();
+        entry.size = int64_t(names.size());
+        entry.modified = int64_t(target.size());
+        names.append(target);
+    } else {
+        entry.size = stamp.size;
+        entry.modified = stamp.modified;
+    }
+    entries.push_back(entry);
+}
+
+FileStamp ContentReceipt::StampOf(const Entry& entry) const
+{
+    if (entry.kind == FileStamp::Kind::Link)
+        return FileStamp{entry.kind, 0, 0,
+                         QString::fromStdString(names.substr(size_t(entry.size), size_t(entry.modified)))};
+    return FileStamp{entry.kind, entry.size, entry.modified, {}};
+}
+
+FolderItem ContentReceipt::SourceOf(const Entry& entry) const
+{
+    if (source.empty())
+        return {};
+    const RelativePath& in = FolderOf(entry);
+    return FolderItem((in.IsRoot() ? source : source / in.Text()) / std::string(NameOf(entry)));
+}
+
+bool ContentReceipt::Before(const Entry& a, const Entry& b) const
+{
+    if (a.folder != b.folder)
+        return FolderOf(a) < FolderOf(b);
+    return NameOf(a) < NameOf(b);
+}
+
+void ContentReceipt::Sort()
+{
+    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) { return Before(a, b); });
 }
 
 FolderItem ContentReceipt::Folder() const
@@ -386,9 +587,8 @@ std::string FolderKey(const fs::path& folder)
 
 } // namespace
 
-std::vector<ContentReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path& root) const
+void ReceiptRecorder::EntriesBelow(const fs::path& root, ContentReceipt& receipt) const
 {
-    std::vector<ContentReceipt::Entry> entries;
     const std::string top = FolderKey(root);
     for (const auto& [noted, names] : m_files) {
         const std::string folder = FolderKey(noted);
@@ -397,7 +597,7 @@ std::vector<ContentReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path&
         if (folder == top)
             place = RelativePath();
         else if (folder.size() > top.size() && folder.compare(0, top.size(), top) == 0 && folder[top.size()] == '/')
-            place = RelativePath::Parse(std::string_view(folder).substr(top.size() + 1));
+            place = RelativePath::Parse(std::string_view(folder).substr(top.size() + 1), false, true);
         if (!place)
             continue;
         // Told twice, a name counts as told last.
@@ -411,8 +611,7 @@ std::vector<ContentReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path&
             const Noted& noted = *latest[i];
             if (i + 1 < latest.size() && latest[i + 1]->name == noted.name)
                 continue;
-            // A name no receipt line can carry (a newline in it, say) is left out.
-            if (!RelativePath::IsPlainName(noted.name))
+            if (!RelativePath::IsName(noted.name))
                 continue;
             FileStamp stamp = noted.stamp;
             if (stamp.kind != FileStamp::Kind::File) {
@@ -421,12 +620,10 @@ std::vector<ContentReceipt::Entry> ReceiptRecorder::EntriesBelow(const fs::path&
                 stamp = FileStamp::At(*open, noted.name);
             }
             if (stamp.kind == FileStamp::Kind::File || stamp.kind == FileStamp::Kind::Link)
-                entries.push_back({place->Child(noted.name), std::move(stamp), {}});
+                receipt.Add(*place, noted.name, stamp);
         }
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const ContentReceipt::Entry& a, const ContentReceipt::Entry& b) { return a.path < b.path; });
-    return entries;
+    receipt.Sort();
 }
 
 FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) const
@@ -438,26 +635,35 @@ FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) co
         return path.lexically_normal().lexically_relative(root).generic_string();
     };
     ContentReceipt receipt;
+    receipt.volume = ThisVolume();
     receipt.folder = folder.AbsolutePath();
-    receipt.entries = EntriesBelow(root);
-    if (receipt.entries.empty())
-        return FileResult::success();
+    EntriesBelow(root, receipt);
     const size_t ours = receipt.entries.size();
-    const auto noted = [&receipt, ours](const RelativePath& path) {
+    // Whether this pass noted the file name in the folder in: a search of
+    // its own entries, sorted as Before sorts them.
+    const auto noted = [&receipt, ours](const RelativePath& in, std::string_view name) {
         const auto end = receipt.entries.begin() + ptrdiff_t(ours);
-        const auto at = std::lower_bound(receipt.entries.begin(), end, path,
-                                         [](const ContentReceipt::Entry& e, const RelativePath& p) { return e.path < p; });
-        return at != end && at->path == path;
+        const auto at = std::lower_bound(receipt.entries.begin(), end, 0, [&](const ContentReceipt::Entry& e, int) {
+            const RelativePath& folder = receipt.FolderOf(e);
+            return folder < in || (folder == in && receipt.NameOf(e) < name);
+        });
+        return at != end && receipt.FolderOf(*at) == in && receipt.NameOf(*at) == name;
     };
     std::set<RelativePath> created;
     for (const fs::path& folderMade : m_created) {
         const std::string text = relative(folderMade);
         if (const int steps = StepsUp(text))
             receipt.createdAbove = std::max(receipt.createdAbove, steps);
-        else if (const std::optional<RelativePath> path = text == "." ? RelativePath() : RelativePath::Parse(text))
+        else if (const std::optional<RelativePath> path = text == "." ? RelativePath() : RelativePath::Parse(text, false, true))
             created.insert(*path);
     }
+    // An empty content folder the pass made is the installation's too: its
+    // receipt lets the uninstall take it away without the CD.
+    if (receipt.entries.empty() && !created.count(RelativePath()))
+        return FileResult::success();
 
+    for (const QString& kept : ContentReceipt::OthersKept(content))
+        Warn(kept);
     // The same folder as before: what the earlier install wrote is still ours.
     FileResult refused;
     const std::optional<ContentReceipt> previous = ContentReceipt::Load(content, refused);
@@ -465,8 +671,8 @@ FileResult ReceiptRecorder::Commit(Content content, const FolderItem& folder) co
         Warn(refused.error.Text() + QStringLiteral("; a new one replaces it"));
     if (previous && SameFolder(previous->Folder(), receipt.Folder())) {
         for (const ContentReceipt::Entry& entry : previous->entries)
-            if (!noted(entry.path))
-                receipt.entries.push_back(entry);
+            if (!noted(previous->FolderOf(entry), previous->NameOf(entry)))
+                receipt.Add(previous->FolderOf(entry), previous->NameOf(entry), previous->StampOf(entry));
         created.insert(previous->created.begin(), previous->created.end());
         receipt.createdAbove = std::max(receipt.createdAbove, previous->createdAbove);
     }

@@ -16,6 +16,15 @@
 // folder adds to the receipt; one into another folder replaces it, as the
 // log's path line is replaced.
 //
+// A receipt belongs to the volume it was installed on: one home can serve
+// several volumes (a second system, a volume folder renamed since), and the
+// colon path alone cannot tell two volumes of the same name apart. Each
+// volume's receipt is a file of its own, named after the volume's path, and
+// holds that path; a run keeps the receipts of every other volume and says
+// that it found them. A receipt written before receipts named their volume
+// (the content's name alone) counts as the receipt of the volume its colon
+// path names, and as nobody's when that names no volume here.
+//
 // A receipt is read back as untrusted input (anybody who can write the home
 // can edit it, and an uninstall may run as root over a user's home): it is
 // taken only when it is a regular file within kSizeLimit, names a folder the
@@ -28,7 +37,9 @@
 #include "RelativePath.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,33 +71,69 @@ public:
     // Far above the receipt of a 100,000-file installation (about 10 MB).
     static constexpr int64_t kSizeLimit = 64 * 1024 * 1024;
 
+    // A file or link of the receipt. A receipt may list a million of them,
+    // and an uninstall holds them all: each is a few numbers, its folder
+    // kept once for all the files in it and its name (and a link's target)
+    // in the receipt's one text of names. The receipt's accessors give the
+    // rest.
     struct Entry {
-        RelativePath path;   // inside the folder
-        FileStamp stamp;     // a File or a Link
-        // For a log older than receipts: the CD's file, whose bytes the
-        // installed one must still hold. Not saved.
-        FolderItem source;
+        uint32_t folder = 0;                                 // in folders
+        uint32_t nameAt = 0;                                 // in names
+        uint32_t nameSize = 0;
+        FileStamp::Kind kind = FileStamp::Kind::File;        // a File or a Link
+        int64_t size = 0;        // a file's bytes; a link's target: where it starts in names
+        int64_t modified = 0;    // a file's time; a link's target: its length
     };
 
+    std::string volume;                  // the volume's path (its bytes); empty in a receipt older than that
     QString folder;                      // the content folder's colon path
     std::vector<RelativePath> created;   // folders made inside it; the root is the folder itself
     int createdAbove = 0;                // how many folders above it were made: its parent, then that one's
     std::vector<Entry> entries;
+    std::vector<RelativePath> folders;   // the entries' folders inside the folder, each once
+    std::string names;
+    // For a log older than receipts: the CD's folder whose listing stands
+    // in, where each entry's file must still hold the installed one's
+    // bytes. Not saved.
+    std::filesystem::path source;
 
+    // Adds the file or link name, in the folder inside the content folder.
+    void Add(const RelativePath& in, std::string_view name, const FileStamp& stamp);
+    const RelativePath& FolderOf(const Entry& entry) const { return folders[entry.folder]; }
+    std::string_view NameOf(const Entry& entry) const { return std::string_view(names).substr(entry.nameAt, entry.nameSize); }
+    RelativePath PathOf(const Entry& entry) const { return FolderOf(entry).Child(std::string(NameOf(entry))); }
+    FileStamp StampOf(const Entry& entry) const;
+    FolderItem SourceOf(const Entry& entry) const;   // nil without a source
+    // By folder, then by name: the order a receipt is written in.
+    bool Before(const Entry& a, const Entry& b) const;
+    void Sort();
+
+    // This volume's receipt file (nil without a home's Preferences).
     static FolderItem File(Content content);
-    // The receipt; nullopt when there is none, or when it cannot be used:
-    // refused then says why (the file and what is wrong with it).
+    // The receipt of this volume: its own, else one older than receipts
+    // that named their volume when its colon path leads here; nullopt when
+    // there is none, or when it cannot be used: refused then says why (the
+    // file and what is wrong with it).
     static std::optional<ContentReceipt> Load(Content content, FileResult& refused);
+    // What the run says of the receipts of other volumes it keeps: one text
+    // per receipt, naming the file and the volume; empty when there are none.
+    static QStringList OthersKept(Content content);
+    // Whether any receipt of the content is there, this volume's or another's.
+    static bool AnyThere(Content content);
     // Writes the receipt, telling the pass (CopyEvents::BeforeWrite) before
     // anything stands under the receipt's name, so that its journal can keep
     // the previous one; a failure names the file and the system's reason,
     // and leaves the previous receipt as it was.
     FileResult Save(Content content) const;
+    // Deletes this volume's receipt, and the older one it stood in for.
     static void Remove(Content content);
     // The same folder, folders and entries (paths and stamps), in any order.
     bool SameAs(const ContentReceipt& other) const;
 
     FolderItem Folder() const;   // nil when the path names no place
+
+private:
+    std::map<RelativePath, uint32_t> m_folderIndex;   // each of folders' place in it
 };
 
 class ReceiptRecorder : public CopyObserver {
@@ -97,7 +144,8 @@ public:
 
     // Writes the receipt of what this pass put in folder, merged with the
     // previous receipt when that names the same folder. Nothing is written
-    // when the pass put nothing there. A failure names the receipt and why.
+    // when the pass put nothing there, not even the folder. A failure names
+    // the receipt and why.
     FileResult Commit(Content content, const FolderItem& folder) const;
 
 private:
@@ -111,9 +159,9 @@ private:
 
     void Note(const std::filesystem::path& file, const FileStamp& stamp);
 
-    // The receipt's entries below root: each noted file's path inside it
-    // and its stamp, in order.
-    std::vector<ContentReceipt::Entry> EntriesBelow(const std::filesystem::path& root) const;
+    // Adds to receipt each noted file below root, by its path inside it,
+    // with its stamp, in order.
+    void EntriesBelow(const std::filesystem::path& root, ContentReceipt& receipt) const;
 
     std::set<std::filesystem::path> m_created;
     // The files the walks named, by their folder, in the order told: a copy

@@ -55,33 +55,48 @@ FolderItem CreateFolderChain(const FolderItem& base, const QStringList& names, F
 
 namespace {
 
-// Below the system volume a folder is made only where the folders above it
-// are reached without passing a link: a level swapped for a link to a
-// user's folder must not receive the installer's folders.
+// The folder's place below root, when it lies there.
+std::optional<RelativePath> Below(const FolderItem& root, const FolderItem& folder)
+{
+    if (root.IsNil() || folder.IsNil())
+        return std::nullopt;
+    const fs::path top = root.NativePath().lexically_normal();
+    const fs::path below = folder.NativePath().lexically_normal().lexically_relative(top);
+    if (below.empty() || *below.begin() == "..")
+        return std::nullopt;
+    return RelativePath::Parse(below == "." ? std::string() : below.native(), true, true);
+}
+
+// Below the system volume and below the home a folder is made only where
+// the folders above it are reached without passing a link: a level swapped
+// for a link to a user's folder (the home's Library:Preferences, say) must
+// not receive the installer's folders, on the first run as on every later
+// one.
 FileResult CheckReachable(const FolderItem& folder)
 {
-    const std::optional<RelativePath> below = BelowVolume(folder);
+    FolderItem root = Global::osVolume;
+    std::optional<RelativePath> below = Below(root, folder);
+    if (!below) {
+        root = HomeFolder();
+        below = Below(root, folder);
+    }
     if (!below || below->IsRoot())
         return FileResult::success();
-    const OpenFolder parent = OpenFolder::Open(Global::osVolume.NativePath()).Reach(below->Parent());
+    // The folder itself too: one that stands there as a link is no place
+    // of the installer's, whatever it leads to.
+    const OpenFolder reached = OpenFolder::Open(root.NativePath()).Reach(*below);
     struct stat st;
-    if (parent.IsOpen() || ::lstat(parent.Path().c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    if (reached.IsOpen() || ::lstat(reached.Path().c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return FileResult::success();   // anything else fails as it will, with its own reason
     return FileResult::failure(FileError::Own(FileAction::CreateFolder, FileProblem::LinkInPlace, folder.NativePath(),
-                                              PathForm::Colon, parent.Path()));
+                                              PathForm::Colon, reached.Path()));
 }
 
 } // namespace
 
 std::optional<RelativePath> BelowVolume(const FolderItem& folder)
 {
-    if (Global::osVolume.IsNil() || folder.IsNil())
-        return std::nullopt;
-    const fs::path volume = Global::osVolume.NativePath().lexically_normal();
-    const fs::path below = folder.NativePath().lexically_normal().lexically_relative(volume);
-    if (below.empty() || *below.begin() == "..")
-        return std::nullopt;
-    return RelativePath::Parse(below == "." ? std::string() : below.native(), true);
+    return Below(Global::osVolume, folder);
 }
 
 FileResult MakeFolder(const FolderItem& folder)
@@ -94,8 +109,10 @@ FileResult MakeFolder(const FolderItem& folder)
     if (!existed)
         CopyEvents::FolderMaking(folder.NativePath());
     const FileResult made = folder.MakeFolder();
-    if (made && !existed)
+    if (made && !existed) {
+        GiveToHomeOwner(folder.NativePath());
         CopyEvents::FolderCreated(folder.NativePath());
+    }
     return made;
 }
 

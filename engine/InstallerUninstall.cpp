@@ -58,21 +58,22 @@ FolderItem CdFolder(Content content)
 
 // The CD's listing of the content as a receipt: what an install from this CD
 // wrote. An installed file counts as the CD's while it holds the same bytes
-// (whatever its time); links are not entered.
-void ListCd(const FolderItem& folder, const RelativePath& at, ContentReceipt& receipt)
+// (whatever its time); links are not entered. Each folder is listed once.
+void ListCd(const OpenFolder& folder, const RelativePath& at, ContentReceipt& receipt)
 {
-    for (int i = 1; i <= folder.Count(); ++i) {
-        const FolderItem item = folder.Item(i);
-        const std::string name = item.NativePath().filename().string();
-        if (!RelativePath::IsPlainName(name))
+    const auto entries = folder.Entries();
+    if (!entries)
+        return;
+    for (const FolderListing::Entry& entry : *entries) {
+        if (!RelativePath::IsName(entry.name))
             continue;
-        const RelativePath path = at.Child(name);
-        const FileStamp stamp = FileStamp::Of(item);
+        const FileStamp stamp = FileStamp::At(folder, entry.name);
         if (stamp.kind == FileStamp::Kind::Folder) {
+            const RelativePath path = at.Child(entry.name);
             receipt.created.push_back(path);
-            ListCd(item, path, receipt);
+            ListCd(folder.ChildBeneath(entry.name), path, receipt);
         } else if (stamp.kind == FileStamp::Kind::File || stamp.kind == FileStamp::Kind::Link) {
-            receipt.entries.push_back({path, stamp, item});
+            receipt.Add(at, entry.name, stamp);
         }
     }
 }
@@ -142,6 +143,7 @@ struct RemoveJob {
     enum class Found { Missing, NotOurs, Deleted, NotDeleted };
 
     const OpenFolder* folder = nullptr;
+    const ContentReceipt* receipt = nullptr;
     const ContentReceipt::Entry* entry = nullptr;
     Found found = Found::Missing;
     FileResult deleted;
@@ -149,13 +151,13 @@ struct RemoveJob {
 
     void Run()
     {
-        const std::string& name = entry->path.Name();
+        const std::string name(receipt->NameOf(*entry));
         const FileStamp now = FileStamp::At(*folder, name);
         if (now.kind == FileStamp::Kind::Missing)
             return;
-        const bool same = entry->source.IsNil() || now.kind != FileStamp::Kind::File
-            ? now.Matches(entry->stamp)
-            : FileStamp::SameBytes(*folder, name, entry->source);
+        const FolderItem source = receipt->SourceOf(*entry);
+        const bool same = source.IsNil() || now.kind != FileStamp::Kind::File ? now.Matches(receipt->StampOf(*entry))
+                                                                              : FileStamp::SameBytes(*folder, name, source);
         if (!same) {
             found = Found::NotOurs;   // not the file the installer wrote: it stays
             return;
@@ -226,7 +228,7 @@ void ContentRemoval::RemoveFiles(std::deque<RemoveJob>& jobs, PassProgress& bar)
 
 void ContentRemoval::Report(const RemoveJob& job)
 {
-    const fs::path item = job.folder->PathOf(job.entry->path.Name());
+    const fs::path item = job.folder->PathOf(std::string(m_receipt.NameOf(*job.entry)));
     if (job.found == RemoveJob::Found::Deleted) {
         CopyEvents::Deleted(item);
     } else if (job.found == RemoveJob::Found::NotDeleted) {
@@ -283,13 +285,14 @@ Removal ContentRemoval::Run(PassProgress& bar, bool countDown, bool fromFile)
     for (const ContentReceipt::Entry& entry : m_receipt.entries) {
         // A batch holds one folder's files: the next folder is opened
         // only once the last one's are through.
-        const RelativePath folder = entry.path.Parent();
+        const RelativePath& folder = m_receipt.FolderOf(entry);
         if (jobs.size() == kBatch || (!jobs.empty() && m_reached != folder))
             RemoveFiles(jobs, bar);
         const OpenFolder& parent = ParentOf(folder);
         if (parent.IsOpen()) {
             RemoveJob& job = jobs.emplace_back();
             job.folder = &parent;
+            job.receipt = &m_receipt;
             job.entry = &entry;
             continue;
         }
@@ -346,6 +349,18 @@ Removal Remove(Content content, const FolderItem& logged, PassProgress& bar, boo
     const bool fromFile = receipt.has_value();
     if (!refused)
         return refuse(QStringLiteral("Nothing deleted for the %1: %2").arg(what, refused.error.Text()));
+    // Other volumes' receipts stay, and the run says so. Without one of this
+    // volume, the installation the log tells of was made on another volume:
+    // the CD's listing does not stand in for its receipt here.
+    const QStringList others = ContentReceipt::OthersKept(content);
+    for (const QString& kept : others) {
+        Warn(kept);
+        removal.notes << kept;
+    }
+    if (!receipt && !others.isEmpty())
+        return refuse(QStringLiteral("Nothing deleted for the %1 on this volume: the installer has no receipt of "
+                                     "them here")
+                          .arg(what));
     if (receipt) {
         if (!logged.IsNil() && !EngineFolders::SamePlace(logged, receipt->Folder())) {
             const QString text = QStringLiteral("The install log names %1 for the %2, but the installer put them in "
@@ -368,7 +383,8 @@ Removal Remove(Content content, const FolderItem& logged, PassProgress& bar, boo
         receipt.emplace();
         receipt->folder = logged.AbsolutePath();
         receipt->created.push_back(RelativePath());
-        ListCd(cd, RelativePath(), *receipt);
+        receipt->source = cd.NativePath();
+        ListCd(OpenFolder::Open(cd.NativePath()), RelativePath(), *receipt);
     }
     const std::optional<ContentPlace> place = ContentPlace::Of(content, receipt->Folder());
     if (!place)   // a receipt's folder was checked when it was read
@@ -383,8 +399,7 @@ Removal Remove(Content content, const FolderItem& logged, PassProgress& bar, boo
 
 bool HasReceipt(Content content)
 {
-    const FolderItem file = ContentReceipt::File(content);
-    return !file.IsNil() && file.Exists();
+    return ContentReceipt::AnyThere(content);
 }
 
 } // namespace

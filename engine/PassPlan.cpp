@@ -1,10 +1,57 @@
 #include "PassPlan.h"
+#include "ContentManifest.h"
+#include "FileCopy.h"
+#include "OpenFolder.h"
+
+#include <algorithm>
 
 #include <map>
 
-void PassPlan::Add(const FolderItem& source, const FolderItem& destination, bool shown)
+namespace {
+
+using Kind = FolderListing::Kind;
+
+// What copying item into folder (not open: where nothing stands yet) writes.
+std::uint64_t ToWrite(const ManifestItem& item, const OpenFolder& folder, std::uint64_t block)
 {
-    m_steps.push_back({source, destination, MeasureContent(source), shown});
+    switch (item.kind) {
+    case Kind::File:
+        if (folder.IsOpen()
+            && FileCopy::Compare(item.size, item.modified, item.name, folder) == FileCopy::Match::Same)
+            return 0;
+        return RoundUp(std::min(item.size, item.allocated), block) + block;
+    case Kind::Folder: {
+        const OpenFolder inside = folder.IsOpen() ? folder.ChildBeneath(item.name) : OpenFolder();
+        std::uint64_t bytes = inside.IsOpen() ? 0 : block;
+        for (const ManifestItem& child : item.items)
+            bytes += ToWrite(child, inside, block);
+        return bytes;
+    }
+    case Kind::Link:
+        return block;
+    default:
+        return 0;
+    }
+}
+
+std::uint64_t StepWrites(const PlannedStep& step, std::uint64_t block)
+{
+    const std::shared_ptr<const ContentManifest> manifest = ContentManifest::Of(step.source);
+    const ManifestItem& top = manifest->Top();
+    const OpenFolder destination = OpenFolder::Open(step.destination.NativePath());
+    if (step.itself || top.kind != Kind::Folder)
+        return ToWrite(top, destination, block);
+    std::uint64_t bytes = destination.IsOpen() ? 0 : block;
+    for (const ManifestItem& item : top.items)
+        bytes += ToWrite(item, destination, block);
+    return bytes;
+}
+
+} // namespace
+
+void PassPlan::Add(const FolderItem& source, const FolderItem& destination, bool shown, bool itself)
+{
+    m_steps.push_back({source, destination, MeasureContent(source), shown, itself});
 }
 
 std::vector<PlannedStep> PassPlan::ShownSteps() const
@@ -33,7 +80,7 @@ QString PassPlan::SpaceShortage(const FolderItem& systemVolume) const
         auto [it, added] = needs.try_emplace(space.device, Need{space, 0});
         if (added)
             order.push_back(space.device);
-        it->second.bytes += step.size.OnDisk(space.blockSize);
+        it->second.bytes += StepWrites(step, space.blockSize);
     }
     const VolumeSpace system = SpaceFor(systemVolume);
     for (std::uint64_t device : order) {

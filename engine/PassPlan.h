@@ -13,6 +13,7 @@ struct PlannedStep {
     FolderItem destination;   // where the content goes; it may not exist yet
     ContentSize size;         // of the source, measured when the step is added
     bool shown = true;        // a step of its own on the progress line
+    bool itself = false;      // the source goes into destination under its own name, not its content
 };
 
 class PassPlan {
@@ -21,13 +22,18 @@ public:
     // and the file system's own bookkeeping.
     static constexpr std::uint64_t kMargin = 1024 * 1024;
 
-    void Add(const FolderItem& source, const FolderItem& destination, bool shown = true);
+    void Add(const FolderItem& source, const FolderItem& destination, bool shown = true, bool itself = false);
     const std::vector<PlannedStep>& Steps() const { return m_steps; }
     // The steps the progress line counts, in order.
     std::vector<PlannedStep> ShownSteps() const;
 
     // Empty when every volume the plan writes to has room for what goes
-    // there; otherwise the message naming the first volume short of space:
+    // there: the files the copy writes (new ones, and those it replaces,
+    // whose previous version stays until the pass ends), by the blocks they
+    // take as the copy writes them (a sparse file's holes take none), and a
+    // block for each new folder or link; a file the copy finds the same
+    // needs nothing. Otherwise the message naming the first volume short of
+    // space:
     // "Not enough space on <name>: the chosen content needs N MB and M MB is
     // free." A volume that is the system volume (or holds it) goes by
     // systemVolume's name, any other by the name of its mount point.

@@ -81,7 +81,7 @@ PassPlan PowerPointPlan(const mainWindow& w)
     plan.Add(Global::cdLmTemplatePath,
              defaults ? OnVolume({"Applications", "Lumora", "Templates"}) : Global::LMTemplatePath);
     plan.Add(Global::cdLMFonts, OnVolume({"Applications", "Lumora", "LumoraFonts"}));
-    plan.Add(Global::cdLMWebUpdater, OnVolume({"Applications", "Lumora"}), false);
+    plan.Add(Global::cdLMWebUpdater, OnVolume({"Applications", "Lumora"}), false, true);
     return plan;
 }
 

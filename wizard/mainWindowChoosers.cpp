@@ -46,8 +46,9 @@ FolderItem ChooseLocation(const QString& title, StaticText* pathLabel, const QSt
     return {};
 }
 
-// Copies every item of the CD's add-in folder into the start-up folder, the
-// count read again before each item; an item already there is replaced. The
+// Copies every item of the CD's add-in folder into the start-up folder, from
+// one listing of it (read again per item, a folder of thousands took
+// minutes); an item already there is replaced. The
 // copy is the first step of the PowerPoint installation and goes into its
 // journal; the first item that cannot be copied ends it, and the copy is
 // rolled back. Returns the reason; not Failed() when all were copied.
@@ -56,8 +57,8 @@ FileError CopyAddIn(mainWindow& w, const FolderItem& addIn, const FolderItem& st
     FileError failure;
     if (!w.OpenJournal(Installer::PrefFile(), failure))
         return failure;
-    for (int i = 1; i <= addIn.Count(); ++i) {
-        const FileResult copied = ReportedCopy::Into(addIn.Item(i), startUp);
+    for (const FolderItem& item : addIn.Items()) {
+        const FileResult copied = ReportedCopy::Into(item, startUp);
         if (!copied) {
             w.journal.reset();   // rolled back
             return copied.error;

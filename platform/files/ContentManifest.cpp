@@ -112,6 +112,7 @@ private:
             item.kind = error ? Kind::Other : kindOfMode(st.st_mode);
             if (item.kind == Kind::File) {
                 item.size = std::uint64_t(st.st_size);
+                item.allocated = std::uint64_t(st.st_blocks) * 512;
                 item.modified = FileSupport::Nanoseconds(FileSupport::ModificationTime(st));
             }
         }
@@ -176,6 +177,8 @@ std::shared_ptr<const ContentManifest> ContentManifest::Read(const fs::path& pat
     top.kind = kindOfMode(st.st_mode);
     if (top.kind == Kind::File) {
         top.size = std::uint64_t(st.st_size);
+        top.allocated = std::uint64_t(st.st_blocks) * 512;
+        top.modified = FileSupport::Nanoseconds(FileSupport::ModificationTime(st));
         manifest->m_size.files = 1;
         manifest->m_size.bytes = top.size;
         manifest->m_items = 1;

@@ -26,6 +26,7 @@ struct ManifestItem {
     std::string name;
     FolderListing::Kind kind = FolderListing::Kind::Other;   // never Unknown
     std::uint64_t size = 0;           // a file's bytes
+    std::uint64_t allocated = 0;      // what they take on the CD: a sparse file's holes take nothing
     std::int64_t modified = 0;        // a file's modification time, in nanoseconds
     int error = 0;                    // a folder that could not be read: errno
     std::vector<ManifestItem> items;  // a folder's, sorted by name

@@ -23,12 +23,12 @@ fs::path MountPoint(fs::path path, dev_t device)
     }
 }
 
+} // namespace
+
 std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t block)
 {
     return block == 0 ? bytes : (bytes + block - 1) / block * block;
 }
-
-} // namespace
 
 std::uint64_t ContentSize::OnDisk(std::uint64_t blockSize) const
 {

@@ -23,6 +23,9 @@ struct ContentSize {
     ContentSize& operator+=(const ContentSize& other);
 };
 
+// bytes in whole blocks of that size.
+std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t block);
+
 // Everything below folder (a file: that file). Zero for nil or missing.
 ContentSize MeasureContent(const FolderItem& folder);
 

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <atomic>
@@ -14,7 +15,7 @@ namespace FileSupport {
 
 QString Native(const std::filesystem::path& path)
 {
-    return QString::fromUtf8(path.native());
+    return QString::fromStdString(Printable(path.native()));
 }
 
 QString Quoted(const std::filesystem::path& path)
@@ -153,6 +154,99 @@ int64_t NowNanoseconds()
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return Nanoseconds(now);
+}
+
+std::string ShortKey(std::string_view bytes)
+{
+    uint64_t key = 14695981039346656037ull;
+    for (const char c : bytes) {
+        key ^= static_cast<unsigned char>(c);
+        key *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(key));
+    return text;
+}
+
+bool IsControl(unsigned char byte)
+{
+    return byte < 0x20 || byte == 0x7f;
+}
+
+namespace {
+
+// The length of the UTF-8 character at text[at], or 0 when the bytes there
+// are no valid UTF-8 (a stray continuation byte, a sequence cut short, an
+// overlong form, a surrogate or a code point past U+10FFFF).
+size_t Utf8Length(std::string_view text, size_t at)
+{
+    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;   // the allowed range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else
+        return 0;
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = at + 2; i < at + length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xbf)
+            return 0;
+    return length;
+}
+
+void AppendHex(std::string& out, unsigned char byte)
+{
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+    out += hex;
+}
+
+} // namespace
+
+void AppendEscaped(std::string& out, std::string_view text, bool backslashes)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const size_t length = Utf8Length(text, i);
+            if (length == 0)
+                AppendHex(out, byte);
+            else
+                out.append(text.substr(i, length));
+            i += length == 0 ? 0 : length - 1;
+        } else if (c == '\\' && backslashes)
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (IsControl(byte))
+            AppendHex(out, byte);
+        else
+            out += c;
+    }
+}
+
+
+std::string Printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    AppendEscaped(out, text, false);
+    return out;
 }
 
 } // namespace FileSupport

@@ -12,7 +12,10 @@
 
 namespace FileSupport {
 
-QString Native(const std::filesystem::path& path);        // the path as text (UTF-8 names)
+// The path as text for a message: UTF-8 names as they are, control
+// characters and bytes that are no UTF-8 escaped (Printable), so that a name
+// cannot move a terminal's cursor or hide in replacement marks.
+QString Native(const std::filesystem::path& path);
 QString Quoted(const std::filesystem::path& path);        // “/a/b.txt”
 QString QuotedFolder(const std::filesystem::path& path);  // “/a/b/”
 QString Reason(int error);                                // the system's text for errno
@@ -32,6 +35,21 @@ int CreateTempBeside(const std::filesystem::path& target, mode_t mode, std::file
 // The same in the folder open as the descriptor folder; the name alone is
 // returned.
 int CreateTempAt(int folder, mode_t mode, std::string& name);
+
+bool IsControl(unsigned char byte);   // below space, or DEL
+// Adds text to out on one line: line feed as "\n", carriage return as "\r",
+// tab as "\t", every other control character and every byte that is no
+// UTF-8 as "\xHH", and, with backslashes, "\" as "\\" (so that the text can
+// be read back byte for byte).
+void AppendEscaped(std::string& out, std::string_view text, bool backslashes);
+// Text to show a person: AppendEscaped without doubling backslashes.
+std::string Printable(std::string_view text);
+
+// 16 hex digits standing for bytes (64-bit FNV-1a), for a name of the
+// installer's own that must stay short whatever it stands for (a volume's
+// path, a file's name). Not a secret and not unique: a caller that meets
+// a taken name fails rather than take it over.
+std::string ShortKey(std::string_view bytes);
 
 int64_t Nanoseconds(const timespec& t);
 timespec ModificationTime(const struct stat& st);

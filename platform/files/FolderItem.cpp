@@ -125,6 +125,19 @@ FolderItem FolderItem::Item(int index) const
     return Inside((*entries)[size_t(index) - 1].name);
 }
 
+std::vector<FolderItem> FolderItem::Items() const
+{
+    requireNotNil("Items");
+    std::vector<FolderItem> items;
+    const auto entries = FolderListing::Read(*m_path);
+    if (!entries)
+        return items;
+    items.reserve(entries->size());
+    for (const FolderListing::Entry& entry : *entries)
+        items.push_back(Inside(entry.name));
+    return items;
+}
+
 QString FolderItem::Name() const
 {
     requireNotNil("Name");

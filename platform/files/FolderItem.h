@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 class TextInputStream;
@@ -64,6 +65,9 @@ public:
     bool CreateAsFolder() const { return MakeFolder().ok; }
     int Count() const;                                   // 0 for a file or a missing item
     FolderItem Item(int index) const;                    // 1..Count(); nil outside
+    // Item(1) to Item(Count()) from one listing: a walk over a whole folder
+    // reads it once, not once per item.
+    std::vector<FolderItem> Items() const;
     QString Name() const;
     FolderItem Parent() const;                           // nil above the file system root
     QString AbsolutePath() const;                        // colon form

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <optional>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -67,6 +69,38 @@ FolderItem HomeFolder()
     if (!HomeFolderProblem().isEmpty())
         return FolderItem();
     return FolderItem(environmentPath("HOME"));
+}
+
+namespace {
+
+// The home's owner when this process is root and path lies in a home of
+// another user's.
+std::optional<struct stat> OtherOwner(const std::filesystem::path& path)
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const FolderItem home = HomeFolder();
+    if (home.IsNil())
+        return std::nullopt;
+    const std::filesystem::path below = path.lexically_normal().lexically_relative(home.NativePath().lexically_normal());
+    struct stat st;
+    if (below.empty() || *below.begin() == ".." || ::stat(home.NativePath().c_str(), &st) != 0 || st.st_uid == 0)
+        return std::nullopt;
+    return st;
+}
+
+} // namespace
+
+void GiveToHomeOwner(int fd, const std::filesystem::path& path)
+{
+    if (const auto owner = OtherOwner(path))
+        [[maybe_unused]] const int ignored = ::fchown(fd, owner->st_uid, owner->st_gid);
+}
+
+void GiveToHomeOwner(const std::filesystem::path& path)
+{
+    if (const auto owner = OtherOwner(path))
+        [[maybe_unused]] const int ignored = ::lchown(path.c_str(), owner->st_uid, owner->st_gid);
 }
 
 FolderItem PreferencesFolder()

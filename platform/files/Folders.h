@@ -21,6 +21,14 @@ FolderItem HomeFolder();
 // Why there is no home folder, in a few words ("HOME is not set"); empty
 // when HomeFolder() is usable.
 QString HomeFolderProblem();
+// When root writes in a user's home, what it makes there belongs to the
+// home's owner: a run as root with a user's HOME must not leave records that
+// the user's next run cannot replace. The item is given by its descriptor
+// (at path, which says where it lies) or, not followed if a link, by its
+// path. Nothing happens for any other user, outside the home, or in a home
+// root owns.
+void GiveToHomeOwner(int fd, const std::filesystem::path& path);
+void GiveToHomeOwner(const std::filesystem::path& path);
 // ~/Library/Preferences, which may not exist: only a writer makes it (a run
 // that writes nothing leaves the home as it was); nil without a home.
 FolderItem PreferencesFolder();

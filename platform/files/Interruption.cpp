@@ -67,8 +67,36 @@ void CatchSignals(std::function<void(int)> onSignal)
     action.sa_handler = Handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+    for (int signal : StoppingSignals())
         ::sigaction(signal, &action, nullptr);
+}
+
+std::vector<int> StoppingSignals()
+{
+    std::vector<int> stopping{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+#ifdef SIGPOLL   // where it ends the process; BSD's SIGIO is ignored by default
+    stopping.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+    stopping.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    stopping.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        stopping.push_back(signal);
+#endif
+    return stopping;
+}
+
+void IgnoreClosedOutput()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void Request()

@@ -1,6 +1,9 @@
 #pragma once
 // A stop asked of the running pass: by the person (the stop question) or by
-// a signal (SIGTERM, SIGINT, SIGHUP, SIGPIPE). The long operations look at
+// a signal whose default action would end the process (SIGTERM, SIGINT,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ…): ended by the system the
+// process would leave its half copy for the next start, so every one of
+// them stops the pass instead. The long operations look at
 // it at their check points (between files, between chunks of a big file)
 // and end there with ECANCELED; the pass is then undone by its owner.
 //
@@ -12,10 +15,20 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace Interruption {
 
 void CatchSignals(std::function<void(int signal)> onSignal);
+// The signals CatchSignals catches: every one whose default action ends the
+// process, but those the process raises itself on a fault (SIGSEGV, SIGBUS…),
+// SIGKILL and SIGPIPE.
+std::vector<int> StoppingSignals();
+// A closed standard output or error is no reason to end a run that may be
+// halfway through an installation: SIGPIPE is ignored from here on, and a
+// write to a closed pipe fails with EPIPE instead (the text is dropped; the
+// run record says so).
+void IgnoreClosedOutput();
 
 void Request();                        // the person's stop, from the event thread
 bool Requested();

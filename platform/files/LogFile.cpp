@@ -80,11 +80,6 @@ int OpenLog(const OpenFolder& folder, const std::string& name, int flags, FileAc
     return fd;
 }
 
-bool IsControl(unsigned char c)
-{
-    return c < 0x20 || c == 0x7f;
-}
-
 // Writes all of text; false with errno set when a write fails.
 bool WriteAll(int fd, std::string_view text)
 {
@@ -235,23 +230,7 @@ std::string Escaped(std::string_view text)
 
 void AppendEscaped(std::string& out, std::string_view text)
 {
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else if (IsControl(byte)) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            out += hex;
-        } else
-            out += c;
-    }
+    FileSupport::AppendEscaped(out, text, true);
 }
 
 std::string Unescaped(std::string_view text)
@@ -283,7 +262,7 @@ std::string Unescaped(std::string_view text)
 bool HasControlCharacter(std::string_view text)
 {
     for (const char c : text)
-        if (IsControl(static_cast<unsigned char>(c)))
+        if (FileSupport::IsControl(static_cast<unsigned char>(c)))
             return true;
     return false;
 }

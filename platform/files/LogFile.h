@@ -21,8 +21,8 @@
 // Lines hold names the system allows to carry any byte but NUL and '/', so
 // a name could end a line and forge the next one. Escaped writes a text on
 // one line: backslash as "\\", line feed as "\n", carriage return as "\r",
-// tab as "\t" and every other control character as "\xHH"; Unescaped reads
-// it back.
+// tab as "\t", every other control character and every byte that is no
+// UTF-8 as "\xHH"; Unescaped reads it back, byte for byte.
 #include "FolderItem.h"
 #include "OpenFolder.h"
 
@@ -56,8 +56,8 @@ QString NotALog(const std::filesystem::path& file);
 std::string Escaped(std::string_view text);
 void AppendEscaped(std::string& out, std::string_view text);   // Escaped(text) added to out
 std::string Unescaped(std::string_view text);
-// Whether text holds a character Escaped would change other than the
-// backslash: one no line of a log, receipt or install log can carry as it is.
+// Whether text holds a control character: one no line of a log, receipt or
+// install log can carry as it is.
 bool HasControlCharacter(std::string_view text);
 
 } // namespace LogFile

@@ -656,18 +656,56 @@ FileResult CannotWriteRecord(const fs::path& file, int error)
 
 } // namespace
 
+namespace {
+
+// Whether this process made the installer folder's parent (the volume's
+// Application Support): it goes again when the record's end leaves it empty.
+bool s_madeParent = false;
+
+// Why a level on the way to the installer's folder could not be entered:
+// a link (or a file) where a folder belongs is named as such.
+FileResult NotEntered(const OpenFolder& level, const fs::path& folder)
+{
+    struct stat st;
+    if (::lstat(level.Path().c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return FileResult::failure(
+            FileError::Own(FileAction::CreateFolder, FileProblem::LinkInPlace, folder, PathForm::Native, level.Path()));
+    return FileResult::failure(FileError{FileAction::CreateFolder, level.Error(), level.Path(), {}});
+}
+
+} // namespace
+
+// Reached from the volume one name at a time, never through a link: a
+// Library or Application Support swapped for a link must not receive the
+// record (the record's folder is made by the installer, and what it makes
+// the undoing may take away again).
 FileResult PassJournalFile::MakeInstallerFolder(const fs::path& folder)
 {
-    for (const fs::path& level : {folder.parent_path(), folder}) {
-        if (::mkdir(level.c_str(), 0755) != 0 && errno != EEXIST)
-            return FileResult::failure(FileError{FileAction::CreateFolder, errno, level, {}});
+    const fs::path parent = folder.parent_path(), library = parent.parent_path();
+    OpenFolder level = OpenFolder::Open(library.parent_path()).ChildBeneath(library.filename());
+    for (const fs::path& path : {parent, folder}) {
+        if (!level.IsOpen())
+            return NotEntered(level, folder);
+        if (::mkdirat(level.Descriptor(), path.filename().c_str(), 0755) == 0)
+            s_madeParent = s_madeParent || path == parent;
+        else if (errno != EEXIST)
+            return FileResult::failure(FileError{FileAction::CreateFolder, errno, path, {}});
+        level = level.ChildBeneath(path.filename());
     }
-    return FileResult::success();
+    return level.IsOpen() ? FileResult::success() : NotEntered(level, folder);
+}
+
+void PassJournalFile::RemoveInstallerFolder(const fs::path& folder)
+{
+    // Only while empty: the lock's folder, or a parent holding anything
+    // else (Keynote's themes), stays.
+    if (::rmdir(folder.c_str()) == 0 && s_madeParent && ::rmdir(folder.parent_path().c_str()) == 0)
+        s_madeParent = false;
 }
 
 std::string PassJournalFile::SetAsideName(const std::string& name, const std::string& token)
 {
-    return kSetAsidePrefix + token + "." + name;
+    return kSetAsidePrefix + token + "-" + FileSupport::ShortKey(name);
 }
 
 fs::path PassJournalFile::SetAsideName(const fs::path& target) const
@@ -1142,7 +1180,7 @@ void PassJournalFile::Drop(bool removeRecord)
     m_fd = -1;
     if (removeRecord) {
         ::unlink(m_file.c_str());
-        ::rmdir(m_file.parent_path().c_str());   // when nothing else (the lock) is in it
+        RemoveInstallerFolder(m_file.parent_path());   // when nothing else (the lock) is in it
     }
     m_unwritten.clear();
     m_planned.Clear();
@@ -1209,5 +1247,6 @@ PassJournalFile::Recovery PassJournalFile::Recover(const fs::path& folder, const
     }
     ::unlink(file.c_str());
     SyncFolder(folder);
+    RemoveInstallerFolder(folder);
     return recovery;
 }

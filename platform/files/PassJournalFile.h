@@ -67,9 +67,14 @@ public:
     // Whether anything stands where a pass keeps its record in folder: a
     // pass that did not end (killed, or its machine stopped) left it.
     static bool RecordLeftIn(const std::filesystem::path& folder);
-    // Makes the installer's folder and its parent, one level at a time; the
-    // level above them (the volume's Library) must exist: it is not ours.
+    // Makes the installer's folder and its parent, one level at a time from
+    // the volume, never through a link (a link where one of them or the
+    // volume's Library belongs is refused, naming it); the Library must
+    // exist: it is not ours.
     static FileResult MakeInstallerFolder(const std::filesystem::path& folder);
+    // Removes the installer's folder when a record's end leaves it empty,
+    // and its parent too when this process made that and it is empty then.
+    static void RemoveInstallerFolder(const std::filesystem::path& folder);
     // The largest record read back: far above what a pass of a hundred
     // thousand files writes.
     static constexpr off_t kMaxRecordBytes = 64 << 20;
@@ -149,7 +154,10 @@ public:
 
     // The hidden name a replaced file waits under, beside it. It carries a
     // token drawn for the pass, so a file of that shape that is not this
-    // pass's own is never taken for a previous version.
+    // pass's own is never taken for a previous version, and a fixed-length
+    // key of the file's name, not the name itself: it fits the system's
+    // limit for any name that does, and the record's line of the file (its
+    // name and the pass's token) leads back to it.
     std::filesystem::path SetAsideName(const std::filesystem::path& target) const;
     static std::string SetAsideName(const std::string& name, const std::string& token);
 

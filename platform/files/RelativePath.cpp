@@ -12,7 +12,12 @@ bool RelativePath::IsPlainName(std::string_view name)
     });
 }
 
-std::optional<RelativePath> RelativePath::Parse(std::string_view text, bool allowRoot)
+bool RelativePath::IsName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\0", 2)) == name.npos;
+}
+
+std::optional<RelativePath> RelativePath::Parse(std::string_view text, bool allowRoot, bool anyBytes)
 {
     RelativePath path;
     if (text.empty()) {
@@ -24,7 +29,7 @@ std::optional<RelativePath> RelativePath::Parse(std::string_view text, bool allo
     while (true) {
         const size_t slash = text.find('/', start);
         const std::string_view name = text.substr(start, slash == std::string_view::npos ? text.npos : slash - start);
-        if (!IsPlainName(name))
+        if (!(anyBytes ? IsName(name) : IsPlainName(name)))
             return std::nullopt;
         path.m_names.emplace_back(name);
         if (slash == std::string_view::npos)

@@ -15,11 +15,16 @@ public:
     RelativePath() = default;   // the root itself
 
     // nullopt for anything but a plain relative path (see above). An empty
-    // text is the root only when allowRoot is set.
-    static std::optional<RelativePath> Parse(std::string_view text, bool allowRoot = false);
+    // text is the root only when allowRoot is set. With anyBytes the names
+    // may hold control characters (IsName): for a record that escapes them,
+    // whose lines they cannot forge.
+    static std::optional<RelativePath> Parse(std::string_view text, bool allowRoot = false, bool anyBytes = false);
     // Whether name can be one component: not empty, ".", "..", and holding
     // no "/" and no control character.
     static bool IsPlainName(std::string_view name);
+    // Whether name is one the system allows: not empty, ".", "..", and
+    // holding no "/" and no NUL; any other byte goes.
+    static bool IsName(std::string_view name);
 
     bool IsRoot() const { return m_names.empty(); }
     const std::vector<std::string>& Names() const { return m_names; }

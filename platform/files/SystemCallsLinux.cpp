@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
 #include <linux/fs.h>
 #include <set>
+#include <string>
 #include <sys/ioctl.h>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -171,8 +174,18 @@ int MakePipe(int ends[2])
 
 const char* SignalName(int signal)
 {
-    const char* name = ::sigabbrev_np(signal);
-    return name ? name : "?";
+    if (const char* name = ::sigabbrev_np(signal))
+        return name;
+    // The real-time signals have no name of their own: as kill -l tells them.
+    static const std::vector<std::string> realTime = [] {
+        std::vector<std::string> names;
+        for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+            names.push_back(number == SIGRTMIN ? std::string("RTMIN") : "RTMIN+" + std::to_string(number - SIGRTMIN));
+        return names;
+    }();
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX)
+        return realTime[size_t(signal - SIGRTMIN)].c_str();
+    return "?";
 }
 
 fs::path RunningProgram()

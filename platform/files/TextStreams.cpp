@@ -1,4 +1,5 @@
 #include "TextStreams.h"
+#include "Folders.h"
 
 #include "FileFaults.h"
 #include "FileSupport.h"
@@ -78,6 +79,7 @@ public:
         if (m_fd < 0)
             return m_closed;
         flush();
+        GiveToHomeOwner(m_fd, m_target);
         if (!m_error && ::fsync(m_fd) != 0)
             m_error = errno;
         if (!m_error && m_beforeNaming) {

@@ -66,4 +66,31 @@ TEST_F(CDReads, EachKeynoteFolderIsListedOnceByAnInstallAndByAReinstall)
     }
 }
 
+// An uninstall whose log is older than receipts has the CD's listing stand
+// in for them: the CD's folder is read once for the whole listing, not once
+// per file (10,000 files made that 20,000 readings of the folder).
+TEST_F(CDReads, AnUninstallByTheCDsListingListsTheFolderOnce)
+{
+    sandbox.MakeCD();
+    const fs::path backgrounds = sandbox.cd() / "Backgrounds";
+    for (int i = 0; i < 10000; ++i)
+        std::ofstream(backgrounds / ("Picture " + std::to_string(i) + ".jpg")) << i;
+    ASSERT_EQ(RunInstaller({"--unattended", "keynote"}).status, 0);
+    const fs::path receipts = sandbox.home / "Library" / "Preferences" / "Brenwick";
+    std::vector<fs::path> older;
+    for (const auto& entry : fs::directory_iterator(receipts))
+        if (entry.path().extension() == ".receipt")
+            older.push_back(entry.path());
+    for (const fs::path& receipt : older)
+        fs::remove(receipt);
+
+    const std::map<fs::path, int> listings = ListingsOf({"--unattended", "uninstall"});
+    if (listings.empty())
+        GTEST_SKIP() << "no listing was seen: this build's own interceptors (a sanitizer's) come before the "
+                        "preloaded library";
+    const auto seen = listings.find(fs::canonical(backgrounds));
+    EXPECT_LE(seen == listings.end() ? 0 : seen->second, 2);
+    EXPECT_FALSE(fs::exists(Lumora() / "Backgrounds"));
+}
+
 } // namespace

@@ -133,4 +133,39 @@ TEST_F(StartRefusal, ALogFileThatIsNotARegularFile)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// --log naming the home's own record of every run, however it is spelled
+// (through "..", through a link to the Logs folder, before the record
+// exists, under --home): refused, so that the runs it holds are not lost.
+TEST_F(StartRefusal, ALogFileThatIsTheHomesRunRecord)
+{
+    const fs::path logs = sandbox.home / "Library" / "Logs";
+    fs::create_directories(logs);
+    const fs::path linked = sandbox.root / "logs link";
+    fs::create_directory_symlink(logs, linked);
+    const fs::path otherHome = sandbox.root / "other home";
+    fs::create_directories(otherHome / "Library" / "Logs");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool recordThere;
+    };
+    const Case cases[] = {
+        {"not there yet", {"--log", Path(logs / "Lumora Installer.log")}, false},
+        {"through ..", {"--log", Path(logs / ".." / "Logs" / "Lumora Installer.log")}, true},
+        {"through a link to its folder", {"--log", Path(linked / "Lumora Installer.log")}, true},
+        {"the record of --home", {"--home", Path(otherHome), "--log", Path(otherHome / "Library" / "Logs" / "Lumora Installer.log")},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(logs / "Lumora Installer.log");
+        if (c.recordThere)
+            Sandbox::WriteFile(logs / "Lumora Installer.log", "=== Lumora Installer run earlier\n");
+        ExpectRefused(QStringList{"--unattended", "keynote"} + c.arguments, "is the home's own record of every run");
+        if (c.recordThere) {
+            EXPECT_EQ(Sandbox::ReadFile(logs / "Lumora Installer.log"), "=== Lumora Installer run earlier\n");
+        }
+    }
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 // undone at the next start, a re-run then installs exactly the CD, and a
 // second installation on the same volume is refused.
 #include "CheckPointGate.h"
+#include "ContentReceipts.h"
+#include "Global.h"
 #include "FileError.h"
 #include "Sandbox.h"
 #include "SystemCalls.h"
@@ -70,10 +72,15 @@ std::map<std::string, std::string> Contents(const fs::path& dir)
 // it go.
 class Child {
 public:
+    enum class Output { Files, Closed };   // Closed: a pipe nobody reads, as after `| head -0`
+
     Child(const Sandbox& box, const std::vector<std::string>& arguments, const fs::path& media,
-          CheckPointGate* gate = nullptr)
+          CheckPointGate* gate = nullptr, Output output = Output::Files)
         : m_out(box.root / ("out-" + std::to_string(++s_count))), m_err(box.root / ("err-" + std::to_string(s_count)))
     {
+        int closed[2] = {-1, -1};
+        if (output == Output::Closed && ::pipe2(closed, O_CLOEXEC) != 0)
+            ADD_FAILURE() << "no pipe";
         const char* bin = std::getenv("LUMORA_BUILD_BIN");
         const std::string program = std::string(bin ? bin : ".") + (gate ? "/lumora-installer-gated" : "/lumora-installer");
         std::vector<std::string> args{program};
@@ -91,8 +98,8 @@ public:
                 ::unsetenv(name);
             if (gate)
                 gate->PassToChild();
-            const int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = output == Output::Closed ? closed[1] : ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = output == Output::Closed ? closed[1] : ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
             ::dup2(err, 2);
             if (::chdir(box.root.c_str()) == 0)
@@ -101,6 +108,9 @@ public:
         }
         if (gate)
             gate->ChildStarted();
+        for (int end : closed)
+            if (end >= 0)
+                ::close(end);   // the read end's last holder: the child's writes find no reader
     }
 
     ~Child()
@@ -163,6 +173,14 @@ public:
     fs::path LogFile() const { return box.home / "Library" / "Preferences" / "Brenwick" / "ThemeInstallLog.log"; }
     fs::path PrefFile() const { return box.volume / "Library" / "Preferences" / "Brenwick" / "pref.txt"; }
     fs::path Record() const { return box.volume / kInstallerFolder / "pass-record"; }
+    // The volume's receipt of the themes, where the program writes it.
+    fs::path ThemesReceipt() const
+    {
+        Global::osVolume = FolderItem(box.volume);
+        const fs::path file = ContentReceipt::File(Content::Themes).NativePath();
+        Global::Reset();
+        return file;
+    }
 
     std::map<std::string, std::string> Disk() const
     {
@@ -182,9 +200,9 @@ public:
         return {"--unattended", "powerpoint", "--office", office.string()};
     }
 
-    std::unique_ptr<Child> Start(Pass pass, CheckPointGate* gate = nullptr)
+    std::unique_ptr<Child> Start(Pass pass, CheckPointGate* gate = nullptr, Child::Output output = Child::Output::Files)
     {
-        return std::make_unique<Child>(box, Arguments(pass), box.media, gate);
+        return std::make_unique<Child>(box, Arguments(pass), box.media, gate, output);
     }
     Outcome Run(Pass pass) { return Start(pass)->Wait(); }
 
@@ -258,7 +276,14 @@ std::vector<Fault> Faults()
 {
     const auto nothing = [](Machine&, Pass) {};
     std::vector<Fault> faults;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGKILL})
+    // Every signal whose default action ends the process stops the pass as
+    // SIGTERM does; SIGKILL cannot be caught and leaves it to the next start.
+    std::vector<int> stopping{SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGKILL};
+#ifdef SIGRTMIN
+    stopping.push_back(SIGRTMIN);
+#endif
+    for (int signal : stopping)
         faults.push_back({SystemCalls::SignalName(signal), signal, false, nothing, nothing, [signal](const Machine&, Pass) {
                               FileError stop = FileError::Own(FileAction::None, FileProblem::Stopped);
                               stop.signal = signal;
@@ -284,7 +309,7 @@ std::vector<Fault> Faults()
                       [](Machine& m, Pass pass) { Unmount(CommitFolder(m, pass)); },
                       [](const Machine& m, Pass pass) {
                           if (pass == Pass::Keynote)
-                              return FileError(FileAction::Write, EROFS, m.LogFile().parent_path() / "Lumora Themes.receipt");
+                              return FileError(FileAction::Write, EROFS, m.ThemesReceipt());
                           return FileError(FileAction::SetAside, EROFS, m.PrefFile());
                       }});
     return faults;
@@ -331,6 +356,8 @@ TEST_P(PassTransactionFaults, AFailedStoppedOrKilledPassChangesNothingAndARerunI
             << recovery.err;
         // Said as it begins, before the wizard's first page.
         EXPECT_EQ(recovery.out.rfind("Cleaning up an interrupted installation…\n", 0), 0u) << recovery.out;
+        // The record's folder, emptied, goes with it.
+        EXPECT_FALSE(fs::exists(m.box.volume / kInstallerFolder));
     } else {
         EXPECT_EQ(run.status, 1) << run.err;
         if (fault.failure) {
@@ -382,6 +409,47 @@ TEST(PassTransaction, ASecondInstallationOnTheVolumeIsRefusedAndTheFirstComplete
         const Outcome completed = running->Wait();
         EXPECT_EQ(completed.status, 0) << completed.err;
         m.ExpectInstalled(first);
+    }
+}
+
+// A pass undone on a volume that had no Application Support leaves none:
+// the folders made for the pass's record go when it ends empty, and
+// "Nothing was changed" holds for the folders too.
+TEST(PassTransaction, AnUndonePassLeavesNoFolderOfItsRecord)
+{
+    Sandbox box;
+    fs::create_directories(box.volume / "Library" / "Preferences");
+    box.MakeCD();
+    ASSERT_EQ(::mkfifo((box.cd() / "Backgrounds" / "Zenith.jpg").c_str(), 0644), 0);
+    const std::string before = Sandbox::Tree(box.volume);
+
+    const Outcome run = Child(box, {"--unattended", "keynote"}, box.media).Wait();
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Nothing was changed"), std::string::npos) << run.err;
+    EXPECT_EQ(Sandbox::Tree(box.volume), before);
+}
+
+// A closed output is no reason to stop: `… | head -2` ends the reader at
+// once, and an installation cancelled by that would be a surprise. SIGPIPE,
+// sent outright in the middle of a file as well, changes nothing; the run
+// completes and its record says what was dropped.
+TEST(PassTransaction, AClosedOutputOrSigpipeDoesNotStopThePass)
+{
+    for (const Pass pass : {Pass::Keynote, Pass::PowerPoint}) {
+        SCOPED_TRACE(pass == Pass::Keynote ? "Keynote" : "PowerPoint");
+        Machine m;
+        CheckPointGate gate;
+        auto child = m.Start(pass, &gate, Child::Output::Closed);
+        ASSERT_TRUE(gate.WaitUntilHeld()) << "the run ended before the middle of a file";
+        child->Signal(SIGPIPE);
+        gate.Release();
+        const Outcome run = child->Wait();
+        EXPECT_EQ(run.status, 0);
+        m.ExpectInstalled(pass);
+        const std::string record = Sandbox::ReadFile(m.box.home / "Library" / "Logs" / "Lumora Installer.log");
+        EXPECT_NE(record.find("output: standard output could not be written"), std::string::npos) << record;
+        EXPECT_NE(record.find("exit status 0"), std::string::npos) << record;
     }
 }
 

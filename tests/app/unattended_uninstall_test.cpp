@@ -1,6 +1,8 @@
 // The unattended uninstall and the unattended runs against hostile
 // preference files and a missing home, run as the built program.
+#include "ContentReceipts.h"
 #include "FolderItem.h"
+#include "Global.h"
 #include "ProgramRun.h"
 
 #include <random>
@@ -14,7 +16,15 @@ namespace {
 class UnattendedUninstall : public ::testing::Test, protected Machine {
 protected:
     fs::path LogFile() const { return sandbox.home / "Library" / "Preferences" / "Brenwick" / "ThemeInstallLog.log"; }
-    fs::path Receipt(const char* name) const { return LogFile().parent_path() / name; }
+    // The volume's receipt of the content, where the program run on the
+    // sandbox writes it.
+    fs::path Receipt(Content content) const
+    {
+        Global::osVolume = FolderItem(sandbox.volume);
+        const fs::path file = ContentReceipt::File(content).NativePath();
+        Global::Reset();
+        return file;
+    }
     fs::path Backgrounds() const { return sandbox.volume / "Applications" / "Lumora" / "Backgrounds"; }
 };
 
@@ -144,9 +154,9 @@ TEST_P(EditedReceipts, DeleteNothingOnTheirWord)
     ASSERT_EQ(RunInstaller({"--unattended", "keynote"}).status, 0);
     const fs::path victim = sandbox.root / "system" / "secret.conf";
     Sandbox::WriteFile(victim, "root's");
-    Sandbox::WriteFile(Receipt("Lumora Backgrounds.receipt"), GetParam().text(Backgrounds(), victim));
+    Sandbox::WriteFile(Receipt(Content::Backgrounds), GetParam().text(Backgrounds(), victim));
     if (GetParam().extendTo)
-        fs::resize_file(Receipt("Lumora Backgrounds.receipt"), uintmax_t(GetParam().extendTo));
+        fs::resize_file(Receipt(Content::Backgrounds), uintmax_t(GetParam().extendTo));
     if (::geteuid() == 0) {
         for (const auto& entry : fs::recursive_directory_iterator(sandbox.home))
             ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
@@ -208,13 +218,13 @@ TEST_F(UnattendedUninstall, AContentFolderSwappedForALinkIsNotEntered)
 TEST_F(UnattendedUninstall, AnInstallWhoseReceiptCannotBeWrittenFails)
 {
     sandbox.MakeCD();
-    fs::create_directories(Receipt("Lumora Themes.receipt") / "inside");
+    fs::create_directories(Receipt(Content::Themes) / "inside");
 
     const Outcome run = RunInstaller({"--unattended", "keynote"});
 
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(run.out.contains("Installation Successful")) << run.out.toStdString();
-    EXPECT_TRUE((run.out + run.err).contains("Lumora Themes.receipt")) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE((run.out + run.err).contains(QString::fromStdString(Receipt(Content::Themes).filename()))) << run.out.toStdString() << run.err.toStdString();
     EXPECT_FALSE(fs::exists(LogFile()));
 }
 

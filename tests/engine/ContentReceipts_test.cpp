@@ -4,9 +4,12 @@
 // receipt that cannot be written fails the pass.
 #include "EngineTestSupport.h"
 #include "FileStamp.h"
+#include "Folders.h"
 #include "ThemeInstallLog.h"
 
+#include <fstream>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <random>
 
@@ -20,9 +23,10 @@ protected:
         Global::bgInstallFolder = At(BgDir());
     }
     fs::path BgDir() const { return AppDir() / "Backgrounds"; }
-    fs::path Receipt(const char* name = "Lumora Backgrounds.receipt") const
+    // This volume's receipt of the content.
+    static fs::path Receipt(Content content = Content::Backgrounds)
     {
-        return box.home / "Library" / "Preferences" / "Brenwick" / name;
+        return ContentReceipt::File(content).NativePath();
     }
 
     // Installs themes and backgrounds as a pass does, receipts and log included.
@@ -114,7 +118,7 @@ TEST_P(EditedReceiptTest, IsRefusedWholeAndDeletesNothing)
     EXPECT_EQ(bar.Value(), 100);
     ASSERT_EQ(installer.uninstallNotes.size(), 1);
     EXPECT_TRUE(installer.uninstallNotes[0].startsWith("Nothing deleted for the backgrounds: ")
-                && installer.uninstallNotes[0].contains("Lumora Backgrounds.receipt"))
+                && installer.uninstallNotes[0].contains(QString::fromStdString(Receipt().filename())))
         << installer.uninstallNotes[0].toStdString();
 }
 
@@ -286,6 +290,57 @@ TEST_F(ReceiptTest, AnUninstallCutBeforeItsLogIsFinishedByItsEmptiedReceipts)
     EXPECT_TRUE(fs::exists(Receipt("Lumora Themes.receipt"))) << "a receipt that names files stays";
 }
 
+// An empty content folder on the CD: the install makes the folder and keeps
+// a receipt of it, so the uninstall takes it away without the CD.
+TEST_F(ReceiptTest, AnEmptyContentFolderInstallsAndUninstallsCleanly)
+{
+    fs::remove_all(box.cd() / "Themes");
+    fs::create_directories(box.cd() / "Themes");
+    Install();
+    ASSERT_TRUE(fs::is_directory(ThemesDir()));
+    ASSERT_TRUE(fs::exists(Receipt(Content::Themes)));
+    fs::remove_all(box.cd());
+
+    EXPECT_TRUE(installer.UninstallThemes(bar)) << installer.uninstallNotes.join('\n').toStdString();
+
+    EXPECT_FALSE(fs::exists(ThemesDir()));
+    EXPECT_FALSE(fs::exists(box.volume / "Library" / "Application Support" / "Keynote"));
+    EXPECT_FALSE(fs::exists(Receipt(Content::Themes)));
+}
+
+// The process's peak resident memory so far, in bytes.
+int64_t PeakMemory()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return int64_t(usage.ru_maxrss) * 1024;
+}
+
+// A receipt near the size bound costs the uninstall memory in proportion to
+// it, at most about twice its size (each name held once, not a path of
+// strings and a stamp of objects per line). The receipt is written a line
+// at a time, so the test itself holds none of it.
+TEST_F(ReceiptTest, ASixtyMegabyteReceiptIsReadWithinTwiceItsSize)
+{
+    Install();
+    constexpr int64_t kBytes = 60 << 20;
+    {
+        std::ofstream out(Receipt(), std::ios::binary);
+        out << kHeading << "volume\t" << box.volume.string() << "\nfolder\t" << Colon(BgDir()) << "\ncreated\t.\n";
+        for (int i = 0; out.tellp() < kBytes; ++i)
+            out << "file\t" << 1000 + i % 9000 << "\t1765600000" << 100000000 + i << "\tNever There/Folder " << i / 100
+                << "/Picture " << i << ".jpg\n";
+        out << FileLine(BgDir() / "Dawn.jpg", "Dawn.jpg");
+    }
+    const int64_t before = PeakMemory();
+
+    EXPECT_TRUE(installer.UninstallBackgrounds(bar));
+
+    EXPECT_LE(PeakMemory() - before, 2 * kBytes);
+    EXPECT_FALSE(fs::exists(BgDir() / "Dawn.jpg"));
+    EXPECT_FALSE(fs::exists(Receipt()));
+}
+
 // The pass's journal hears of each receipt before it is written, and whether
 // one stood there.
 class WriteTranscript : public CopyObserver {
@@ -315,9 +370,9 @@ TEST_F(ReceiptTest, EachReceiptIsAnnouncedBeforeItIsWritten)
     Sandbox::WriteFile(box.cd() / "Backgrounds" / "Later.jpg", "later");
     Installer again;
     Install(again);
-    EXPECT_EQ(transcript.writes, (std::vector<std::string>{"Lumora Themes.receipt new", "Lumora Backgrounds.receipt new",
-                                                           "Lumora Themes.receipt replaced",
-                                                           "Lumora Backgrounds.receipt replaced"}));
+    const std::string themes = Receipt(Content::Themes).filename(), backgrounds = Receipt().filename();
+    EXPECT_EQ(transcript.writes, (std::vector<std::string>{themes + " new", backgrounds + " new", themes + " replaced",
+                                                           backgrounds + " replaced"}));
 }
 
 // An install over an install of the same CD that found everything in place
@@ -325,7 +380,7 @@ TEST_F(ReceiptTest, EachReceiptIsAnnouncedBeforeItIsWritten)
 TEST_F(ReceiptTest, AnInstallThatChangedNothingLeavesTheReceiptsAsTheyAre)
 {
     Install();
-    const std::string themes = Sandbox::ReadFile(Receipt("Lumora Themes.receipt"));
+    const std::string themes = Sandbox::ReadFile(Receipt(Content::Themes));
     const std::string backgrounds = Sandbox::ReadFile(Receipt());
     const ino_t inode = InodeOf(Receipt());
     WriteTranscript transcript;
@@ -335,7 +390,7 @@ TEST_F(ReceiptTest, AnInstallThatChangedNothingLeavesTheReceiptsAsTheyAre)
     Install(again);
 
     EXPECT_EQ(transcript.writes, std::vector<std::string>{});
-    EXPECT_EQ(Sandbox::ReadFile(Receipt("Lumora Themes.receipt")), themes);
+    EXPECT_EQ(Sandbox::ReadFile(Receipt(Content::Themes)), themes);
     EXPECT_EQ(Sandbox::ReadFile(Receipt()), backgrounds);
     EXPECT_EQ(InodeOf(Receipt()), inode);
 }
@@ -390,6 +445,151 @@ INSTANTIATE_TEST_SUITE_P(Faults, UnwritableReceiptTest, ::testing::Values(
         fs::create_directories(receipt / "inside"); }, FileAction::Write, EISDIR},
     UnwritableReceipt{"TheJournalCannotKeepThePreviousOne", [](const fs::path&, WriteTranscript& journal) {
         journal.refuse = true; }, FileAction::SetAside, EIO}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Receipts by volume: one home serving two volumes (both named MacHD, so
+// their colon paths are the same), a volume folder renamed after its install,
+// and receipts from before receipts named their volume.
+class VolumeReceiptTest : public ReceiptTest {
+protected:
+    // Runs what follows on volume, as a run with LUMORA_VOLUME there does.
+    void UseVolume(const fs::path& volume)
+    {
+        fs::create_directories(volume / "Library");
+        ::setenv("LUMORA_VOLUME", volume.c_str(), 1);
+        Global::osVolume = At(volume);
+        Global::bgInstallFolder = At(volume / "Applications" / "Lumora" / "Backgrounds");
+        Global::themeInstalledFolder = FolderItem();
+        Global::bgInstalledFolder = FolderItem();
+    }
+    // Uninstalls themes and backgrounds as the log of the home tells them.
+    void UninstallAsLogged(Installer& by, bool expected)
+    {
+        Global::themeInstalledFolder = GetFolderItem(ThemeLine(), 0);
+        Global::bgInstalledFolder = GetFolderItem(BgLine(), 0);
+        EXPECT_EQ(by.UninstallThemes(bar), expected) << by.uninstallNotes.join('\n').toStdString();
+        EXPECT_EQ(by.UninstallBackgrounds(bar), expected) << by.uninstallNotes.join('\n').toStdString();
+    }
+    // The log's path lines: what the uninstall of a later run starts from.
+    QString ThemeLine() const { return LogLine(2); }
+    QString BgLine() const { return LogLine(4); }
+    QString LogLine(int index) const
+    {
+        const QString text = QString::fromStdString(Sandbox::ReadFile(ThemeInstallLog::File().NativePath()));
+        return text.split('\n').value(index).section('=', 1);
+    }
+    static std::map<std::string, std::string> Receipts(const fs::path& home)
+    {
+        return Sandbox::Contents(home / "Library" / "Preferences" / "Brenwick", "ThemeInstallLog.log");
+    }
+};
+
+TEST_F(VolumeReceiptTest, TwoVolumesSharingAHomeKeepTheirOwnReceipts)
+{
+    const fs::path first = box.volume, second = box.root / "second" / "MacHD";
+    Install();
+    const auto firstContent = Sandbox::Contents(first);
+    const fs::path firstReceipt = Receipt();
+    const std::string firstText = Sandbox::ReadFile(firstReceipt);
+
+    UseVolume(second);
+    Installer onSecond;
+    Install(onSecond);
+    EXPECT_NE(Receipt(), firstReceipt);
+    EXPECT_EQ(Sandbox::ReadFile(firstReceipt), firstText);
+    EXPECT_EQ(Receipts(box.home).size(), 4u);   // themes and backgrounds of each, the log left out
+    EXPECT_EQ(Sandbox::Contents(first), firstContent);
+
+    Installer uninstallSecond;
+    UninstallAsLogged(uninstallSecond, true);
+    EXPECT_FALSE(fs::exists(second / "Applications" / "Lumora" / "Backgrounds"));
+    EXPECT_FALSE(fs::exists(second / "Library" / "Application Support" / "Keynote"));
+    EXPECT_EQ(Sandbox::Contents(first), firstContent);
+    EXPECT_EQ(Sandbox::ReadFile(firstReceipt), firstText);
+    EXPECT_TRUE(uninstallSecond.uninstallNotes.join('\n').contains(
+        QStringLiteral("Kept “%1”: the receipt of the backgrounds installed on the volume “%2”")
+            .arg(QString::fromStdString(firstReceipt.string()), QString::fromStdString(first.string()))))
+        << uninstallSecond.uninstallNotes.join('\n').toStdString();
+
+    UseVolume(first);
+    Sandbox::WriteFile(ThemeInstallLog::File().NativePath(),
+                       "Brenwick Keynote Installer\nThemes=yes\nthmpath=" + Colon(ThemesDir()) + "\nBackgrounds=yes\nbgpath="
+                           + Colon(BgDir()) + "\n");
+    Installer uninstallFirst;
+    UninstallAsLogged(uninstallFirst, true);
+    EXPECT_FALSE(fs::exists(BgDir()));
+    EXPECT_EQ(Receipts(box.home).size(), 0u);
+}
+
+// The volume folder renamed after the install: the colon paths of the log
+// and the receipts name a volume that is not there, and the receipts are of
+// another volume's path. Nothing is deleted, nothing breaks, the run says
+// what it kept, and an install on the renamed volume keeps them too.
+TEST_F(VolumeReceiptTest, AVolumeRenamedAfterItsInstallKeepsItsReceiptsAndSaysSo)
+{
+    Install();
+    const auto receipts = Receipts(box.home);
+    const fs::path renamed = box.root / "Renamed HD";
+    fs::rename(box.volume, renamed);
+    UseVolume(renamed);
+    const auto content = Sandbox::Contents(renamed);
+
+    Installer uninstall;
+    EXPECT_TRUE(Global::bgInstalledFolder.IsNil());
+    UninstallAsLogged(uninstall, false);
+    EXPECT_EQ(Sandbox::Contents(renamed), content);
+    EXPECT_EQ(Receipts(box.home), receipts);
+    const QString notes = uninstall.uninstallNotes.join('\n');
+    EXPECT_TRUE(notes.contains(QStringLiteral("the receipt of the backgrounds installed on the volume “%1”")
+                                   .arg(QString::fromStdString(box.volume.string()))))
+        << notes.toStdString();
+    EXPECT_TRUE(notes.contains("Nothing deleted for the backgrounds on this volume")) << notes.toStdString();
+
+    Installer again;
+    Install(again);
+    auto now = Receipts(box.home);
+    for (const auto& [name, text] : receipts)
+        EXPECT_EQ(now[name], text) << name;
+    EXPECT_EQ(now.size(), receipts.size() * 2);
+}
+
+// Receipts written before receipts named their volume (the content's name
+// alone, no volume line): one whose colon path leads to this volume is this
+// volume's and goes with its uninstall; one naming a volume that is not here
+// is kept and told of, and nothing is deleted on its word.
+struct OlderReceipt {
+    const char* name;
+    std::string (*folder)(const fs::path& bgDir);
+    bool ours;
+};
+
+class OlderReceiptTest : public VolumeReceiptTest, public ::testing::WithParamInterface<OlderReceipt> {};
+
+TEST_P(OlderReceiptTest, CountsForTheVolumeItsPathNames)
+{
+    ASSERT_TRUE(installer.InstallBackgrounds(bar));
+    ASSERT_TRUE(installer.CreateLog(false, true));
+    const fs::path older = Receipt().parent_path() / "Lumora Backgrounds.receipt";
+    fs::remove(Receipt());
+    Sandbox::WriteFile(older, kHeading + "folder\t" + GetParam().folder(BgDir()) + "\ncreated\t.\n"
+                                  + FileLine(BgDir() / "Dawn.jpg", "Dawn.jpg") + FileLine(BgDir() / "Dusk.jpg", "Dusk.jpg")
+                                  + FileLine(BgDir() / "Noon.jpg", "Noon.jpg"));
+    Global::bgInstalledFolder = Global::bgInstallFolder;
+
+    Installer uninstall;
+    EXPECT_EQ(uninstall.UninstallBackgrounds(bar), GetParam().ours) << uninstall.uninstallNotes.join('\n').toStdString();
+
+    EXPECT_EQ(fs::exists(BgDir()), !GetParam().ours);
+    EXPECT_EQ(fs::exists(older), !GetParam().ours);
+    EXPECT_EQ(uninstall.uninstallNotes.join('\n').contains(QString::fromStdString("Kept “" + older.string() + "”")),
+              !GetParam().ours)
+        << uninstall.uninstallNotes.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OlderReceiptTest, ::testing::Values(
+    OlderReceipt{"NamingThisVolume", [](const fs::path& bg) { return Colon(bg); }, true},
+    OlderReceipt{"NamingAVolumeNotHere", [](const fs::path&) { return std::string("Old HD:Applications:Lumora:Backgrounds:"); },
+                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -138,8 +138,13 @@ INSTANTIATE_TEST_SUITE_P(Machines, UninstallCases, ::testing::Values(
     UninstallCase{"LogOlderThanReceipts", [](UninstallRoad& r) {
         r.InstallForKeynote();
         r.NewRun();
-        for (const char* name : {"Lumora Themes.receipt", "Lumora Backgrounds.receipt", "Lumora KeynoteTemplates.receipt"})
-            fs::remove(r.Receipts() / name);
+        std::vector<fs::path> receipts;
+        for (const auto& entry : fs::directory_iterator(r.Receipts()))
+            if (entry.path().extension() == ".receipt")
+                receipts.push_back(entry.path());
+        ASSERT_EQ(receipts.size(), 3u);
+        for (const fs::path& receipt : receipts)
+            fs::remove(receipt);
         Sandbox::WriteFile(r.LumoraApp() / "Backgrounds" / "Holiday.jpg", "mine");
         Sandbox::WriteFile(r.LumoraApp() / "Backgrounds" / "Dusk.jpg", "my own dusk"); },
         kUninstalled, {"MacHD/Applications/Lumora/Backgrounds/Holiday.jpg", "MacHD/Applications/Lumora/Backgrounds/Dusk.jpg"},
