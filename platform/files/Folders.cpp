@@ -93,14 +93,16 @@ std::optional<struct stat> OtherOwner(const std::filesystem::path& path)
 
 void GiveToHomeOwner(int fd, const std::filesystem::path& path)
 {
-    if (const auto owner = OtherOwner(path))
+    if (const auto owner = OtherOwner(path)) {
         [[maybe_unused]] const int ignored = ::fchown(fd, owner->st_uid, owner->st_gid);
+    }
 }
 
 void GiveToHomeOwner(const std::filesystem::path& path)
 {
-    if (const auto owner = OtherOwner(path))
+    if (const auto owner = OtherOwner(path)) {
         [[maybe_unused]] const int ignored = ::lchown(path.c_str(), owner->st_uid, owner->st_gid);
+    }
 }
 
 FolderItem PreferencesFolder()

@@ -662,15 +662,16 @@ namespace {
 // Application Support): it goes again when the record's end leaves it empty.
 bool s_madeParent = false;
 
-// Why a level on the way to the installer's folder could not be entered:
-// a link (or a file) where a folder belongs is named as such.
-FileResult NotEntered(const OpenFolder& level, const fs::path& folder)
+// Why making the installer's folder stopped at a level that could not be
+// entered: a link where a folder belongs is named as such; anything else is
+// the failure to make the folder that was to go in it (making).
+FileResult NotEntered(const OpenFolder& level, const fs::path& making, const fs::path& folder)
 {
     struct stat st;
     if (::lstat(level.Path().c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         return FileResult::failure(
             FileError::Own(FileAction::CreateFolder, FileProblem::LinkInPlace, folder, PathForm::Native, level.Path()));
-    return FileResult::failure(FileError{FileAction::CreateFolder, level.Error(), level.Path(), {}});
+    return FileResult::failure(FileError{FileAction::CreateFolder, level.Error(), making, {}});
 }
 
 } // namespace
@@ -685,14 +686,14 @@ FileResult PassJournalFile::MakeInstallerFolder(const fs::path& folder)
     OpenFolder level = OpenFolder::Open(library.parent_path()).ChildBeneath(library.filename());
     for (const fs::path& path : {parent, folder}) {
         if (!level.IsOpen())
-            return NotEntered(level, folder);
+            return NotEntered(level, path, folder);
         if (::mkdirat(level.Descriptor(), path.filename().c_str(), 0755) == 0)
             s_madeParent = s_madeParent || path == parent;
         else if (errno != EEXIST)
             return FileResult::failure(FileError{FileAction::CreateFolder, errno, path, {}});
         level = level.ChildBeneath(path.filename());
     }
-    return level.IsOpen() ? FileResult::success() : NotEntered(level, folder);
+    return level.IsOpen() ? FileResult::success() : NotEntered(level, folder, folder);
 }
 
 void PassJournalFile::RemoveInstallerFolder(const fs::path& folder)

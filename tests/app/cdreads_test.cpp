@@ -93,4 +93,24 @@ TEST_F(CDReads, AnUninstallByTheCDsListingListsTheFolderOnce)
     EXPECT_FALSE(fs::exists(Lumora() / "Backgrounds"));
 }
 
+// The add-in's folder, copied by the Office location chooser item by item,
+// is listed for the whole copy, not again before each item (4,000 items
+// took half a minute).
+TEST_F(CDReads, TheAddInFolderIsNotListedPerItem)
+{
+    sandbox.MakeCD();
+    for (int i = 0; i < 2000; ++i)
+        std::ofstream(sandbox.cd() / "PPA" / ("Add-in " + std::to_string(i) + ".ppa")) << i;
+    const fs::path office = MakeOffice();
+
+    const std::map<fs::path, int> listings =
+        ListingsOf({"--unattended", "powerpoint", "--office", QString::fromStdString(office.string())});
+    if (listings.empty())
+        GTEST_SKIP() << "no listing was seen: this build's own interceptors (a sanitizer's) come before the "
+                        "preloaded library";
+    const auto seen = listings.find(fs::canonical(sandbox.cd() / "PPA"));
+    EXPECT_LE(seen == listings.end() ? 0 : seen->second, 3);
+    EXPECT_TRUE(fs::exists(office / "Office" / "StartUp" / "Powerpoint" / "Add-in 1999.ppa"));
+}
+
 } // namespace
