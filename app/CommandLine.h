@@ -25,12 +25,21 @@
 // Options may also be written --unattended=keynote, --office=DIR and so on;
 // the program name is matched ignoring letter case. Anything else is a usage
 // error, except the "-psn_..." argument that macOS's Finder may add.
+#include "RoadChoices.h"
+
 #include <QString>
 #include <QStringList>
 
 struct CommandLine {
-    enum class Mode { Window, Help, Unattended, UsageError };
-    enum class Program { Keynote, PowerPoint, Uninstall };
+    enum class Mode { Window, Help, Version, Unattended, UsageError };
+    enum class Program { Keynote, PowerPoint, Uninstall, Verify };
+
+    // The exit statuses, for the program and its usage.
+    static constexpr int kSuccess = 0;
+    static constexpr int kFailed = 1;
+    static constexpr int kUsage = 2;
+    static constexpr int kNoDisplay = 3;
+    static constexpr int kBusy = 4;
 
     Mode mode = Mode::Window;
     Program program = Program::Keynote;
@@ -40,12 +49,21 @@ struct CommandLine {
     QString homeFolder;
     QString mediaFolder;
     QString logFile;        // --log, as an absolute native path; empty when not given
+    KeynoteParts parts;     // --parts
+    bool partsGiven = false;
+    QString backgroundsFolder;   // --backgrounds, --templates: PowerPoint's places
+    QString templatesFolder;
+    bool dryRun = false;    // print the plan, write nothing
+    bool json = false;      // JSON lines on stdout, the human lines on stderr
+    bool noWait = false;    // another installation running: end at once
+    bool contents = false;  // verify: compare bytes with the CD
     QString error;          // the one-line reason of a usage error
 
     // arguments: the process's arguments without the program's own name.
     static CommandLine Parse(const QStringList& arguments);
     static CommandLine Parse(int argc, char** argv);
     static QString Usage();
+    static QString Version();
 
     // Points the environment variables the platform reads at the target
     // folders given on the command line; the others are left as they are.

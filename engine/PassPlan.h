@@ -15,6 +15,12 @@ struct PlannedStep {
     bool shown = true;        // a step of its own on the progress line
 };
 
+// What the plan writes to one volume, in bytes as the volume stores them.
+struct VolumeNeed {
+    VolumeSpace space;
+    std::uint64_t bytes = 0;
+};
+
 class PassPlan {
 public:
     // Room kept free beyond the content's estimate: the install log, pref.txt
@@ -32,6 +38,9 @@ public:
     // free." A volume that is the system volume (or holds it) goes by
     // systemVolume's name, any other by the name of its mount point.
     QString SpaceShortage(const FolderItem& systemVolume) const;
+    // Each volume the plan writes to, with what it needs there (kMargin not
+    // included).
+    std::vector<VolumeNeed> VolumeNeeds() const;
 
 private:
     std::vector<PlannedStep> m_steps;
