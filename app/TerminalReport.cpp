@@ -94,6 +94,39 @@ void TerminalReport::Begin(const RoadPlan& plan)
     m_plan = &plan;
     const bool uninstall = plan.Choices().verb == RoadVerb::Uninstall;
     Print(uninstall ? QStringLiteral("Uninstallation in Progress") : QStringLiteral("Installation in Progress"));
+    m_began = std::chrono::steady_clock::now();
+}
+
+void TerminalReport::FileWritten(const std::filesystem::path&, const FileStamp&)
+{
+    ++m_written;
+}
+
+void TerminalReport::FileUnchanged(const std::filesystem::path&, const FileStamp&)
+{
+    ++m_unchanged;
+}
+
+void TerminalReport::Deleted(const std::filesystem::path&)
+{
+    ++m_deleted;
+}
+
+QString TerminalReport::Summary(const RoadPlan& plan, const RoadOutcome& outcome) const
+{
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_began).count();
+    const QString time = QString::number(seconds, 'f', 1) + QStringLiteral(" s");
+    const QString volume = QString::fromStdString(plan.Machine().targets.volume.string());
+    if (plan.Choices().verb == RoadVerb::Uninstall)
+        return QStringLiteral("Removed %1 files from %2 in %3%4")
+            .arg(m_deleted.load())
+            .arg(volume, time, outcome.kept.isEmpty() ? QString() : QStringLiteral("; some were kept (see above)"));
+    return QStringLiteral("Installed for %1: %2 files copied, %3 unchanged, %4, in %5 on %6")
+        .arg(plan.Choices().program == RoadProgram::PowerPoint ? QStringLiteral("PowerPoint") : QStringLiteral("Keynote"))
+        .arg(m_written.load())
+        .arg(m_unchanged.load())
+        .arg(MegabytesText(m_bytes), time, volume);
 }
 
 void TerminalReport::StepBegan(const RoadStep& step, int number, int count, const PassProgress& progress)
@@ -153,6 +186,8 @@ void TerminalReport::StepEnded(const RoadStep& step, bool)
         if (line != m_shown)
             Write(line);
     }
+    if (m_progress)
+        m_bytes = m_progress->Bytes();
     m_step = nullptr;
     CloseLine();
 }
@@ -190,6 +225,7 @@ void TerminalReport::End(const RoadPlan& plan, const RoadOutcome& outcome)
             if (choices.parts.Has(KeynotePart::Backgrounds))
                 Print(QStringLiteral("Lumora Backgrounds are installed to ") + PathText(plan.BackgroundsFolder()));
         }
+        Print(Summary(plan, outcome));
         return;
     case RoadResult::NothingToDo:
         Print(outcome.refusal ? outcome.refusal->text : QString());

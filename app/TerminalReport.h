@@ -8,15 +8,19 @@
 // On a terminal a step's line is redrawn in place ("\r"), cut to the
 // terminal's width so that a redraw never wraps onto a new line; into a
 // file or a pipe it is printed as plain lines, a few a second at most, and
-// always once more with the step's final count.
+// always once more with the step's final count. A run that succeeds ends
+// with one summary line: what it did, how many files, how many bytes, how
+// long, and where.
+#include "CopyObserver.h"
 #include "RoadOutcome.h"
 #include "RoadRunner.h"
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
-class TerminalReport : public RoadHost {
+class TerminalReport : public RoadHost, public CopyObserver {
 public:
     explicit TerminalReport(std::FILE* out = stdout);
 
@@ -33,6 +37,14 @@ public:
     void StepProgress(const RoadStep& step, const PassProgress& progress) override;
     void StepEnded(const RoadStep& step, bool succeeded) override;
     void PhaseBegan(PassPhase phase) override;
+
+    // The copies' files, counted for the summary (from the copy's threads).
+    void FileWritten(const std::filesystem::path& target, const FileStamp& stamp) override;
+    void FileUnchanged(const std::filesystem::path& target, const FileStamp& stamp) override;
+    void Deleted(const std::filesystem::path& item) override;
+
+    // The summary line of a run that succeeded.
+    QString Summary(const RoadPlan& plan, const RoadOutcome& outcome) const;
 
     // The step's label as the progress page names it.
     static QString StepLabel(RoadStepKind kind);
@@ -56,4 +68,10 @@ private:
     bool m_lineOpen = false;
     bool m_stopping = false;
     std::chrono::steady_clock::time_point m_lastWrite;
+    std::chrono::steady_clock::time_point m_began;
+    std::uint64_t m_bytes = 0;           // the pass's bytes as its last step ended
+    std::atomic<int> m_written{0};
+    std::atomic<int> m_unchanged{0};
+    std::atomic<int> m_deleted{0};
+    CopyEvents::Listening m_listening{*this};
 };

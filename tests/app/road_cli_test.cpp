@@ -314,3 +314,36 @@ TEST_F(RoadCli, PlainAsciiWhenTheLocaleIsNotUtf8)
 }
 
 } // namespace
+
+namespace {
+
+// A run that succeeds ends with one summary line: what it did, how many
+// files, how many bytes, how long, where. A second installation finds the
+// content in place and says so.
+TEST_F(RoadCli, ASuccessfulRunEndsWithOneSummaryLine)
+{
+    sandbox.MakeCD();
+    const QRegularExpression installed(QStringLiteral("^Installed for Keynote: (\\d+) files copied, (\\d+) unchanged, "
+                                                      "\\d+ MB, in [0-9.]+ s on %1$")
+                                           .arg(QRegularExpression::escape(Path(sandbox.volume))));
+    const auto lastLine = [](const Outcome& run) { return run.out.trimmed().section('\n', -1); };
+
+    Outcome run = RunInstaller({"--unattended", "keynote"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QRegularExpressionMatch match = installed.match(lastLine(run));
+    ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
+    EXPECT_GE(match.captured(1).toInt(), 10);   // the CD's ten files, and the installer's own
+    EXPECT_EQ(match.captured(2).toInt(), 0);
+
+    run = RunInstaller({"--unattended", "keynote"});
+    match = installed.match(lastLine(run));
+    ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
+    EXPECT_EQ(match.captured(2).toInt(), 10);
+
+    run = RunInstaller({"--unattended", "uninstall"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(lastLine(run).startsWith("Removed ")) << run.out.toStdString();
+    EXPECT_TRUE(lastLine(run).contains(" from " + Path(sandbox.volume) + " in ")) << run.out.toStdString();
+}
+
+} // namespace
