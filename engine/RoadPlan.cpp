@@ -81,7 +81,7 @@ void RoadPlan::MakeKeynoteInstall()
     // The window offers themes and backgrounds only when on the CD, and
     // ticks the Keynote templates and fonts whatever it holds; parts chosen
     // by name must all be there.
-    const auto missing = [this](CdPart part) {
+    const auto missing = [](CdPart part) {
         const FolderItem media = GetFolderItem(QString());
         return EngineFolders::MissingSource(FolderChain(media, {"Lumora", CdParts::FolderName(part)})).Text();
     };
