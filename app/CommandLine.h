@@ -1,13 +1,19 @@
 #pragma once
-// What the program was asked to do, read from its arguments before the
-// framework starts: a usage error or --help must be answered on a machine
-// without a display, and --unattended must choose the offscreen platform
-// before the application object exists.
+// What the program was asked to do, read from its arguments with Qt Core
+// only: a usage error, --help and --version must be answered on a machine
+// without a display, and the unattended runs load no widget at all.
 //
 //   lumora-installer [TARGETS]                       the wizard window
-//   lumora-installer --help | -h                     the usage
-//   lumora-installer --unattended keynote [TARGETS]
-//   lumora-installer --unattended powerpoint --office DIR [TARGETS]
+//   lumora-installer --help | -h | --version
+//   lumora-installer --unattended keynote [--parts LIST] [OPTIONS]
+//   lumora-installer --unattended powerpoint --office DIR
+//                    [--backgrounds DIR] [--templates DIR] [OPTIONS]
+//   lumora-installer --unattended uninstall [OPTIONS]
+//   lumora-installer --unattended verify [--contents] [TARGETS]
+//
+// OPTIONS are TARGETS, --log FILE, --dry-run, --json and --no-wait. Each
+// choice is accepted only on the road whose window offers it (--parts on
+// Keynote, the two folders on PowerPoint); anywhere else it is a usage error.
 //
 // TARGETS are --volume DIR, --home DIR and --media DIR: the system volume,
 // the user's home and the folder holding the CD's Lumora folder, in both
