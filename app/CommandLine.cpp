@@ -3,6 +3,7 @@
 #include "ColonPath.h"
 #include "Folders.h"
 #include "LogFile.h"
+#include "RoadChoices.h"
 #include "RunRecord.h"
 
 #include <cstdlib>
@@ -141,6 +142,14 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         {QStringLiteral("--volume"), &CommandLine::volumeFolder},
         {QStringLiteral("--home"), &CommandLine::homeFolder},
         {QStringLiteral("--media"), &CommandLine::mediaFolder},
+        {QStringLiteral("--backgrounds"), &CommandLine::backgroundsFolder},
+        {QStringLiteral("--templates"), &CommandLine::templatesFolder},
+    };
+    const std::pair<QString, bool CommandLine::*> flags[] = {
+        {QStringLiteral("--dry-run"), &CommandLine::dryRun},
+        {QStringLiteral("--json"), &CommandLine::json},
+        {QStringLiteral("--no-wait"), &CommandLine::noWait},
+        {QStringLiteral("--contents"), &CommandLine::contents},
     };
     // Each option once: a second one is a mistake (which of the two was
     // meant?), not something to settle by taking the last.
@@ -151,6 +160,11 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
             CommandLine help;
             help.mode = Mode::Help;
             return help;
+        }
+        if (argument == QLatin1String("--version")) {
+            CommandLine version;
+            version.mode = Mode::Version;
+            return version;
         }
         const QString option = argument.section(QLatin1Char('='), 0, 0);
         if (option.startsWith(QLatin1String("--"))) {
@@ -166,6 +180,28 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
             office = *value;
             continue;
         }
+        if (auto value = OptionValue(arguments, i, QStringLiteral("--parts"))) {
+            if (value->isEmpty())
+                return UsageError(QStringLiteral("--parts needs a list: themes,backgrounds,templates,fonts"));
+            QString unknown;
+            const std::optional<KeynoteParts> parts = KeynoteParts::Parse(*value, unknown);
+            if (!parts)
+                return UsageError(QStringLiteral("unknown part \"%1\" for --parts (themes, backgrounds, templates, fonts)")
+                                      .arg(unknown));
+            command.parts = *parts;
+            command.partsGiven = true;
+            continue;
+        }
+        bool flag = false;
+        for (const auto& [name, field] : flags) {
+            if (argument == name) {
+                command.*field = true;
+                flag = true;
+                break;
+            }
+        }
+        if (flag)
+            continue;
         if (auto value = OptionValue(arguments, i, QStringLiteral("--log"))) {
             const PathArgument file = LogFileArgument(*value);
             if (!file.error.isEmpty())
@@ -201,19 +237,39 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     if (!program) {
         if (office)
             return UsageError(QStringLiteral("--office is only used with --unattended powerpoint"));
+        for (const QString& option : {QStringLiteral("--parts"), QStringLiteral("--backgrounds"),
+                                      QStringLiteral("--templates"), QStringLiteral("--dry-run"), QStringLiteral("--json"),
+                                      QStringLiteral("--no-wait"), QStringLiteral("--contents")})
+            if (given.contains(option))
+                return UsageError(QStringLiteral("%1 is only used with --unattended").arg(option));
         return command;
     }
     if (program->isEmpty())
-        return UsageError(QStringLiteral("--unattended needs a program: keynote or powerpoint, or uninstall"));
+        return UsageError(QStringLiteral("--unattended needs a program: keynote or powerpoint, or uninstall, or verify"));
     if (program->compare(QLatin1String("keynote"), Qt::CaseInsensitive) == 0)
         command.program = Program::Keynote;
     else if (program->compare(QLatin1String("powerpoint"), Qt::CaseInsensitive) == 0)
         command.program = Program::PowerPoint;
     else if (program->compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0)
         command.program = Program::Uninstall;
+    else if (program->compare(QLatin1String("verify"), Qt::CaseInsensitive) == 0)
+        command.program = Program::Verify;
     else
-        return UsageError(QStringLiteral("unknown program \"%1\" for --unattended (keynote or powerpoint, or uninstall)").arg(*program));
+        return UsageError(QStringLiteral("unknown program \"%1\" for --unattended (keynote or powerpoint, or uninstall, or verify)").arg(*program));
     command.mode = Mode::Unattended;
+
+    // Each option where the window offers its choice, and nowhere else.
+    if (command.partsGiven && command.program != Program::Keynote)
+        return UsageError(QStringLiteral("--parts is only used with --unattended keynote (the PowerPoint road "
+                                         "installs all its content)"));
+    for (const auto& [name, folder] : {std::pair{QStringLiteral("--backgrounds"), &command.backgroundsFolder},
+                                       std::pair{QStringLiteral("--templates"), &command.templatesFolder}})
+        if (!folder->isEmpty() && command.program != Program::PowerPoint)
+            return UsageError(QStringLiteral("%1 is only used with --unattended powerpoint").arg(name));
+    if (command.contents && command.program != Program::Verify)
+        return UsageError(QStringLiteral("--contents is only used with --unattended verify"));
+    if (command.dryRun && command.program == Program::Verify)
+        return UsageError(QStringLiteral("--dry-run is not used with verify, which changes nothing anyway"));
 
     if (command.program != Program::PowerPoint) {
         if (office)
@@ -249,46 +305,68 @@ void CommandLine::ExportTargets() const
             setenv(name, folder->toLocal8Bit().constData(), 1);
 }
 
+QString CommandLine::Version()
+{
+    return QStringLiteral("lumora-installer %1\n").arg(QStringLiteral(LUMORA_VERSION));
+}
+
 QString CommandLine::Usage()
 {
     return QStringLiteral(
-        "Usage: lumora-installer [--unattended keynote | --unattended powerpoint --office DIR |\n"
-        "                         --unattended uninstall]\n"
-        "                        [--volume DIR] [--home DIR] [--media DIR]\n"
+        "Usage: lumora-installer [TARGETS]                   open the installer's window\n"
+        "       lumora-installer --unattended keynote [--parts LIST] [OPTIONS]\n"
+        "       lumora-installer --unattended powerpoint --office DIR\n"
+        "                        [--backgrounds DIR] [--templates DIR] [OPTIONS]\n"
+        "       lumora-installer --unattended uninstall [OPTIONS]\n"
+        "       lumora-installer --unattended verify [--contents] [TARGETS]\n"
         "\n"
         "Installs the Lumora content from the installation CD. Without --unattended\n"
-        "the installer opens its window.\n"
+        "the installer opens its window; with it, no window is opened and no display\n"
+        "is needed.\n"
         "\n"
-        "  --unattended keynote      install for Keynote with no one at the screen: the\n"
-        "                            wizard runs without a window, keeps its default\n"
-        "                            choices (all the content the CD offers, the default\n"
-        "                            locations) and presses Continue page by page\n"
-        "  --unattended powerpoint   the same for PowerPoint; needs --office\n"
-        "  --unattended uninstall    remove what the install log records (Keynote themes,\n"
-        "                            backgrounds and Keynote templates) through the\n"
-        "                            wizard's uninstall choice; only the files the\n"
-        "                            installer wrote are deleted, and the run says how\n"
-        "                            many others it kept and where\n"
-        "  --office DIR              the Microsoft Office folder to give the Office\n"
-        "                            location chooser; the add-in goes into its\n"
-        "                            Office/StartUp/Powerpoint folder\n"
-        "  --volume DIR              the folder standing for the system volume: its\n"
-        "                            Library and Applications folders receive the\n"
-        "                            content (instead of LUMORA_VOLUME)\n"
+        "  --unattended keynote      install for Keynote: every part the CD offers, into\n"
+        "                            the default places\n"
+        "  --parts LIST              Keynote only: the parts to install, separated by\n"
+        "                            commas: themes, backgrounds, templates, fonts\n"
+        "                            (default: all)\n"
+        "  --unattended powerpoint   install for PowerPoint; needs --office\n"
+        "  --office DIR              the Microsoft Office folder; the add-in goes into\n"
+        "                            its Office/StartUp/Powerpoint folder\n"
+        "  --backgrounds DIR         PowerPoint only: the folder for the backgrounds\n"
+        "                            (default Applications/Lumora/Backgrounds)\n"
+        "  --templates DIR           PowerPoint only: the folder for the templates\n"
+        "                            (default Applications/Lumora/Templates)\n"
+        "  --unattended uninstall    remove what the install log records (Keynote\n"
+        "                            themes, backgrounds, Keynote templates); only the\n"
+        "                            files the installer wrote are deleted\n"
+        "  --unattended verify       check the installed files against the receipts\n"
+        "                            (present, kind, size, time); writes nothing\n"
+        "  --contents                verify only: also compare the bytes with the CD's\n"
+        "  --dry-run                 print what the run would do and write nothing\n"
+        "  --json                    one JSON object per event on stdout; the usual\n"
+        "                            lines go to stderr\n"
+        "  --no-wait                 when another installation is running on the\n"
+        "                            volume, end at once instead of waiting for it\n"
+        "  --log FILE                write the run's record to FILE as well\n"
+        "  --volume DIR              the folder standing for the system volume\n"
+        "                            (instead of LUMORA_VOLUME)\n"
         "  --home DIR                the user's home folder (instead of HOME)\n"
         "  --media DIR               the folder holding the CD's Lumora folder\n"
         "                            (instead of LUMORA_MEDIA)\n"
-        "  --log FILE                write the run's record (each file copied,\n"
-        "                            left unchanged, failed or deleted, and the outcome)\n"
-        "                            to FILE as well\n"
+        "  --version                 show the version\n"
         "  -h, --help                show this help\n"
         "\n"
-        "An unattended run prints each page's heading, the progress of each copying\n"
-        "step and the outcome. Exit status: 0 installed, or everything recorded\n"
-        "removed; 1 the installation or removal ended in error, or the wizard asked\n"
-        "something only a person can answer (the message is printed on stderr);\n"
-        "2 a usage error, or no usable home folder (HOME unset, empty or not a\n"
-        "folder).\n"
+        "TARGETS are --volume, --home and --media; OPTIONS are those and --log,\n"
+        "--dry-run, --json and --no-wait.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  installed, removed, nothing to do, verified intact, or the window closed\n"
+        "  1  the run ended in error or was refused (the reason is on stderr); verify:\n"
+        "     files missing or changed\n"
+        "  2  a usage error, or no usable home folder\n"
+        "  3  the window could not be opened (no display)\n"
+        "  4  another installation is running on the volume and --no-wait was given;\n"
+        "     nothing was done\n"
         "\n"
         "Every run that copies or deletes adds its run record to\n"
         "Library/Logs/Lumora Installer.log in the home folder.\n"

@@ -1,13 +1,19 @@
 #pragma once
-// What the program was asked to do, read from its arguments before the
-// framework starts: a usage error or --help must be answered on a machine
-// without a display, and --unattended must choose the offscreen platform
-// before the application object exists.
+// What the program was asked to do, read from its arguments with Qt Core
+// only: a usage error, --help and --version must be answered on a machine
+// without a display, and the unattended runs load no widget at all.
 //
 //   lumora-installer [TARGETS]                       the wizard window
-//   lumora-installer --help | -h                     the usage
-//   lumora-installer --unattended keynote [TARGETS]
-//   lumora-installer --unattended powerpoint --office DIR [TARGETS]
+//   lumora-installer --help | -h | --version
+//   lumora-installer --unattended keynote [--parts LIST] [OPTIONS]
+//   lumora-installer --unattended powerpoint --office DIR
+//                    [--backgrounds DIR] [--templates DIR] [OPTIONS]
+//   lumora-installer --unattended uninstall [OPTIONS]
+//   lumora-installer --unattended verify [--contents] [TARGETS]
+//
+// OPTIONS are TARGETS, --log FILE, --dry-run, --json and --no-wait. Each
+// choice is accepted only on the road whose window offers it (--parts on
+// Keynote, the two folders on PowerPoint); anywhere else it is a usage error.
 //
 // TARGETS are --volume DIR, --home DIR and --media DIR: the system volume,
 // the user's home and the folder holding the CD's Lumora folder, in both
@@ -25,12 +31,21 @@
 // Options may also be written --unattended=keynote, --office=DIR and so on;
 // the program name is matched ignoring letter case. Anything else is a usage
 // error, except the "-psn_..." argument that macOS's Finder may add.
+#include "RoadChoices.h"
+
 #include <QString>
 #include <QStringList>
 
 struct CommandLine {
-    enum class Mode { Window, Help, Unattended, UsageError };
-    enum class Program { Keynote, PowerPoint, Uninstall };
+    enum class Mode { Window, Help, Version, Unattended, UsageError };
+    enum class Program { Keynote, PowerPoint, Uninstall, Verify };
+
+    // The exit statuses, for the program and its usage.
+    static constexpr int kSuccess = 0;
+    static constexpr int kFailed = 1;
+    static constexpr int kUsage = 2;
+    static constexpr int kNoDisplay = 3;
+    static constexpr int kBusy = 4;
 
     Mode mode = Mode::Window;
     Program program = Program::Keynote;
@@ -40,12 +55,21 @@ struct CommandLine {
     QString homeFolder;
     QString mediaFolder;
     QString logFile;        // --log, as an absolute native path; empty when not given
+    KeynoteParts parts;     // --parts
+    bool partsGiven = false;
+    QString backgroundsFolder;   // --backgrounds, --templates: PowerPoint's places
+    QString templatesFolder;
+    bool dryRun = false;    // print the plan, write nothing
+    bool json = false;      // JSON lines on stdout, the human lines on stderr
+    bool noWait = false;    // another installation running: end at once
+    bool contents = false;  // verify: compare bytes with the CD
     QString error;          // the one-line reason of a usage error
 
     // arguments: the process's arguments without the program's own name.
     static CommandLine Parse(const QStringList& arguments);
     static CommandLine Parse(int argc, char** argv);
     static QString Usage();
+    static QString Version();
 
     // Points the environment variables the platform reads at the target
     // folders given on the command line; the others are left as they are.

@@ -1,12 +1,9 @@
 // The per-run run record.
 #include "RunRecord.h"
 #include "ColonPath.h"
-#include "Controls.h"
 #include "FileSupport.h"
 #include "Folders.h"
 #include "LogFile.h"
-#include "WizardPages.h"
-#include "mainWindow.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -110,60 +107,43 @@ RunRecord::RunRecord(const QString& logFile)
     Line("CD:", GetFolderItem(QString()).NativePath() / "Lumora");
 }
 
-RunRecord::~RunRecord()
-{
-    if (m_wizard && mainWindow::IsOpen())
-        m_wizard->Pages->Change = m_originalChange;
-}
+RunRecord::~RunRecord() = default;
 
-void RunRecord::Attach(mainWindow& wizard)
+void RunRecord::SetProgram(const QString& program)
 {
-    m_wizard = &wizard;
-    m_originalChange = wizard.Pages->Change;
-    wizard.Pages->Change = [this, original = m_originalChange] {
-        if (original)
-            original();
-        PageEntered();
-    };
-}
-
-// A page's entry actions have run: the road taken tells the program, and the
-// last page of a pass its outcome.
-void RunRecord::PageEntered()
-{
-    if (!mainWindow::IsOpen())
+    if (program.isEmpty() || program == m_program)
         return;
-    const mainWindow& window = *m_wizard;
-    const int page = window.Pages->Value();
-    QString program;
-    if (page == wizard::KeynoteOptions)
-        program = QStringLiteral("Keynote");
-    else if (page == wizard::PowerPointIntro)
-        program = QStringLiteral("PowerPoint");
-    if (!program.isEmpty() && program != m_program) {
-        m_program = program;
-        Line(QStringLiteral("program: ") + program);
-    }
-    if (page == wizard::Finish || page == wizard::PowerPointProgress) {
-        m_status = window.instStatus;
-        const bool success = m_status.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0;
-        m_heading = page == wizard::PowerPointProgress && success ? window.lblFinishstmt->Text()
-                                                                  : window.mainHeading->Text();
-        m_passFailure = window.passFailure;
-    }
+    m_program = program;
+    Line(QStringLiteral("program: ") + program);
+}
+
+void RunRecord::SetOutcome(bool success, const QString& heading, const FileError& failure)
+{
+    m_ended = true;
+    m_refused = false;
+    m_success = success;
+    m_heading = heading;
+    m_passFailure = failure;
+}
+
+void RunRecord::SetRefused(const QString& reason)
+{
+    m_ended = true;
+    m_refused = true;
+    m_success = false;
+    m_heading = reason;
 }
 
 void RunRecord::Close(int exitStatus)
 {
     if (m_closed)
         return;
-    const bool passEnded = !m_status.isEmpty();
-    const bool success = passEnded && m_status.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0
-        && m_failed == 0;
-    QString outcome = !passEnded ? QStringLiteral("outcome: the wizard did not reach the end of an installation")
-                                 : QStringLiteral("outcome: %1 \"%2\"")
-                                       .arg(success ? QStringLiteral("success") : QStringLiteral("error"),
-                                            m_heading.trimmed());
+    const bool success = m_ended && m_success && m_failed == 0;
+    QString outcome = !m_ended  ? QStringLiteral("outcome: the run ended before its pass")
+                      : m_refused ? QStringLiteral("outcome: refused \"%1\"").arg(m_heading.trimmed())
+                                  : QStringLiteral("outcome: %1 \"%2\"")
+                                        .arg(success ? QStringLiteral("success") : QStringLiteral("error"),
+                                             m_heading.trimmed());
     // The pass's failure as its end page shows it; a failure the pass did
     // not keep (there was no pass) as the copy told it.
     const FileError& first = m_passFailure.Failed() ? m_passFailure : m_firstFailure;

@@ -26,15 +26,15 @@
 // changes); text collects in memory and goes to disk in large pieces, so a
 // copy of many small files pays one string append per file. A record that
 // cannot be written is reported on stderr and does not change the outcome.
+//
+// The program and the outcome are told by whoever runs the road: the
+// unattended run from the road's outcome, the window from its pages.
 #include "CopyObserver.h"
 #include "OpenFolder.h"
 
 #include <QString>
 #include <filesystem>
-#include <functional>
 #include <string>
-
-class mainWindow;
 
 class RunRecord : public CopyObserver {
 public:
@@ -47,9 +47,12 @@ public:
     RunRecord(const RunRecord&) = delete;
     RunRecord& operator=(const RunRecord&) = delete;
 
-    // Watches the wizard for the program chosen and the outcome its last
-    // page shows. Must come before anyone else wraps its page changes.
-    void Attach(mainWindow& wizard);
+    // The program the run installs for ("Keynote", "PowerPoint"), once.
+    void SetProgram(const QString& program);
+    // The outcome as the end page heads it; failure: the pass's first one.
+    void SetOutcome(bool success, const QString& heading, const FileError& failure);
+    // The run was refused before its pass, with the refusal's words.
+    void SetRefused(const QString& reason);
     // Ends the record with the outcome and writes what is left.
     void Close(int exitStatus);
 
@@ -68,7 +71,6 @@ private:
     void Line(const QString& text);
     // Adds a line to the home log's text and --log's, as chosen.
     void Add(const std::string& line, bool toHome, bool toLog = true);
-    void PageEntered();
     void Flush();
     void Warn(const QString& message);
 
@@ -86,12 +88,12 @@ private:
     bool m_homeFailed = false;
     bool m_logFailed = false;
 
-    mainWindow* m_wizard = nullptr;
-    std::function<void()> m_originalChange;
     QString m_program;
-    QString m_status;                    // the wizard's instStatus once a pass ended
-    QString m_heading;                   // its heading then
-    FileError m_passFailure;             // the wizard's passFailure then
+    bool m_ended = false;                // an outcome was told
+    bool m_success = false;
+    QString m_heading;                   // the end page's heading, or the refusal
+    bool m_refused = false;
+    FileError m_passFailure;             // the pass's first failure
     FileError m_firstFailure;            // the first failure a copy told
     std::filesystem::path m_pending;     // the file BeforeWrite announced
     bool m_pendingExisted = false;

@@ -3,12 +3,15 @@
 #include "Folders.h"
 #include "InstallLock.h"
 #include "Installer.h"
+#include "Interruption.h"
 #include "PassJournal.h"
 #include "StaleTemporaries.h"
 #include "Warnings.h"
 
 #include <memory>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace VolumeCheck {
 
@@ -32,6 +35,18 @@ Start TakeVolume()
     case InstallLock::State::Held:
         start.held = true;
         break;
+    }
+    return start;
+}
+
+Start WaitForVolume(const std::function<void()>& waiting)
+{
+    Start start = TakeVolume();
+    if (start.busy && waiting)
+        waiting();
+    while (start.busy && !Interruption::Requested()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        start = TakeVolume();
     }
     return start;
 }

@@ -7,6 +7,7 @@
 // shown between the two, so the person sees the clean-up (Interrupted tells
 // whether there is one worth telling about) instead of a start that hangs.
 #include <QString>
+#include <functional>
 
 namespace VolumeCheck {
 
@@ -18,6 +19,10 @@ struct Start {
 };
 
 Start TakeVolume();
+// As TakeVolume, but while another instance holds the volume it waits for
+// it to end (waiting is called once, as the wait begins), looking again a
+// few times a second; busy only when a stop was asked meanwhile.
+Start WaitForVolume(const std::function<void()>& waiting);
 
 // A pass of a killed run left its record: CleanUp has it to undo.
 bool Interrupted();

@@ -1,36 +1,15 @@
-// Start-up: the application object with the shared menu bar, the wizard
-// window, then the event loop until the program quits. The command line is
-// read first: --help and usage errors need no display, and the unattended
-// mode must pick the offscreen platform before the application object exists.
-#include "App.h"
+// Start-up of lumora-installer. The command line is read first, with Qt
+// Core only: --help, --version, usage errors and every unattended run need
+// no display and load no widget, no platform plugin and no font
+// configuration. The window is a program of its own (lumora-wizard, beside
+// this one), which the window mode starts in this process's place.
 #include "CommandLine.h"
-#include "Dialogs.h"
-#include "Interruption.h"
 #include "Folders.h"
-#include "RunRecord.h"
-#include "MenuBar1.h"
-#include "NoDisplayGuard.h"
-#include "PassPhase.h"
-#include "Unattended.h"
-#include "VolumeCheck.h"
-#include "mainWindow.h"
-#include "messageWindow.h"
+#include "UnattendedRun.h"
+#include "WindowProgram.h"
 
+#include <QCoreApplication>
 #include <cstdio>
-#include <optional>
-
-namespace {
-
-// An installation the wizard began and did not finish (the PowerPoint add-in
-// copied, and the run ended before its pass) is undone before the process
-// ends: the window, closed with the loop ended, may never be deleted.
-void RollBackUnfinished()
-{
-    if (mainWindow::IsOpen())
-        mainWindow::instance().journal.reset();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,115 +18,34 @@ int main(int argc, char** argv)
     switch (command.mode) {
     case CommandLine::Mode::Help:
         std::fputs(CommandLine::Usage().toUtf8().constData(), stdout);
-        return 0;
+        return CommandLine::kSuccess;
+    case CommandLine::Mode::Version:
+        std::fputs(CommandLine::Version().toUtf8().constData(), stdout);
+        return CommandLine::kSuccess;
     case CommandLine::Mode::UsageError:
         std::fprintf(stderr, "lumora-installer: %s (lumora-installer --help shows the usage)\n",
                      command.error.toUtf8().constData());
-        return 2;
-    case CommandLine::Mode::Unattended:
-        Unattended::PrepareProcess();
-        break;
+        return CommandLine::kUsage;
     case CommandLine::Mode::Window:
+        return WindowProgram::Exec(argc, argv);
+    case CommandLine::Mode::Unattended:
         break;
     }
 
+    UnattendedRun::PrepareProcess();
+    QCoreApplication app(argc, argv);
     command.ExportTargets();
     if (const QString unrecordable = CommandLine::UnrecordableTarget(); !unrecordable.isEmpty()) {
         std::fprintf(stderr, "lumora-installer: %s\n", unrecordable.toUtf8().constData());
-        return 2;
+        return CommandLine::kUsage;
     }
-
     // The install log lives in the home folder; without a usable one there is
     // nowhere to keep it, and nothing is written anywhere else instead.
-    const QString noHome = HomeFolderProblem();
-    const QString noHomeText = QStringLiteral("There is no home folder to keep the install log in (%1). "
-                                              "Set HOME to your home folder and run the installer again.")
-                                   .arg(noHome);
-    if (!noHome.isEmpty() && command.mode == CommandLine::Mode::Unattended) {
-        std::fprintf(stderr, "lumora-installer: %s\n", noHomeText.toUtf8().constData());
-        return 2;
+    if (const QString noHome = HomeFolderProblem(); !noHome.isEmpty()) {
+        std::fprintf(stderr, "lumora-installer: There is no home folder to keep the install log in (%s). "
+                             "Set HOME to your home folder and run the installer again.\n",
+                     noHome.toUtf8().constData());
+        return CommandLine::kUsage;
     }
-    if (command.mode == CommandLine::Mode::Unattended)
-        Unattended::ReadCdEarly(command);
-
-    // The window needs a display; without one the program says so and ends
-    // with its own status instead of Qt's abort.
-    std::optional<NoDisplayGuard> display;
-    if (command.mode == CommandLine::Mode::Window)
-        display.emplace();
-    App app(argc, argv);
-    display.reset();
-    if (!noHome.isEmpty()) {
-        MsgBox(noHomeText);
-        return 1;
-    }
-    app.SetMenuBar(&MenuBar1::instance());
-    const bool unattended = command.mode == CommandLine::Mode::Unattended;
-
-    // One installation at a time on the volume; an interrupted one is undone
-    // before anything else changes there.
-    const VolumeCheck::Start start = VolumeCheck::TakeVolume();
-    if (start.busy) {
-        if (unattended)
-            std::fprintf(stderr, "lumora-installer: %s\n", VolumeCheck::kBusy.toUtf8().constData());
-        else
-            MsgBox(VolumeCheck::kBusy);
-        return 1;
-    }
-    const bool interrupted = start.held && VolumeCheck::Interrupted();
-
-    RunRecord record(command.logFile);
-    int status = 0;
-    if (unattended) {
-        if (interrupted) {
-            std::fputs((PassPhaseText::kRecovering + QLatin1Char('\n')).toUtf8().constData(), stdout);
-            std::fflush(stdout);
-        }
-        const QString note = VolumeCheck::CleanUp(start);
-        if (!note.isEmpty())
-            std::fprintf(stderr, "lumora-installer: %s\n", note.toUtf8().constData());
-        status = Unattended(command, &record).Run(app);
-    } else {
-        // A signal stops a running pass, which rolls back and then quits;
-        // with no pass running the program ends at once, undoing what the
-        // wizard had begun (the PowerPoint add-in).
-        Interruption::CatchSignals([](int) {
-            if (!mainWindow::IsOpen()) {
-                Application::Quit(1);
-                return;
-            }
-            mainWindow& wizard = mainWindow::instance();
-            if (wizard.passRunning) {
-                wizard.quitAfterStop = true;
-                return;
-            }
-            wizard.journal.reset();
-            Application::Quit(1);
-        });
-        // Building the wizard runs its Open event; an exception there is
-        // reported like one from any other handler.
-        // The window comes first, so a long clean-up shows as one.
-        RunHandler([&start, interrupted] {
-            mainWindow& wizard = mainWindow::instance();
-            if (interrupted) {
-                wizard.ShowPhase(PassPhase::Recovering);
-                // A window just shown is drawn once the window system has
-                // mapped it, which takes a pass of the event loop.
-                Application::DoEvents();
-            }
-            const QString note = VolumeCheck::CleanUp(start);
-            if (interrupted)
-                wizard.ShowPhase(PassPhase::Recovered);
-            if (!note.isEmpty()) {
-                messageWindow::instance().lblMessage->SetText(note);
-                messageWindow::instance().ShowModalWithin(wizard);
-            }
-        });
-        if (mainWindow::IsOpen())
-            record.Attach(mainWindow::instance());
-        status = app.Run();
-    }
-    RollBackUnfinished();
-    record.Close(status);
-    return status;
+    return UnattendedRun(command).Run();
 }

@@ -10,7 +10,7 @@
 # are not, and installing does not build them.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-install(TARGETS lumora-installer RUNTIME DESTINATION .)
+install(TARGETS lumora-installer lumora-wizard RUNTIME DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/media/Lumora DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.txt DESTINATION .)
 

@@ -44,6 +44,7 @@ public:
     // Install log and pref.txt. Where pref.txt is, whether it exists or not
     // (nil while the system volume is not known); the log is ThemeInstallLog::File().
     static FolderItem PrefFile();
+    static FolderItem PrefFileOn(const FolderItem& volume);
     QStringList ParseLogFile(const FolderItem& file);   // element 0 is "", element k is line k
     bool CreateLog(bool themes, bool backgrounds);        // false when the log could not be written
     // Rewrites (or deletes) the log for an uninstall, then drops the receipts

@@ -98,9 +98,14 @@ QString PrefLine(const FolderItem& folder)
 
 FolderItem Installer::PrefFile()
 {
-    if (Global::osVolume.IsNil())
+    return PrefFileOn(Global::osVolume);
+}
+
+FolderItem Installer::PrefFileOn(const FolderItem& volume)
+{
+    if (volume.IsNil())
         return {};
-    return Global::osVolume.Child("Library").Child("Preferences").Child("Brenwick").Child("pref.txt");
+    return volume.Child("Library").Child("Preferences").Child("Brenwick").Child("pref.txt");
 }
 
 QStringList Installer::ParseLogFile(const FolderItem& file)

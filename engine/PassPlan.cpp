@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include <map>
-
 namespace {
 
 using Kind = FolderListing::Kind;
@@ -63,28 +61,29 @@ std::vector<PlannedStep> PassPlan::ShownSteps() const
     return shown;
 }
 
-QString PassPlan::SpaceShortage(const FolderItem& systemVolume) const
+std::vector<VolumeNeed> PassPlan::VolumeNeeds() const
 {
-    struct Need {
-        VolumeSpace space;
-        std::uint64_t bytes = 0;
-    };
-    std::map<std::uint64_t, Need> needs;   // by device, in a stable order
-    std::vector<std::uint64_t> order;
+    std::vector<VolumeNeed> needs;   // in the order the steps first reach each volume
     for (const PlannedStep& step : m_steps) {
         if (step.destination.IsNil() || step.size.files + step.size.folders + step.size.links == 0)
             continue;
         const VolumeSpace space = SpaceFor(step.destination);
         if (!space.known)
             continue;   // nowhere to write: the step itself reports that
-        auto [it, added] = needs.try_emplace(space.device, Need{space, 0});
-        if (added)
-            order.push_back(space.device);
-        it->second.bytes += StepWrites(step, space.blockSize);
+        auto it = std::find_if(needs.begin(), needs.end(),
+                               [&space](const VolumeNeed& need) { return need.space.device == space.device; });
+        if (it == needs.end())
+            it = needs.insert(needs.end(), VolumeNeed{space, 0});
+        it->bytes += StepWrites(step, space.blockSize);
     }
+    return needs;
+}
+
+QString PassPlan::SpaceShortage(const FolderItem& systemVolume) const
+{
     const VolumeSpace system = SpaceFor(systemVolume);
-    for (std::uint64_t device : order) {
-        const Need& need = needs[device];
+    for (const VolumeNeed& need : VolumeNeeds()) {
+        const std::uint64_t device = need.space.device;
         const std::uint64_t wanted = need.bytes + kMargin;
         if (wanted <= need.space.freeBytes)
             continue;

@@ -16,6 +16,12 @@ struct PlannedStep {
     bool itself = false;      // the source goes into destination under its own name, not its content
 };
 
+// What the plan writes to one volume, in bytes as the volume stores them.
+struct VolumeNeed {
+    VolumeSpace space;
+    std::uint64_t bytes = 0;
+};
+
 class PassPlan {
 public:
     // Room kept free beyond the content's estimate: the install log, pref.txt
@@ -38,6 +44,9 @@ public:
     // free." A volume that is the system volume (or holds it) goes by
     // systemVolume's name, any other by the name of its mount point.
     QString SpaceShortage(const FolderItem& systemVolume) const;
+    // Each volume the plan writes to, with what it needs there (kMargin not
+    // included).
+    std::vector<VolumeNeed> VolumeNeeds() const;
 
 private:
     std::vector<PlannedStep> m_steps;

@@ -1,6 +1,7 @@
 #include "DiskSpace.h"
 #include "ContentManifest.h"
 
+#include <cmath>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <system_error>
@@ -85,4 +86,19 @@ QString MegabytesText(std::uint64_t bytes)
     if (megabytes == 0 && bytes > 0)
         megabytes = 1;
     return QStringLiteral("%1 MB").arg(megabytes);
+}
+
+QString AmountText(std::uint64_t done, std::uint64_t total)
+{
+    constexpr std::uint64_t kKilobyte = 1024;
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    if (total < kMegabyte) {
+        auto kb = [](std::uint64_t b) { return QString::number((b + kKilobyte - 1) / kKilobyte); };
+        return QStringLiteral("%1 of %2 KB").arg(kb(done), kb(total));
+    }
+    auto mb = [total](std::uint64_t b) {
+        const double megabytes = double(b) / double(kMegabyte);
+        return total < 100 * kMegabyte ? QString::number(megabytes, 'f', 1) : QString::number(std::llround(megabytes));
+    };
+    return QStringLiteral("%1 of %2 MB").arg(mb(done), mb(total));
 }

@@ -48,3 +48,8 @@ QString MegabytesText(std::uint64_t bytes);
 // so a shortage is never shown as equal figures.
 std::uint64_t MegabytesUp(std::uint64_t bytes);
 std::uint64_t MegabytesDown(std::uint64_t bytes);
+
+// "x of y KB" for content under a megabyte (rounded up, so a few bytes are
+// not "0"), else "x of y MB": with a decimal below 100 MB, where a tenth is
+// still worth reading.
+QString AmountText(std::uint64_t done, std::uint64_t total);

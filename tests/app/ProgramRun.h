@@ -79,6 +79,9 @@ public:
         env.insert("LUMORA_VOLUME", Path(sandbox.volume));
         env.insert("HOME", Path(sandbox.home));
         env.insert("LUMORA_MEDIA", Path(sandbox.media));
+        // The installer's words hold ™, · and …, which it writes only to a
+        // UTF-8 terminal; a test that wants another locale says so.
+        env.insert("LC_ALL", "C.UTF-8");
         if (adjust)
             adjust(env);
         QProcess process;
@@ -122,6 +125,7 @@ public:
             setenv("LUMORA_VOLUME", sandbox.volume.c_str(), 1);
             setenv("HOME", sandbox.home.c_str(), 1);
             setenv("LUMORA_MEDIA", sandbox.media.c_str(), 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
             unsetenv("QT_QPA_PLATFORM");
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");

@@ -36,12 +36,13 @@ TEST_F(CDImage, InstalledImageRunsTheKeynoteRoadFromItsOwnFolder)
     const Outcome installed = Tool("LUMORA_CMAKE", {"--install", ".", "--prefix", Path(image)});
     ASSERT_EQ(installed.status, 0) << installed.out.toStdString() << installed.err.toStdString();
 
-    // The installer, its content folder and the read-me, nothing else.
+    // The installer, the window's program it starts, its content folder and
+    // the read-me, nothing else.
     QStringList top;
     for (const auto& entry : fs::directory_iterator(image))
         top << QString::fromStdString(entry.path().filename().string());
     top.sort();
-    EXPECT_EQ(top, QStringList({"Lumora", "README.txt", "lumora-installer"}));
+    EXPECT_EQ(top, QStringList({"Lumora", "README.txt", "lumora-installer", "lumora-wizard"}));
     const fs::path source = fs::path(LUMORA_SOURCE_DIR) / "media" / "Lumora";
     EXPECT_EQ(Sandbox::Tree(image / "Lumora"), Sandbox::Tree(source));
 

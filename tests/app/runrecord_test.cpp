@@ -267,7 +267,7 @@ TEST_F(RunRecordTest, RunsThatTouchNothingLeaveTheHomeLogAlone)
     EXPECT_FALSE(fs::exists(HomeLog()));
     const QString record = Read(logFile);
     EXPECT_TRUE(InOrder(record, {"=== Lumora Installer run ", "program: Keynote\n",
-                                 "outcome: the wizard did not reach the end of an installation\n",
+                                 "outcome: refused \"Select items to Install.\"\n",
                                  ": 0 copied, 0 replaced, 0 unchanged, 0 failed, 0 deleted, 0 not deleted, exit status 1\n"}))
         << record.toStdString();
 

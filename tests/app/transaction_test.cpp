@@ -393,6 +393,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, PassTransactionFaults,
                          ::testing::Combine(::testing::Values(Pass::Keynote, Pass::PowerPoint), ::testing::ValuesIn(Faults())),
                          RowName);
 
+// A second installation told not to wait for the first (--no-wait) ends at
+// once with its own status, having done nothing; the first completes.
 TEST(PassTransaction, ASecondInstallationOnTheVolumeIsRefusedAndTheFirstCompletes)
 {
     for (const auto& [first, second] : {std::pair{Pass::Keynote, Pass::PowerPoint}, std::pair{Pass::PowerPoint, Pass::Keynote}}) {
@@ -401,10 +403,12 @@ TEST(PassTransaction, ASecondInstallationOnTheVolumeIsRefusedAndTheFirstComplete
         CheckPointGate gate;
         auto running = m.Start(first, &gate);
         ASSERT_TRUE(gate.WaitUntilHeld()) << "the first run ended before the middle of a file";
-        const Outcome refused = m.Run(second);
+        std::vector<std::string> arguments = m.Arguments(second);
+        arguments.push_back("--no-wait");
+        const Outcome refused = Child(m.box, arguments, m.box.media).Wait();
         gate.Release();
-        EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.err, "lumora-installer: Another Lumora installation is running on this volume.\n");
+        EXPECT_EQ(refused.status, 4);
+        EXPECT_EQ(refused.err, "lumora-installer: Another Lumora installation is running on this volume. Nothing was done.\n");
         EXPECT_EQ(refused.out, "");
         const Outcome completed = running->Wait();
         EXPECT_EQ(completed.status, 0) << completed.err;

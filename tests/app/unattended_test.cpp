@@ -20,14 +20,10 @@ TEST_F(UnattendedRun, KeynoteInstallsEverythingTheCDOffersIntoTheDefaultPlaces)
     const Outcome run = RunInstaller({"--unattended", "keynote"});
 
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(InOrder(run.out, {"Welcome to the Lumora™ Installer\n",
-                                  "What presentation software do you use?\n",
-                                  "Select Install/Uninstall Type\n",
-                                  "  [x] Install Themes\n",
+    EXPECT_TRUE(InOrder(run.out, {"  [x] Install Themes\n",
                                   "  [x] Install Backgrounds\n",
                                   "  [x] Install Templates\n",
                                   "  [x] Install Fonts\n",
-                                  "Destination\n",
                                   "Installation in Progress\n",
                                   "  Installing Lumora Themes  File 3 of 3 · step 1 of 4 · 1 of 1 KB\n",
                                   "  Installing Brenwick Backgrounds...  File 3 of 3 · step 2 of 4 · 1 of 1 KB\n",
@@ -35,9 +31,9 @@ TEST_F(UnattendedRun, KeynoteInstallsEverythingTheCDOffersIntoTheDefaultPlaces)
                                   "  Installing Lumora Fonts  File 2 of 2 · step 4 of 4 · 1 of 1 KB\n",
                                   "  Finishing: writing to disk…\n",
                                   "Installation Successful\n",
-                                  "Click Finish button to complete Installation. \n",
                                   "Lumora KeyNote® Themes will be present next time you open Keynote.\n"
-                                  "Lumora Backgrounds are installed to \n"}));
+                                  "Lumora Backgrounds are installed to " + Path(Lumora() / "Backgrounds") + "\n"}));
+    EXPECT_FALSE(run.out.contains("Click ")) << "no window instructions on the terminal";
     EXPECT_FALSE(run.out.contains('\r')) << "plain lines when the output is not a terminal";
     EXPECT_FALSE(run.err.contains("lumora-installer:")) << run.err.toStdString();
 
@@ -58,11 +54,7 @@ TEST_F(UnattendedRun, PowerPointCopiesTheAddInIntoTheOfficeFolderAndInstallsTheR
     const Outcome run = RunInstaller({"--unattended", "powerpoint", "--office", Path(office)});
 
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(InOrder(run.out, {"Welcome to the Lumora™ Installer\n",
-                                  "What presentation software do you use?\n",
-                                  "Lumora\n",
-                                  "Choose your Microsoft Office location\n",
-                                  "Installation in Progress\n",
+    EXPECT_TRUE(InOrder(run.out, {"Installation in Progress\n",
                                   "  Finishing: writing to disk…\n",
                                   "Installation completed sucessfully\n",
                                   "Lumora Toolbar will be available the next time you open PowerPoint®\n"}));
@@ -78,9 +70,9 @@ TEST_F(UnattendedRun, PowerPointCopiesTheAddInIntoTheOfficeFolderAndInstallsTheR
         else
             finished << line;
     }
-    EXPECT_EQ(finished, QStringList({"  Installing PowerPoint content  File 3 of 3 · step 1 of 3 · 1 of 1 KB",
-                                     "  Installing PowerPoint content  File 2 of 2 · step 2 of 3 · 1 of 1 KB",
-                                     "  Installing PowerPoint content  File 2 of 2 · step 3 of 3 · 1 of 1 KB"}));
+    EXPECT_EQ(finished, QStringList({"  Installing Lumora Backgrounds  File 3 of 3 · step 1 of 3 · 1 of 1 KB",
+                                     "  Installing Lumora Templates  File 2 of 2 · step 2 of 3 · 1 of 1 KB",
+                                     "  Installing Lumora Fonts  File 2 of 2 · step 3 of 3 · 1 of 1 KB"}));
 
     EXPECT_EQ(Sandbox::Tree(office / "Office" / "StartUp" / "Powerpoint"), Sandbox::Tree(sandbox.cd() / "PPA"));
     EXPECT_EQ(Sandbox::Tree(Lumora() / "Backgrounds"), Sandbox::Tree(sandbox.cd() / "Backgrounds"));
@@ -111,8 +103,7 @@ TEST_F(UnattendedRun, ACDWithoutThemesInstallsTheRestAndSaysSo)
     const Outcome run = RunInstaller({"--unattended", "keynote"});
 
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(InOrder(run.out, {"Select Install/Uninstall Type\n",
-                                  "  [ ] Install Themes (not offered)\n",
+    EXPECT_TRUE(InOrder(run.out, {"  [ ] Install Themes (not offered)\n",
                                   "  [x] Install Backgrounds\n",
                                   "Installation Successful\n"}));
     EXPECT_FALSE(fs::exists(sandbox.volume / "Library" / "Application Support" / "Keynote"));
@@ -157,8 +148,7 @@ TEST_F(UnattendedRun, RunsThatStopEndWithStatus1AndTheirTextsOnStderr)
              return keynote(t);
          },
          {"lumora-installer: Cannot ", ": No space left on device\n",
-          "lumora-installer: Error occured during Installation\n",
-          "lumora-installer: Click Close button to exit installation. \n"},
+          "lumora-installer: Error occured during Installation\n"},
          true},
         {"the volume refuses writes: the first refusal (the installation's record) and its reason come before the error lines",
          [&](Machine& t) {
@@ -319,7 +309,7 @@ TEST_F(UnattendedRun, AnOfficeFolderThatIsNotAcceptedGetsNothing)
     const Outcome run = RunInstaller({"--unattended", "powerpoint", "--office", Path(office)});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(InOrder(run.out, {"Choose your Microsoft Office location\n"}));
+    EXPECT_TRUE(run.err.contains("the installer asks for another folder after")) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains("Installation in Progress")) << run.out.toStdString();
     EXPECT_EQ(Sandbox::Tree(office), "Office/\n");
     EXPECT_FALSE(fs::exists(Lumora()));

@@ -287,7 +287,7 @@ TEST_F(ReceiptTest, AnUninstallCutBeforeItsLogIsFinishedByItsEmptiedReceipts)
     ASSERT_TRUE(fs::exists(Receipt()));
     Installer::FinishUninstalls();
     EXPECT_FALSE(fs::exists(Receipt()));
-    EXPECT_TRUE(fs::exists(Receipt("Lumora Themes.receipt"))) << "a receipt that names files stays";
+    EXPECT_TRUE(fs::exists(Receipt(Content::Themes))) << "a receipt that names files stays";
 }
 
 // An empty content folder on the CD: the install makes the folder and keeps

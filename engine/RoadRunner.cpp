@@ -1,0 +1,312 @@
+#include "RoadRunner.h"
+#include "ContentManifest.h"
+#include "EngineFolders.h"
+#include "Global.h"
+#include "Installer.h"
+#include "Interruption.h"
+#include "PassJournal.h"
+#include "ReportedCopy.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+using EngineFolders::IsPresent;
+
+RoadRunner::RoadRunner(RoadHost& host) : m_host(host) {}
+
+RoadRunner::~RoadRunner() = default;
+
+void RoadRunner::WriteGlobals(const RoadPlan& plan)
+{
+    plan.Machine().Record();
+    if (plan.Choices().program == RoadProgram::Keynote) {
+        Global::bgInstallFolder = plan.BackgroundsFolder();
+    } else {
+        Global::ppaFolder = plan.AddInFolder();
+        // Chosen folders stand; the default ones are made inside the pass.
+        Global::LmBackgroundPath = plan.Choices().backgroundsFolder;
+        Global::LMTemplatePath = plan.Choices().templatesFolder;
+    }
+}
+
+RoadOutcome RoadRunner::Run(const RoadPlan& plan)
+{
+    if (const auto& refusal = plan.Refusal())
+        return RoadOutcome::FromRefusal(*refusal);
+    WriteGlobals(plan);
+    m_countedSteps = plan.CountedSteps();
+    m_counted = 0;
+    m_verdicts = {};
+    // The CD's folders are read once, from the plan's look to the end of
+    // its pass, so what the plan measured is what the pass copies.
+    const bool reading = !ContentManifest::InPass();
+    if (reading)
+        ContentManifest::BeginPass();
+    RoadOutcome outcome;
+    if (plan.Choices().program == RoadProgram::PowerPoint)
+        RunPowerPoint(plan, outcome);
+    else if (plan.Choices().verb == RoadVerb::Uninstall)
+        RunKeynoteUninstall(plan, outcome);
+    else
+        RunKeynoteInstall(plan, outcome);
+    if (reading)
+        ContentManifest::EndPass();
+    if (outcome.result == RoadResult::Failed && Interruption::Requested()
+        && outcome.failure.code == FileError::CodeOf(FileProblem::Stopped))
+        outcome.result = RoadResult::Stopped;
+    return outcome;
+}
+
+bool RoadRunner::Apart(const std::function<bool()>& work)
+{
+    bool result = false;
+    bool done = false;
+    std::exception_ptr raised;
+    std::mutex lock;
+    std::condition_variable ended;
+    std::thread thread([&] {
+        try {
+            result = work();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+        std::lock_guard guard(lock);
+        done = true;
+        ended.notify_all();
+    });
+    {
+        std::unique_lock wait(lock);
+        while (!ended.wait_for(wait, kTick, [&] { return done; })) {
+            wait.unlock();
+            if (m_step)
+                m_host.StepProgress(*m_step, m_progress);
+            wait.lock();
+        }
+    }
+    thread.join();
+    if (raised)
+        std::rethrow_exception(raised);
+    return result;
+}
+
+bool RoadRunner::Step(const RoadStep& step, const std::function<bool()>& work)
+{
+    m_step = &step;
+    m_progress.SetValue(0);
+    m_progress.SetMaximum(0);
+    m_host.StepBegan(step, step.counted ? ++m_counted : 0, m_countedSteps, m_progress);
+    const bool succeeded = !Interruption::Requested() && Apart(work);
+    m_host.StepProgress(step, m_progress);
+    m_host.StepEnded(step, succeeded);
+    m_step = nullptr;
+    return succeeded;
+}
+
+bool RoadRunner::OpenJournal(const FolderItem& commitFile, RoadOutcome& outcome)
+{
+    FileError failure;
+    if (commitFile.IsNil())
+        failure = FileError::Own(FileAction::Record, FileProblem::VolumeUnknown);
+    else
+        m_journal = PassJournal::Begin(commitFile, failure);
+    if (m_journal)
+        return true;
+    outcome.result = RoadResult::Failed;
+    outcome.failure = failure;
+    return false;
+}
+
+namespace {
+
+// Why the pass failed: its own first failure (a copy's, the record's, the
+// stop), or else that of the step that failed before it copied (a folder it
+// could not make), or else the last installer's.
+FileError PassReason(const PassJournal& journal, const FileError& firstStep, const Installer* installer)
+{
+    if (journal.Failure().Failed())
+        return journal.Failure();
+    if (firstStep.Failed())
+        return firstStep;
+    if (installer && installer->LastFailure().Failed())
+        return installer->LastFailure();
+    if (Interruption::Requested())
+        return Interruption::Stop();
+    return FileError::Own(FileAction::None, FileProblem::StepFailed);
+}
+
+} // namespace
+
+bool RoadRunner::EndPass(bool ok, const std::function<bool()>& writeCommit, const std::function<const Installer*()>& lastOne,
+                         RoadOutcome& outcome)
+{
+    if (ok && Interruption::Requested())
+        ok = false;
+    if (ok) {
+        m_host.PhaseBegan(PassPhase::Finishing);
+        // The last files first, so that the one sync puts them on disk with
+        // the rest of the pass.
+        if (!Apart(writeCommit)) {
+            ok = false;
+            const Installer* last = lastOne();
+            if (last && last->LastFailure().Failed())
+                m_journal->Fail(last->LastFailure());
+            else
+                m_journal->Fail(FileError::Own(FileAction::Write, FileProblem::NotWritten,
+                                               m_journal->CommitFile().NativePath(), PathForm::Colon));
+        }
+    }
+    if (ok) {
+        FileResult synced;
+        Apart([&] { synced = m_journal->SyncData(); return synced.ok; });
+        if (synced && Interruption::Requested())
+            synced = FileResult::failure(Interruption::Stop());
+        ok = synced.ok;
+        if (!synced)
+            m_journal->Fail(synced.error);
+    }
+    if (ok) {
+        FileResult committed;
+        Apart([&] { committed = m_journal->Commit(); return committed.ok; });
+        if (committed) {
+            m_journal.reset();
+            return true;
+        }
+    }
+    outcome.failure = PassReason(*m_journal, m_verdicts.FirstFailure(), lastOne());
+    m_host.PhaseBegan(PassPhase::Stopping);
+    QStringList left;
+    Apart([&] { left = m_journal->Rollback(); return left.isEmpty(); });
+    m_host.PhaseBegan(left.isEmpty() ? PassPhase::RolledBack : PassPhase::RollbackIncomplete);
+    m_journal.reset();
+    outcome.left += left;
+    outcome.undone = true;
+    return false;
+}
+
+void RoadRunner::RunKeynoteInstall(const RoadPlan& plan, RoadOutcome& outcome)
+{
+    if (!OpenJournal(plan.CommitFile(), outcome))
+        return;
+    // One Installer for the pass: the receipts CreateLog writes are what its
+    // copies wrote.
+    Installer installer;
+    const bool volume = IsPresent(Global::osVolume);
+    for (const RoadStep& step : plan.Steps()) {
+        std::function<bool()> work;
+        switch (step.kind) {
+        case RoadStepKind::Themes: work = [&] { return installer.InstallThemes(m_progress); }; break;
+        case RoadStepKind::Backgrounds: work = [&] { return installer.InstallBackgrounds(m_progress); }; break;
+        case RoadStepKind::KeynoteTemplates:
+            work = [&] { return volume && installer.InstallKeynoteTemplates(m_progress); };
+            break;
+        case RoadStepKind::Fonts: work = [&] { return volume && installer.InstallLMFonts(m_progress); }; break;
+        default: continue;
+        }
+        if (!m_verdicts.Report(Step(step, work), installer.LastFailure()))
+            break;   // the pass is rolled back: no later step runs
+    }
+    const KeynoteParts& parts = plan.Choices().parts;
+    const bool committed = EndPass(!m_verdicts.Failed(), [&] {
+        return installer.CreateLog(parts.Has(KeynotePart::Themes), parts.Has(KeynotePart::Backgrounds));
+    }, [&installer] { return &installer; }, outcome);
+    outcome.result = committed ? RoadResult::Succeeded : RoadResult::Failed;
+}
+
+// No journal: an uninstall deletes only what its receipts name, each step as
+// far as it can, and the log keeps what is left, so a second run finishes
+// the work.
+void RoadRunner::RunKeynoteUninstall(const RoadPlan& plan, RoadOutcome& outcome)
+{
+    Installer installer;
+    const bool volume = IsPresent(Global::osVolume);
+    for (const RoadStep& step : plan.Steps()) {
+        std::function<bool()> work;
+        switch (step.kind) {
+        case RoadStepKind::RemoveThemes: work = [&] { return installer.UninstallThemes(m_progress); }; break;
+        case RoadStepKind::RemoveBackgrounds: work = [&] { return installer.UninstallBackgrounds(m_progress); }; break;
+        case RoadStepKind::RemoveKeynoteTemplates:
+            work = [&] { return volume && installer.uninstallKeynoteTemplates(m_progress); };
+            break;
+        default: continue;
+        }
+        const bool removed = m_verdicts.Report(Step(step, work), installer.LastFailure());
+        if (step.kind == RoadStepKind::RemoveThemes)
+            outcome.themesRemoved = removed;
+        if (step.kind == RoadStepKind::RemoveBackgrounds)
+            outcome.backgroundsRemoved = removed;
+    }
+    const KeynoteParts& parts = plan.Choices().parts;
+    const bool failed = m_verdicts.Failed();
+    const bool themesGone = parts.Has(KeynotePart::Themes) && outcome.themesRemoved;
+    const bool bgGone = parts.Has(KeynotePart::Backgrounds) && outcome.backgroundsRemoved;
+    if (!failed || themesGone || bgGone)
+        installer.CreateUninstallLog(failed ? themesGone : parts.Has(KeynotePart::Themes),
+                                     failed ? bgGone : parts.Has(KeynotePart::Backgrounds));
+    outcome.kept = installer.uninstallNotes;
+    outcome.failure = m_verdicts.FirstFailure();
+    if (failed && !outcome.failure.Failed())
+        outcome.failure = FileError::Own(FileAction::None, FileProblem::StepFailed);
+    outcome.result = failed ? RoadResult::Failed : RoadResult::Succeeded;
+}
+
+// The add-in first (the Office location chooser's copy), then the default
+// folders, made inside the pass so that it knows what it added, then the
+// content; pref.txt commits the pass.
+void RoadRunner::RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome)
+{
+    if (!OpenJournal(Installer::PrefFile(), outcome))
+        return;
+    const bool volume = IsPresent(Global::osVolume);
+    std::unique_ptr<Installer> installer;
+    const auto fresh = [&installer]() -> Installer& {
+        installer = std::make_unique<Installer>();
+        return *installer;
+    };
+    bool copied = true;
+    for (const RoadStep& step : plan.Steps()) {
+        if (!copied)
+            break;
+        if (step.kind == RoadStepKind::AddIn) {
+            FileError failure;
+            copied = m_verdicts.Report(Step(step, [&] {
+                for (int i = 1; i <= step.source.Count(); ++i) {
+                    const FileResult one = ReportedCopy::Into(step.source.Item(i), step.destination);
+                    if (!one) {
+                        failure = one.error;
+                        return false;
+                    }
+                }
+                return true;
+            }), failure);
+            if (copied && plan.Choices().backgroundsFolder.IsNil())
+                Global::LmBackgroundPath =
+                    EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
+            if (copied && plan.Choices().templatesFolder.IsNil())
+                Global::LMTemplatePath =
+                    EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Templates"});
+            continue;
+        }
+        Installer& one = fresh();
+        std::function<bool()> work;
+        switch (step.kind) {
+        case RoadStepKind::PowerPointBackgrounds: work = [&] { return one.InstallLMBackground(m_progress); }; break;
+        case RoadStepKind::PowerPointTemplates: work = [&] { return one.InstallLMTemplates(m_progress); }; break;
+        case RoadStepKind::PowerPointFonts: work = [&] { return volume && one.InstallLMFonts(m_progress); }; break;
+        case RoadStepKind::WebUpdater:
+            if (!volume)
+                continue;
+            work = [&] { return one.InstallLMWebUpdater(); };
+            break;
+        default: continue;
+        }
+        copied = m_verdicts.Report(Step(step, work), one.LastFailure());
+    }
+    const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();
+    const bool committed = EndPass(copied && destinations, [&] {
+        Installer& last = fresh();
+        return m_verdicts.Report(last.InstallPreftxt(), last.LastFailure());
+    }, [&installer] { return installer.get(); }, outcome);
+    outcome.result = committed ? RoadResult::Succeeded : RoadResult::Failed;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Runs a road's plan: writes the shared install state from the plan in one
+// place, owns the pass journal (an installation is one transaction: its
+// steps, then the commit file written inside the pass, the data put on
+// disk and the commit line; or the rollback), runs each step's file work
+// on a thread of its own and tells a host what happens: steps, the pass's
+// phases and its progress, polled while a step runs. The files themselves
+// reach whoever listens to the copies (CopyObserver).
+//
+// A front end is a host: the terminal's report, JSON lines, the run record.
+// The runner knows no widget and no text a window shows.
+//
+// A stop (Interruption: a signal, or the person) makes the running copy end
+// at its next check point; the pass is then undone and the outcome says
+// Stopped.
+#include "PassPhase.h"
+#include "PassProgress.h"
+#include "RoadOutcome.h"
+#include "RoadPlan.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class Installer;
+class PassJournal;
+
+class RoadHost {
+public:
+    virtual ~RoadHost() = default;
+    // count: the steps the progress line counts; number: this one's, from 1,
+    // or 0 for a step it does not count. progress is the pass's, whose bytes
+    // count on from the steps before.
+    virtual void StepBegan(const RoadStep&, int /*number*/, int /*count*/, const PassProgress&) {}
+    // While a step runs, every tick, and once more as it ends.
+    virtual void StepProgress(const RoadStep&, const PassProgress&) {}
+    virtual void StepEnded(const RoadStep&, bool /*succeeded*/) {}
+    virtual void PhaseBegan(PassPhase) {}
+};
+
+class RoadRunner {
+public:
+    static constexpr std::chrono::milliseconds kTick{20};
+
+    explicit RoadRunner(RoadHost& host);
+    ~RoadRunner();
+    RoadRunner(const RoadRunner&) = delete;
+    RoadRunner& operator=(const RoadRunner&) = delete;
+
+    RoadOutcome Run(const RoadPlan& plan);
+
+    // The shared install state the Installer operations read, from the plan.
+    static void WriteGlobals(const RoadPlan& plan);
+
+private:
+    void RunKeynoteInstall(const RoadPlan& plan, RoadOutcome& outcome);
+    void RunKeynoteUninstall(const RoadPlan& plan, RoadOutcome& outcome);
+    void RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome);
+    // One step: told to the host, its work apart; false when it failed.
+    bool Step(const RoadStep& step, const std::function<bool()>& work);
+    // The work on a thread of its own, the host ticked meanwhile.
+    bool Apart(const std::function<bool()>& work);
+    // Commit or rollback of the pass; true when it committed.
+    // lastOne: the Installer that ran last, whose failure explains the pass's.
+    bool EndPass(bool ok, const std::function<bool()>& writeCommit, const std::function<const Installer*()>& lastOne,
+                 RoadOutcome& outcome);
+    bool OpenJournal(const FolderItem& commitFile, RoadOutcome& outcome);
+
+    RoadHost& m_host;
+    const RoadStep* m_step = nullptr;
+    int m_counted = 0;
+    int m_countedSteps = 0;
+    PassProgress m_progress;
+    StepVerdicts m_verdicts;
+    std::unique_ptr<PassJournal> m_journal;
+};
