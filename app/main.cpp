@@ -5,6 +5,7 @@
 // this one), which the window mode starts in this process's place.
 #include "CommandLine.h"
 #include "Folders.h"
+#include "Interruption.h"
 #include "UnattendedRun.h"
 #include "WindowProgram.h"
 

@@ -82,16 +82,18 @@ ReceiptCheck ReceiptCheck::Run(const RoadMachine& machine, bool contents, const 
         const FolderItem cd = machine.Cd(CdPartOf(content));
         for (const ContentReceipt::Entry& entry : receipt->entries) {
             ++check.checked;
-            const FolderItem item = folder.IsNil() ? FolderItem() : Below(folder, entry.path);
+            const RelativePath relative = receipt->PathOf(entry);
+            const FileStamp recorded = receipt->StampOf(entry);
+            const FolderItem item = folder.IsNil() ? FolderItem() : Below(folder, relative);
             const FileStamp now = FileStamp::Of(item);
-            const QString path = item.IsNil() ? QString::fromStdString(entry.path.Text()) : PathText(item);
+            const QString path = item.IsNil() ? QString::fromStdString(relative.Text()) : PathText(item);
             std::optional<ReceiptFinding> finding;
             if (now.kind == FileStamp::Kind::Missing) {
                 finding = {ReceiptFinding::State::Missing, path, QStringLiteral("not there")};
-            } else if (!now.Matches(entry.stamp)) {
-                finding = {ReceiptFinding::State::Changed, path, Difference(entry.stamp, now)};
+            } else if (!now.Matches(recorded)) {
+                finding = {ReceiptFinding::State::Changed, path, Difference(recorded, now)};
             } else if (contents && now.kind == FileStamp::Kind::File) {
-                const FolderItem source = cd.IsNil() ? FolderItem() : Below(cd, entry.path);
+                const FolderItem source = cd.IsNil() ? FolderItem() : Below(cd, relative);
                 if (!EngineFolders::IsPresent(source))
                     finding = {ReceiptFinding::State::Changed, path, QStringLiteral("the CD has no such file")};
                 else if (!FileStamp::SameBytes(item, source))
