@@ -57,8 +57,12 @@ void WizardReport::Attach(mainWindow& wizard)
     // now sees it as it ended.
     wizard.progressStepEnded = [this](const QString& line) {
         Update();
-        if (m_inStep)
-            m_step.ended = line;
+        if (!m_inStep)
+            return;
+        m_step.ended = line;
+        // The line counted the step: it copied, even when no look saw its
+        // bar move (a short step whose bar ends where the last one did).
+        m_step.moved = true;
     };
     // The stretches without files to count (the final write to disk, the
     // undoing of a stopped pass), as the window names them.

@@ -17,6 +17,7 @@
 #include "messageWindow.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -28,6 +29,27 @@ void RollBackUnfinished()
 {
     if (mainWindow::IsOpen())
         mainWindow::instance().journal.reset();
+}
+
+// The window's start on a volume it holds: an interrupted pass is undone
+// with the window in sight (a long clean-up shows as one).
+void BeginOnVolume(const VolumeCheck::Start& start)
+{
+    mainWindow& wizard = mainWindow::instance();
+    const bool interrupted = start.held && VolumeCheck::Interrupted();
+    if (interrupted) {
+        wizard.ShowPhase(PassPhase::Recovering);
+        // A window just shown is drawn once the window system has
+        // mapped it, which takes a pass of the event loop.
+        Application::DoEvents();
+    }
+    const QString note = VolumeCheck::CleanUp(start);
+    if (interrupted)
+        wizard.ShowPhase(PassPhase::Recovered);
+    if (!note.isEmpty()) {
+        messageWindow::instance().lblMessage->SetText(note);
+        messageWindow::instance().ShowModalWithin(wizard);
+    }
 }
 
 } // namespace
@@ -86,19 +108,15 @@ int main(int argc, char** argv)
     // One installation at a time on the volume; an interrupted one is undone
     // before anything else changes there.
     const VolumeCheck::Start start = VolumeCheck::TakeVolume();
-    if (start.busy) {
-        if (unattended)
-            std::fprintf(stderr, "lumora-installer: %s\n", VolumeCheck::kBusy.toUtf8().constData());
-        else
-            MsgBox(VolumeCheck::kBusy);
+    if (start.busy && unattended) {
+        std::fprintf(stderr, "lumora-installer: %s\n", VolumeCheck::kBusy.toUtf8().constData());
         return 1;
     }
-    const bool interrupted = start.held && VolumeCheck::Interrupted();
 
     RunRecord record(command.logFile);
     int status = 0;
     if (unattended) {
-        if (interrupted) {
+        if (start.held && VolumeCheck::Interrupted()) {
             std::fputs((PassPhaseText::kRecovering + QLatin1Char('\n')).toUtf8().constData(), stdout);
             std::fflush(stdout);
         }
@@ -124,23 +142,16 @@ int main(int argc, char** argv)
             Application::Quit(1);
         });
         // Building the wizard runs its Open event; an exception there is
-        // reported like one from any other handler.
-        // The window comes first, so a long clean-up shows as one.
-        RunHandler([&start, interrupted] {
-            mainWindow& wizard = mainWindow::instance();
-            if (interrupted) {
-                wizard.ShowPhase(PassPhase::Recovering);
-                // A window just shown is drawn once the window system has
-                // mapped it, which takes a pass of the event loop.
-                Application::DoEvents();
+        // reported like one from any other handler. The window comes first;
+        // while another installation holds the volume it waits for it.
+        RunHandler([&start] {
+            if (!start.busy) {
+                BeginOnVolume(start);
+                return;
             }
-            const QString note = VolumeCheck::CleanUp(start);
-            if (interrupted)
-                wizard.ShowPhase(PassPhase::Recovered);
-            if (!note.isEmpty()) {
-                messageWindow::instance().lblMessage->SetText(note);
-                messageWindow::instance().ShowModalWithin(wizard);
-            }
+            auto taken = std::make_shared<VolumeCheck::Start>();
+            mainWindow::instance().WaitForVolume([taken] { return !(*taken = VolumeCheck::TakeVolume()).busy; },
+                                                 [taken] { RunHandler([taken] { BeginOnVolume(*taken); }); });
         });
         if (mainWindow::IsOpen())
             record.Attach(mainWindow::instance());
