@@ -18,6 +18,7 @@
 #include "FileCopy.h"
 #include "FileFaults.h"
 #include "FileStamp.h"
+#include "Interruption.h"
 #include "OpenFolder.h"
 #include "ReportedCopy.h"
 #include "WorkerPool.h"
@@ -58,7 +59,9 @@ FileError unreadable(const fs::path& folder, int error)
 
 // A file of a copy, as the walk hands it to the pool. Run (on the worker or
 // on the walk's thread) compares a file standing in the destination with the
-// source and copies the data of one that is missing or differs.
+// source and copies the data of one that is missing or differs, adding its
+// bytes to the bar's as they are written. A held pass begins no file: Run
+// waits first, and a stop asked meanwhile leaves the file unbegun.
 struct CopyJob {
     const OpenFolder* from = nullptr;
     const OpenFolder* to = nullptr;
@@ -68,7 +71,10 @@ struct CopyJob {
     bool file = false;            // a file, as the source listed it
     std::uint64_t size = 0;       // a file's, as the manifest read it
     std::int64_t modified = 0;
+    PassProgress* bar = nullptr;
+    bool stopped = false;         // Run: a stop came before the file was begun
     bool unchanged = false;       // Run: it matches the source, left as it is
+    std::uint64_t counted = 0;    // Run: of its bytes, added to the bar's so far
     FileCopy::PreparedFile data;  // Run's copy, named once done
     bool done = false;            // guarded by the pool
 
@@ -76,10 +82,21 @@ struct CopyJob {
     {
         if (link)
             return;
+        stopped = Interruption::BetweenItems();
+        if (stopped)
+            return;
         unchanged = existing && file && FileCopy::Compare(size, modified, name, *to) == FileCopy::Match::Same;
-        if (!unchanged)
-            data = FileCopy::PreparedFile::Write(*from, name, *to, existing);
+        if (unchanged)
+            return;
+        bar->BeginFile(name);
+        data = FileCopy::PreparedFile::Write(*from, name, *to, existing, [this](std::uint64_t copied) {
+            bar->AddBytes(copied - counted);
+            counted = copied;
+        });
     }
+    // The bytes of the file not yet on the bar, once it is named: its size
+    // as the manifest read it, less what the copy added on the way.
+    std::uint64_t Rest() const { return size > counted ? size - counted : 0; }
 };
 
 // Copies what is missing or differs (size or modification time) and leaves
@@ -202,6 +219,7 @@ bool TreeCopy::Copy(const OpenFolder& source, const ManifestItem& content, const
         job.file = kind == Kind::File;
         job.size = item.size;
         job.modified = item.modified;
+        job.bar = &m_bar;
     }
     return copyFiles(jobs);
 }
@@ -297,6 +315,10 @@ bool TreeCopy::announce(CopyJob& job, std::vector<int>& unsynced)
 bool TreeCopy::name(CopyJob& job)
 {
     const fs::path target = job.to->PathOf(job.name);
+    // Held, a written file waits here for its name: the question's answer
+    // decides whether it is shown at all.
+    if (job.stopped || Interruption::BetweenItems())
+        return fail(target, Interruption::Stop());
     if (job.unchanged) {
         m_bar.AddBytes(job.size);
         CopyEvents::FileUnchanged(target, FileStamp::OfFile(std::int64_t(job.size), job.modified));
@@ -314,7 +336,7 @@ bool TreeCopy::name(CopyJob& job)
         copied = job.link ? FileCopy::CopyLink(*job.from, job.name, *job.to) : job.data.Publish();
     if (!copied)
         return fail(target, copied.error);
-    m_bar.AddBytes(job.size);
+    m_bar.AddBytes(job.Rest());
     CopyEvents::FileWritten(target, stamp);
     return true;
 }

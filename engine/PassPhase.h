@@ -24,6 +24,8 @@ inline const QString kRecovering = QStringLiteral("Cleaning up an interrupted in
 inline const QString kFinishing = QStringLiteral("Finishing: writing to disk…");
 inline const QString kStopping = QStringLiteral("Stopping: removing what was copied…");
 inline const QString kUndoing = QStringLiteral("Undoing: removing what was copied…");
+// On the Welcome page while another installation holds the volume.
+inline const QString kWaitingForVolume = QStringLiteral("Another installation is using this volume: waiting for it to end…");
 // On the end page, after a stop that left the disk as it was.
 inline const QString kStoppedNote = QStringLiteral("You stopped the installation. Nothing was changed.");
 }

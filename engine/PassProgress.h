@@ -8,8 +8,15 @@
 // timer, and so never waits on the engine nor the engine on the window.
 // Each figure is atomic by itself: a reader may see the next file's Value
 // with the Maximum of before, which a bar clamps.
+//
+// Bytes are added as a file's data is written, chunk by chunk, so a big
+// file moves them while it is copied; and the file whose data is being
+// written is named from its first byte (File, with a count of the files
+// begun, so a reader can tell a name of its own step from an older one).
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 class PassProgress {
 public:
@@ -20,8 +27,28 @@ public:
     std::uint64_t Bytes() const { return m_bytes.load(std::memory_order_relaxed); }
     void AddBytes(std::uint64_t bytes) { m_bytes.fetch_add(bytes, std::memory_order_relaxed); }
 
+    void BeginFile(std::string name)
+    {
+        std::lock_guard lock(m_fileLock);
+        m_file = std::move(name);
+        ++m_filesBegun;
+    }
+    std::string File() const
+    {
+        std::lock_guard lock(m_fileLock);
+        return m_file;
+    }
+    std::uint64_t FilesBegun() const
+    {
+        std::lock_guard lock(m_fileLock);
+        return m_filesBegun;
+    }
+
 private:
     std::atomic<int> m_value{0};
     std::atomic<int> m_maximum{100};
     std::atomic<std::uint64_t> m_bytes{0};
+    mutable std::mutex m_fileLock;   // over m_file and m_filesBegun
+    std::string m_file;
+    std::uint64_t m_filesBegun = 0;
 };

@@ -2,9 +2,12 @@
 // (default outdir: "pages"), to look at the layout without a screen, and the
 // window as a person sees it around real passes: the Keynote progress page in
 // the middle of a pass (page-3-progress.png) and as the pass finishes
-// (page-3-finishing.png); a pass stopped halfway, while it is undone
-// (page-3-stopping.png) and on its end page (page-4-stopped.png); and the
-// Welcome page during the start-up's clean-up (page-0-recovering.png).
+// (page-3-finishing.png), inside a big file (page-3-big-file.png) and with
+// the stop question open over it (page-3-stop-question.png); a pass stopped
+// halfway, while it is undone (page-3-stopping.png) and on its end page
+// (page-4-stopped.png); the Welcome page during the start-up's clean-up
+// (page-0-recovering.png); and the Office location page refusing a folder
+// with its reason (page-7-reason.png).
 //
 // Usage: QT_QPA_PLATFORM=offscreen render-pages [outdir]
 //
@@ -16,12 +19,15 @@
 // made up in that folder, slowed to a CD's pace so the progress line has a
 // rate to tell the time left from.
 #include "CopyObserver.h"
+#include "Dialogs.h"
 #include "Global.h"
 #include "Interruption.h"
 #include "mainWindow.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QThread>
@@ -123,6 +129,72 @@ private:
     int m_files = 0;
 };
 
+// The window and the stop question's box over it, as a person without a
+// window manager sees them: the box is a window of its own, drawn here at
+// its place on the screen.
+class QuestionGrab : public DialogDriver {
+public:
+    explicit QuestionGrab(mainWindow& w, QString file) : m_w(w), m_file(std::move(file)) {}
+    bool saved = false;
+
+    FolderItem SelectFolder() override { return {}; }
+    void MsgBox(const QString&) override {}
+    bool Ask(const QString& text, const QString& yes, const QString& no, const QRect& keepClear) override
+    {
+        QPushButton* yesButton = nullptr;
+        const std::unique_ptr<QMessageBox> box = QuestionBox(text, yes, no, keepClear, &yesButton);
+        box->show();
+        QApplication::processEvents();
+        QWidget* window = m_w.ContainerWidget();
+        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+        const QRect boxArea(box->pos() - origin, box->size());
+        const QRect all = window->rect() | boxArea;
+        QPixmap canvas(all.size());
+        canvas.fill(Qt::darkGray);
+        QPainter painter(&canvas);
+        painter.drawPixmap(-all.topLeft(), window->grab());
+        painter.drawPixmap(boxArea.topLeft() - all.topLeft(), box->grab());
+        painter.end();
+        saved = canvas.save(m_file, "PNG");
+        if (saved)
+            std::printf("%s\n", qPrintable(m_file));
+        return false;   // Go On
+    }
+
+private:
+    mainWindow& m_w;
+    QString m_file;
+};
+
+// Inside the big file: the pass's thread, at its chunks, is slowed to a
+// CD's pace; at the given chunk the window is grabbed once the page shows
+// the file, then the stop question is asked (and answered Go On).
+struct BigFileGrab {
+    static inline mainWindow* window = nullptr;
+    static inline QString file;
+    static inline QString bigName;
+    static inline int chunks = 0;
+    static inline int at = 0;
+    static inline bool saved = false;
+
+    static void AtChunk()
+    {
+        QThread::msleep(15);
+        if (++chunks != at)
+            return;
+        QMetaObject::invokeMethod(qApp, [] {
+            for (int round = 0; round < 200 && !window->lblProgressLine->Text().endsWith(bigName); ++round) {
+                QApplication::processEvents();
+                QThread::msleep(5);
+            }
+            saved = window->ContainerWidget()->grab().save(file, "PNG");
+            if (saved)
+                std::printf("%s\n", qPrintable(file));
+            window->StopRequested();
+        }, Qt::BlockingQueuedConnection);
+    }
+};
+
 bool MakeContent(const QString& folder, int files, int bytes, const char* suffix)
 {
     if (!QDir().mkpath(folder))
@@ -151,22 +223,38 @@ void RunKeynotePass(mainWindow& w)
 bool RenderProgress(const QTemporaryDir& sandbox, const QDir& out)
 {
     const QString cd = sandbox.filePath(QStringLiteral("media/Lumora"));
+    QFile big(cd + QStringLiteral("/Backgrounds/Lumora Zenith Panorama.jpg"));   // the last of its step
     if (!MakeContent(cd + QStringLiteral("/Themes"), 30, 96 * 1024, ".kth")
         || !MakeContent(cd + QStringLiteral("/Backgrounds"), 60, 512 * 1024, ".jpg")
+        || !big.open(QIODevice::WriteOnly) || big.write(QByteArray(160 << 20, 'Z')) != (160 << 20) || !big.flush()
         || !MakeContent(cd + QStringLiteral("/KeynoteTemplates"), 20, 128 * 1024, ".key")
         || !MakeContent(cd + QStringLiteral("/LumoraFonts"), 10, 48 * 1024, ".ttf")
         || !QDir().mkpath(sandbox.filePath(QStringLiteral("MacHD/Library/Preferences")))) {
         std::fprintf(stderr, "render-pages: cannot make the CD for the progress page\n");
         return false;
     }
+    big.close();
     mainWindow& w = mainWindow::instance();
     const QString file = out.filePath(QStringLiteral("page-3-progress.png"));
     MidPassGrab grab(w, file, 60);
     CopyEvents::Listening listening(grab);
     bool finishing = false;
     GrabAtPhase(w, PassPhaseText::kFinishing, out.filePath(QStringLiteral("page-3-finishing.png")), finishing);
+    BigFileGrab::window = &w;
+    BigFileGrab::file = out.filePath(QStringLiteral("page-3-big-file.png"));
+    BigFileGrab::bigName = QStringLiteral("Panorama.jpg");
+    BigFileGrab::at = 60;
+    Interruption::SetCheckPointHook(BigFileGrab::AtChunk);
+    QuestionGrab question(w, out.filePath(QStringLiteral("page-3-stop-question.png")));
+    SetDialogDriver(&question);
     RunKeynotePass(w);
+    SetDialogDriver(nullptr);
+    Interruption::SetCheckPointHook(nullptr);
     w.phaseShown = nullptr;
+    if (!BigFileGrab::saved || !question.saved) {
+        std::fprintf(stderr, "render-pages: the big file or the stop question was not grabbed\n");
+        return false;
+    }
     if (!grab.saved) {
         std::fprintf(stderr, "render-pages: cannot write %s\n", qPrintable(file));
         return false;
@@ -200,6 +288,26 @@ bool RenderStop(const QTemporaryDir& sandbox, const QDir& out)
     w.phaseShown = nullptr;
     Interruption::Clear();
     return stopping && Save(w, out.filePath(QStringLiteral("page-4-stopped.png")));
+}
+
+// The Office location page after a folder without Office in it was chosen:
+// the design's texts and, under them, the reason.
+bool RenderChooserReason(const QTemporaryDir& sandbox, const QDir& out)
+{
+    const QString notOffice = sandbox.filePath(QStringLiteral("MacHD/Applications/Microsoft Word"));
+    if (!QDir().mkpath(notOffice)) {
+        std::fprintf(stderr, "render-pages: cannot make the folder for the chooser\n");
+        return false;
+    }
+    mainWindow& w = mainWindow::instance();
+    ScriptedDialogs answers;
+    answers.folderAnswers.push_back(FolderItem(std::filesystem::path(QFile::encodeName(notOffice).toStdString())));
+    SetDialogDriver(&answers);
+    w.Pages->SetValue(wizard::OfficeLocation);
+    w.LMBrowse_Action();
+    SetDialogDriver(nullptr);
+    QApplication::processEvents();
+    return Save(w, out.filePath(QStringLiteral("page-7-reason.png")));
 }
 
 // Closes the window and lets the event loop destroy it.
@@ -241,6 +349,9 @@ int main(int argc, char** argv)
     ok = RenderProgress(sandbox, QDir(outdir)) && ok;
     CloseWindow(w);
     ok = RenderStop(sandbox, QDir(outdir)) && ok;
+    if (mainWindow::IsOpen())
+        CloseWindow(mainWindow::instance());
+    ok = RenderChooserReason(sandbox, QDir(outdir)) && ok;
     if (mainWindow::IsOpen())
         CloseWindow(mainWindow::instance());
     return ok ? 0 : 1;

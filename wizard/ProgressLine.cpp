@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QFontMetrics>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,10 +42,13 @@ QString TimeLeft(double seconds)
 } // namespace
 
 ProgressLine::ProgressLine(StaticText& label, const PassPlan& plan, const PassProgress& progress)
-    : m_label(label), m_progress(progress), m_steps(plan.ShownSteps()), m_start(m_now())
+    : m_label(label), m_progress(progress), m_steps(plan.ShownSteps())
 {
-    for (const PlannedStep& step : m_steps)
+    for (const PlannedStep& step : m_steps) {
+        m_passFiles += step.size.files;
         m_passBytes += step.size.bytes;
+    }
+    m_estimate.Start(m_passFiles, m_passBytes);
     CopyEvents::Add(this);
     s_running = this;
 }
@@ -58,19 +62,14 @@ ProgressLine::~ProgressLine()
 
 void ProgressLine::Pause()
 {
-    if (m_pauses++ == 0)
-        m_pausedAt = m_now();
+    std::lock_guard lock(m_lock);
+    m_estimate.Pause();
 }
 
 void ProgressLine::Resume()
 {
-    if (m_pauses == 0 || --m_pauses > 0)
-        return;
-    const Clock::duration pause = m_now() - m_pausedAt;
-    m_paused += pause;
-    // The shown time left stood still meanwhile.
-    if (m_deadline != Clock::time_point{})
-        m_deadline += pause;
+    std::lock_guard lock(m_lock);
+    m_estimate.Resume();
 }
 
 ProgressLine::PauseScope::PauseScope() : m_line(s_running)
@@ -87,11 +86,10 @@ ProgressLine::PauseScope::~PauseScope()
 
 void ProgressLine::SetClock(std::function<Clock::time_point()> now)
 {
+    std::lock_guard lock(m_lock);
     m_now = std::move(now);
-    m_start = m_now();
     m_lastShown = {};
-    m_paused = {};
-    m_deadline = {};
+    m_estimate.Start(m_passFiles, m_passBytes);
 }
 
 void ProgressLine::BeginStep(int step)
@@ -102,6 +100,7 @@ void ProgressLine::BeginStep(int step)
         m_inStep = true;
         m_counts = {};
         m_bytesAtStep = m_progress.Bytes();
+        m_begunAtStep = m_progress.FilesBegun();
     }
     Show(true);
 }
@@ -112,6 +111,7 @@ void ProgressLine::EndStep()
         std::lock_guard lock(m_lock);
         m_inStep = false;
         m_counts.bytes = m_progress.Bytes() - m_bytesAtStep;
+        m_filesBefore += m_counts.files;
         m_bytesBefore += m_counts.bytes;
         m_counts.file.clear();
     }
@@ -124,8 +124,11 @@ ProgressLine::Counts ProgressLine::Now() const
 {
     std::lock_guard lock(m_lock);
     Counts counts = m_counts;
-    if (m_inStep)
+    if (m_inStep) {
         counts.bytes = m_progress.Bytes() - m_bytesAtStep;
+        if (m_progress.FilesBegun() > m_begunAtStep)
+            counts.file = m_progress.File();
+    }
     return counts;
 }
 
@@ -138,7 +141,7 @@ QString ProgressLine::Text() const
     QString line = QStringLiteral("File %1 of %2").arg(counts.files).arg(size.files) + kDot
         + QStringLiteral("step %1 of %2").arg(m_step + 1).arg(m_steps.size()) + kDot
         + Amount(counts.bytes, size.bytes);
-    const QString left = TimeLeftText(m_bytesBefore + counts.bytes);
+    const QString left = TimeLeftText();
     if (!left.isEmpty())
         line += kDot + left;
     if (!counts.file.empty())
@@ -152,6 +155,7 @@ void ProgressLine::Refresh()
         std::lock_guard lock(m_lock);
         if (!m_inStep)
             return;
+        Observe(m_counts.files);
     }
     Show(false);
 }
@@ -162,37 +166,61 @@ void ProgressLine::RefreshRunning()
         s_running->Refresh();
 }
 
-QString ProgressLine::TimeLeftText(std::uint64_t done) const
+bool ProgressLine::Share(int& value, int& maximum) const
 {
-    // A rate needs a second of copying behind it.
-    const Clock::time_point now = m_pauses > 0 ? m_pausedAt : m_now();
-    const double copying = std::chrono::duration<double>(now - m_start - m_paused).count();
-    if (copying < 1.0 || done == 0 || done >= m_passBytes) {
-        m_deadline = {};
-        return {};
+    if (m_step < 0 || m_step >= int(m_steps.size()))
+        return false;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_inStep)
+            return false;
     }
-    const double estimate = double(m_passBytes - done) / (double(done) / copying);
-    const double shown = std::chrono::duration<double>(m_deadline - now).count();
-    if (m_deadline == Clock::time_point{} || estimate < shown || estimate > shown * 1.25 + 1.0)
-        m_deadline = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(estimate));
-    return TimeLeft(std::chrono::duration<double>(m_deadline - now).count());
+    const Counts counts = Now();
+    const ContentSize& size = m_steps[size_t(m_step)].size;
+    // A bar's figures are ints: a thousand to each of the step's files, so
+    // the maximum is the step's own, as the engine's file count is (a
+    // reader tells the steps apart by it).
+    constexpr std::uint64_t kMostFiles = 2'000'000;
+    maximum = int(std::clamp<std::uint64_t>(size.files, 1, kMostFiles) * 1000);
+    const double share = size.bytes > 0 ? double(counts.bytes) / double(size.bytes)
+        : size.files > 0                ? double(counts.files) / double(size.files)
+                                        : 0.0;
+    value = int(std::min(1.0, share) * double(maximum));
+    return true;
+}
+
+bool ProgressLine::RunningShare(int& value, int& maximum)
+{
+    return s_running && s_running->Share(value, maximum);
+}
+
+void ProgressLine::Observe(std::uint64_t stepFiles)
+{
+    m_estimate.Observe(m_filesBefore + stepFiles, m_bytesBefore + (m_progress.Bytes() - m_bytesAtStep));
+}
+
+QString ProgressLine::TimeLeftText() const
+{
+    std::optional<double> seconds;
+    {
+        std::lock_guard lock(m_lock);
+        seconds = m_estimate.SecondsLeft();
+    }
+    return seconds ? TimeLeft(*seconds) : QString();
 }
 
 // The name on one line of the label: a long one loses its middle, where
-// the start and the extension that tell files apart stay.
+// the start and the extension that tell files apart stay. The label wraps
+// its text at spaces, and a name cut to its very width may still break
+// there: the name's spaces do not break, and it is cut a little short.
 QString ProgressLine::FileLine(const QString& file) const
 {
     const QWidget* widget = m_label.Widget();
-    return QFontMetrics(widget->font()).elidedText(file, Qt::ElideMiddle, widget->contentsRect().width());
-}
-
-FileResult ProgressLine::BeforeWrite(const std::filesystem::path& target, bool existed)
-{
-    (void)existed;
-    std::lock_guard lock(m_lock);
-    if (m_inStep)
-        m_counts.file = target.filename().string();
-    return FileResult::success();
+    const QFontMetrics metrics(widget->font());
+    const int width = widget->contentsRect().width() - metrics.averageCharWidth();
+    QString line = metrics.elidedText(file, Qt::ElideMiddle, width);
+    line.replace(QLatin1Char(' '), QChar(0x00A0));
+    return line;
 }
 
 void ProgressLine::FileWritten(const std::filesystem::path&, const FileStamp&) { Counted(); }
@@ -201,8 +229,10 @@ void ProgressLine::FileUnchanged(const std::filesystem::path&, const FileStamp&)
 void ProgressLine::Counted()
 {
     std::lock_guard lock(m_lock);
-    if (m_inStep)
-        ++m_counts.files;
+    if (!m_inStep)
+        return;
+    ++m_counts.files;
+    Observe(m_counts.files);
 }
 
 void ProgressLine::Show(bool now)

@@ -3,19 +3,16 @@
 // MB · about T left", and the name of the file being copied on a second line,
 // elided in the middle to the label's width so it never wraps.
 //
-// The file count comes first because the bar counts files: the bar and the
-// line's first figure read the same. The line counts what the copy reports
-// (files written, and files left as they were because they already matched;
-// their bytes as the pass's progress adds them up) against the sizes
-// measured on the CD before the pass.
+// The line counts what the copy reports: files named (written, or left as
+// they were because they already matched) and the bytes written, which move
+// inside a file as its chunks go, against the sizes measured on the CD
+// before the pass. The file being copied is named from its first byte. The
+// page's bar shows the same count (Share): the step's bytes, so the bar and
+// the line's "x of y" read alike and both move during a big file.
 //
-// The time left follows once a second of copying has given a rate: the
-// bytes still to copy in the whole pass at the pass's average rate, where
-// time spent paused (the stop question open, see Pause) does not count, so
-// the estimate does not jump up after "Go On". The shown estimate counts
-// down with the clock and moves up only when the new one is clearly later
-// (a quarter and a second beyond it), so it does not flicker between two
-// values from one file to the next.
+// The time left is TimeLeftEstimate's, over the whole pass (files and bytes
+// of every step); time spent paused (the stop question open, see Pause)
+// does not count.
 //
 // Threads: the copy's events arrive on the pass's thread and only count
 // (under a lock); the label is set on the window's thread, by Refresh (the
@@ -25,6 +22,7 @@
 #include "CopyObserver.h"
 #include "PassPlan.h"
 #include "PassProgress.h"
+#include "TimeLeftEstimate.h"
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -72,6 +70,13 @@ public:
     void Refresh();
     static void RefreshRunning();
 
+    // How far the running step is, for the page's bar: value of maximum, in
+    // the line's own terms (the share of the step's bytes; of its files
+    // when it has no bytes), a thousand to each of its files. False between
+    // steps, when the bar is the engine's own.
+    bool Share(int& value, int& maximum) const;
+    static bool RunningShare(int& value, int& maximum);
+
     // Time between Pause and Resume is no copying time. PauseScope pauses
     // the line of the pass running now, if any (the stop question).
     void Pause();
@@ -91,7 +96,6 @@ public:
     using Clock = std::chrono::steady_clock;
     void SetClock(std::function<Clock::time_point()> now);
 
-    FileResult BeforeWrite(const std::filesystem::path& target, bool existed) override;
     void FileWritten(const std::filesystem::path& target, const FileStamp& stamp) override;
     void FileUnchanged(const std::filesystem::path& target, const FileStamp& stamp) override;
 
@@ -99,34 +103,34 @@ private:
     struct Counts {
         std::uint64_t files = 0;   // of the current step
         std::uint64_t bytes = 0;   // of the current step
-        // Being copied, as the copy named it: a plain string, copied
-        // whole under the lock, so the threads share no text.
+        // Being copied: a plain string, copied whole, so the threads share
+        // no text.
         std::string file;
     };
     Counts Now() const;
     void Counted();
+    void Observe(std::uint64_t stepFiles);   // under m_lock
     void Show(bool now);
-    QString TimeLeftText(std::uint64_t done) const;
+    QString TimeLeftText() const;
     QString FileLine(const QString& file) const;
 
     StaticText& m_label;
     const PassProgress& m_progress;
     std::uint64_t m_bytesAtStep = 0;  // the progress's bytes as the current step began
+    std::uint64_t m_begunAtStep = 0;  // the progress's files begun as the current step began
     std::vector<PlannedStep> m_steps;
+    std::uint64_t m_passFiles = 0;
     std::uint64_t m_passBytes = 0;
     int m_step = -1;
     int m_next = 0;
-    mutable std::mutex m_lock;       // over m_inStep and m_counts
+    mutable std::mutex m_lock;       // over m_inStep, m_counts, m_estimate and the befores
     bool m_inStep = false;           // copies between steps (the web updater) are not counted
     Counts m_counts;
-    std::uint64_t m_bytesBefore = 0; // of the steps already ended
+    std::uint64_t m_filesBefore = 0; // of the steps already ended
+    std::uint64_t m_bytesBefore = 0;
     std::function<Clock::time_point()> m_now = Clock::now;
-    Clock::time_point m_start;
     Clock::time_point m_lastShown;
-    Clock::duration m_paused{};      // of the pass so far, not copying
-    Clock::time_point m_pausedAt{};  // while paused
-    int m_pauses = 0;
-    // When the shown time left runs out; moved by TimeLeftText, which the
-    // const Text calls.
-    mutable Clock::time_point m_deadline{};
+    // Works the time left out; Text (const) asks it, which moves its shown
+    // figure on.
+    mutable TimeLeftEstimate m_estimate{[this] { return m_now(); }};
 };

@@ -109,6 +109,7 @@ public:
     StaticText* lblInstallStatus = nullptr;
     ProgressBar* installProgress = nullptr;
     StaticText* lblProgressLine = nullptr;     // under the bar: step, files, megabytes, time left
+    PushButton* StopButton = nullptr;          // beside the bar, shown while a pass can be stopped
     // Page 4, Finish.
     Rectangle* Rectangle5 = nullptr;
     StaticText* lblFinishMessage = nullptr;
@@ -130,6 +131,7 @@ public:
     CheckBox* chkSelectofficeLoc = nullptr;
     RadioButton* rbdInstallLM = nullptr;
     StaticText* lblMicrosoftOfficeLocation = nullptr;
+    StaticText* lblOfficeReason = nullptr;     // under it: what is wrong with the folder chosen, what to choose
     // Page 8, PowerPoint locations.
     Rectangle* Rectangle8 = nullptr;
     RadioButton* rbdDefault = nullptr;
@@ -146,6 +148,7 @@ public:
     Rectangle* Rectangle9 = nullptr;
     ProgressBar* installLMProgress = nullptr;
     StaticText* lblLMProgressLine = nullptr;   // under the bar, as lblProgressLine
+    PushButton* LMStopButton = nullptr;        // as StopButton
     StaticText* lblFinishstmt = nullptr;
 
     // Window operations.
@@ -229,6 +232,10 @@ public:
     bool OpenJournal(const FolderItem& commitFile, FileError& failure);
     // The stop question during a pass; a yes asks the pass to stop.
     void AskToStop(bool thenQuit);
+    // The progress page's Stop button, offered while the pass's copying can
+    // be stopped (not while it is being undone); it asks the stop question
+    // as Escape does.
+    void OfferStop(bool offered);
     // Ends the pass: commits when ok, writeCommit (the log or pref.txt,
     // written through RunPassWork) succeeds and all of it is then on disk,
     // otherwise rolls back. Returns whether it committed; otherwise
@@ -254,6 +261,12 @@ public:
     // Welcome page for the start-up's clean-up; each text is also told to
     // phaseShown (the unattended report).
     void ShowPhase(PassPhase phase);
+    // Another installation holds the volume: the Welcome page says so and
+    // the window waits, Continue dimmed (Cancel and Quit still quit), asking
+    // free() every kVolumePoll whether the volume is this run's now; once it
+    // is, the page is the person's again and then() runs.
+    static constexpr int kVolumePoll = 500;   // ms
+    void WaitForVolume(std::function<bool()> free, std::function<void()> then);
     std::function<void(const QString&)> phaseShown;
     // The person stopped the last pass and undoing it left nothing behind:
     // its end page says so rather than give the error's account.

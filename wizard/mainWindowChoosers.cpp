@@ -10,6 +10,9 @@
 #include "ReportedCopy.h"
 #include "PassPreflight.h"
 #include "mainWindowSupport.h"
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <utility>
 
 using namespace wizard;
@@ -29,6 +32,27 @@ FolderRequest Asking(const QString& title)
         request.start = IsPresent(applications) ? applications : Global::osVolume;
     }
     return request;
+}
+
+// Why a folder on the way to PowerPoint's start-up folder will not do: it
+// cannot be looked into, or (write) cannot take the add-in. Empty when it
+// will do.
+QString Unusable(const FolderItem& folder, bool write)
+{
+    if (::access(folder.NativePath().c_str(), R_OK | X_OK) != 0)
+        return QStringLiteral("“%1” cannot be read (%2): choose a folder you may open.")
+            .arg(folder.AbsolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+    if (write && ::access(folder.NativePath().c_str(), W_OK) != 0)
+        return QStringLiteral("“%1” cannot be written (%2): choose a folder you may write to.")
+            .arg(folder.AbsolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+// What the chooser of a missing level asks for, said on the page (a chooser
+// may have no title bar to show its own title in).
+QString MissingLevel(const FolderItem& in, const QString& name, const QString& wanted)
+{
+    return QStringLiteral("“%1” has no %2 folder: choose %3.").arg(in.AbsolutePath(), name, wanted);
 }
 
 // One of the two Browse buttons of the PowerPoint locations page: the chosen
@@ -97,16 +121,21 @@ void mainWindow::BrowseButton_Action()
 // Office location page: locates Microsoft Office, copies the add-in into
 // PowerPoint's start-up folder (Office:StartUp:Powerpoint) and moves on to
 // the PowerPoint locations page. A missing StartUp or Powerpoint folder is
-// replaced by a folder the user chooses.
+// replaced by a folder the user chooses, in a chooser that opens where the
+// level is missing.
+//
+// Under the design's own texts, lblOfficeReason says what is wrong with the
+// folder chosen and what to choose instead. A cancelled chooser leaves the
+// page as it was: turning a chooser away is no mistake.
 void mainWindow::LMBrowse_Action()
 {
     FolderItem office = SelectFolder(Asking(QStringLiteral("Choose the Microsoft Office folder")));
     MSOfficePath = false;
-    if (office.IsNil()) {
-        lblMicrosoftOfficeLocation->SetText(QStringLiteral("Select a Valid Path"));
+    if (office.IsNil())
         return;
-    }
     if (!office.Exists()) {
+        lblOfficeReason->SetText(QStringLiteral("“%1” does not exist: choose the Microsoft Office folder.")
+                                     .arg(office.AbsolutePath()));
         MsgBox(QStringLiteral("Enter a Valid path"));
         return;
     }
@@ -114,22 +143,40 @@ void mainWindow::LMBrowse_Action()
 
     Global::ppaFolder = office.Child(QStringLiteral("Office"));
     if (!Global::ppaFolder.Exists()) {
+        QString why = Unusable(office, false);
+        if (why.isEmpty())
+            why = QStringLiteral("“%1” has no Office/StartUp/Powerpoint folder in it: choose the Microsoft Office "
+                                 "folder itself, such as Applications/Microsoft Office 2004.")
+                      .arg(office.AbsolutePath());
+        lblOfficeReason->SetText(why);
         MsgBox(QStringLiteral("Select Microsoft Office folder"));
         return;
     }
     // A folder missing on the way is asked for by what it stands for.
-    const std::pair<QString, QString> levels[] = {
-        {QStringLiteral("StartUp"), QStringLiteral("Choose the Office StartUp folder")},
-        {QStringLiteral("Powerpoint"), QStringLiteral("Choose the folder for the PowerPoint add-in")}};
-    for (const auto& [name, title] : levels) {
-        Global::ppaFolder = Global::ppaFolder.Child(name);
+    struct Level {
+        QString name, title, wanted;
+    };
+    const Level levels[] = {
+        {QStringLiteral("StartUp"), QStringLiteral("Choose the Office StartUp folder"),
+         QStringLiteral("the folder Office starts its add-ins from")},
+        {QStringLiteral("Powerpoint"), QStringLiteral("Choose the folder for the PowerPoint add-in"),
+         QStringLiteral("the folder PowerPoint loads its add-ins from")}};
+    for (const Level& level : levels) {
+        const FolderItem above = Global::ppaFolder;
+        Global::ppaFolder = above.Child(level.name);
         if (Global::ppaFolder.Exists())
             continue;
-        FolderItem instead = SelectFolder(Asking(title));
+        lblOfficeReason->SetText(MissingLevel(above, level.name, level.wanted));
+        FolderItem instead = SelectFolder(FolderRequest{level.title, above});
         if (instead.IsNil())
             return;
         Global::ppaFolder = instead;
     }
+    if (const QString why = Unusable(Global::ppaFolder, true); !why.isEmpty()) {
+        lblOfficeReason->SetText(why);
+        return;
+    }
+    lblOfficeReason->SetText(QString());
 
     if (Global::cdPPA.IsNil() || !Global::cdPPA.Directory()) {
         MsgBox(QStringLiteral("Enter a Valid path"));

@@ -150,6 +150,10 @@ void BuildKeynoteProgressPage(mainWindow& w)
     w.installProgress->SetValue(0);
     w.lblProgressLine = Label(new StaticText(page, "lblProgressLine", 194, 211, 382, 30), "",
         {.size = 11, .multiline = true});
+    // Right of the status line, flush with the bar's right end.
+    w.StopButton = new PushButton(page, "StopButton", 524, 159, 52, 20, "Stop");
+    Hide(w.StopButton);
+    w.StopButton->Action = [&w] { w.StopRequested(); };
 }
 
 void BuildFinishPage(mainWindow& w)
@@ -207,6 +211,9 @@ void BuildOfficeLocationPage(mainWindow& w)
     Hide(w.rbdInstallLM);
     w.lblMicrosoftOfficeLocation = Label(new StaticText(page, "lblMicrosoftOfficeLocation", 183, 227, 406, 62), "",
         {.size = 12, .color = kWarningRed});
+    // In the free space under it: why a folder will not do.
+    w.lblOfficeReason = Label(new StaticText(page, "lblOfficeReason", 183, 295, 406, 60), "",
+        {.size = 11, .multiline = true});
 
     w.LMBrowse->Action = [&w] { w.LMBrowse_Action(); };
 }
@@ -254,6 +261,10 @@ void BuildPowerPointProgressPage(mainWindow& w)
     w.installLMProgress->SetValue(0);
     w.lblLMProgressLine = Label(new StaticText(page, "lblLMProgressLine", 193, 187, 398, 30), "",
         {.size = 11, .multiline = true});
+    // Above the bar's right end.
+    w.LMStopButton = new PushButton(page, "LMStopButton", 539, 132, 52, 22, "Stop");
+    Hide(w.LMStopButton);
+    w.LMStopButton->Action = [&w] { w.StopRequested(); };
     w.lblFinishstmt = Label(new StaticText(page, "lblFinishstmt", 197, 231, 392, 83), "",
         {.size = 12, .multiline = true});
 }

@@ -102,11 +102,15 @@ void ContinueFromPowerPointIntro(mainWindow& w)
 }
 
 // The Office location page is left forward only by its Browse button: a
-// press here enters the page anew.
+// press here enters the page anew, and says what to do first.
 void ContinueFromOfficeLocation(mainWindow& w)
 {
-    if (!w.MSOfficePath)
-        w.Pages->SetValue(OfficeLocation);
+    if (w.MSOfficePath)
+        return;
+    w.Pages->SetValue(OfficeLocation);
+    w.lblMicrosoftOfficeLocation->SetText(QStringLiteral("Select a Valid Path"));
+    w.lblOfficeReason->SetText(QStringLiteral("Click Browse and choose the folder Microsoft Office is installed in "
+                                              "(usually in Applications) first."));
 }
 
 // The PowerPoint pass ran when its page was selected; a pass that failed has

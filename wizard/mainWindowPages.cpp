@@ -280,8 +280,10 @@ void EnterKeynoteProgress(mainWindow& w)
             w.instStatus = QStringLiteral("Error");
             w.ShowMessage(kCloseToExit);
         } else {
+            w.OfferStop(true);
             RunKeynoteInstall(w);
             EndKeynotePass(w);
+            w.OfferStop(false);
         }
     }
     ContentManifest::EndPass();
@@ -358,6 +360,7 @@ void EnterOfficeLocation(mainWindow& w)
     w.continueButton->SetCaption(QStringLiteral("Install"));
     w.backButton->SetCaption(QStringLiteral("Go Back"));
     w.MSOfficePath = false;
+    w.lblOfficeReason->SetText(QString());
 }
 
 void EnterPowerPointLocations(mainWindow& w)
@@ -433,6 +436,9 @@ void EnterPowerPointProgress(mainWindow& w)
     }
     w.mainHeading->SetText(QStringLiteral("Installation in Progress"));
     w.backButton->SetEnabled(false);
+    // "Install" does nothing while the pass runs: it is not offered then;
+    // the page's Stop button is.
+    w.continueButton->SetEnabled(false);
     // Drawn before the pass: the window shows the new page, not the old one,
     // while the first folders are counted.
     w.Refresh();
@@ -442,9 +448,12 @@ void EnterPowerPointProgress(mainWindow& w)
     bool succeeded = false;
     if (recorded) {
         PassGuard running(w.passRunning);
+        w.OfferStop(true);
         succeeded = RunPowerPointSteps(w);
+        w.OfferStop(false);
     }
     ContentManifest::EndPass();
+    w.continueButton->SetEnabled(true);
 
     w.ToggleIndicators(4, 4);
     // The end of the road: no progress left to tell.

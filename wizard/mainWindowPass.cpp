@@ -13,6 +13,9 @@
 #include "ProgressLine.h"
 #include "mainWindowSupport.h"
 
+#include <QRect>
+#include <QWidget>
+
 namespace {
 
 const QString kStopQuestion = QStringLiteral("Stop the installation? What was copied so far will be removed.");
@@ -38,6 +41,35 @@ bool mainWindow::OpenJournal(const FolderItem& commitFile, FileError& failure)
     return bool(journal);
 }
 
+namespace {
+
+// The bar of the progress page in front, if one is.
+ProgressBar* PageBar(const mainWindow& w)
+{
+    const int page = w.Pages->Value();
+    return page == wizard::KeynoteProgress ? w.installProgress
+        : page == wizard::PowerPointProgress ? w.installLMProgress
+                                             : nullptr;
+}
+
+// The bar and the line under it in front, in global coordinates: what the
+// stop question leaves in sight (the person answers knowing how far the
+// pass has got). Empty with no progress page in front.
+QRect ProgressInSight(const mainWindow& w)
+{
+    const int page = w.Pages->Value();
+    const ProgressBar* bar = PageBar(w);
+    if (!bar)
+        return {};
+    const StaticText* line = page == wizard::KeynoteProgress ? w.lblProgressLine : w.lblLMProgressLine;
+    QRect area;
+    for (const QWidget* widget : {bar->Widget(), line->Widget()})
+        area |= QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    return area;
+}
+
+} // namespace
+
 // The close box and Quit arrive here through CancelClose, Escape through
 // StopRequested (Escape); the window stays until the pass has rolled back.
 void mainWindow::AskToStop(bool thenQuit)
@@ -47,10 +79,18 @@ void mainWindow::AskToStop(bool thenQuit)
     // The pass, on its own thread, waits at its next check point until the
     // answer: what was copied when the question came is what a stop removes.
     Interruption::Hold held;
-    if (!Ask(kStopQuestion, QStringLiteral("Stop"), QStringLiteral("Go On")))
+    if (!Ask(kStopQuestion, QStringLiteral("Stop"), QStringLiteral("Go On"), ProgressInSight(*this)))
         return;
     quitAfterStop = quitAfterStop || thenQuit;
     Interruption::Request();
+}
+
+void mainWindow::OfferStop(bool offered)
+{
+    for (PushButton* stop : {StopButton, LMStopButton}) {
+        stop->SetVisible(offered);
+        stop->SetEnabled(offered);
+    }
 }
 
 namespace {
@@ -73,28 +113,22 @@ FileError PassReason(const PassJournal& journal, const FileError& firstStep, con
 
 } // namespace
 
-namespace {
-
-// The bar of the progress page in front, if one is.
-ProgressBar* PageBar(const mainWindow& w)
-{
-    const int page = w.Pages->Value();
-    return page == wizard::KeynoteProgress ? w.installProgress
-        : page == wizard::PowerPointProgress ? w.installLMProgress
-                                             : nullptr;
-}
-
-} // namespace
-
 bool mainWindow::RunPassWork(const std::function<bool()>& work)
 {
     bool result = false;
     const auto show = [this] {
-        if (ProgressBar* bar = PageBar(*this)) {
-            bar->SetMaximum(passProgress.Maximum());
-            bar->SetValue(passProgress.Value());
-        }
         ProgressLine::RefreshRunning();
+        if (ProgressBar* bar = PageBar(*this)) {
+            // During a step the bar counts what its line counts; otherwise
+            // (a removal, the pass's end) the engine's files.
+            int value = 0, maximum = 0;
+            if (!ProgressLine::RunningShare(value, maximum)) {
+                value = passProgress.Value();
+                maximum = passProgress.Maximum();
+            }
+            bar->SetMaximum(maximum);
+            bar->SetValue(value);
+        }
     };
     Application::RunApart([&] { result = work(); }, show, kProgressTickMs);
     return result;

@@ -8,6 +8,9 @@
 #include "Interruption.h"
 #include "PassPhase.h"
 
+#include <QMainWindow>
+#include <QTimer>
+
 using namespace wizard;
 
 QString PhaseText(PassPhase phase, bool stopped)
@@ -51,6 +54,9 @@ void mainWindow::ShowPhase(PassPhase phase)
             bar->SetValue(bar->Maximum());
         }
         (keynote ? lblProgressLine : lblLMProgressLine)->SetText(text);
+        // Once the pass is being undone there is nothing left to stop.
+        if (phase == PassPhase::Stopping)
+            OfferStop(false);
         break;
     }
     case PassPhase::RolledBack:
@@ -63,4 +69,23 @@ void mainWindow::ShowPhase(PassPhase phase)
     Refresh();
     if (!text.isEmpty() && phaseShown)
         phaseShown(text);
+}
+
+void mainWindow::WaitForVolume(std::function<bool()> free, std::function<void()> then)
+{
+    lblStartPhase->SetText(PassPhaseText::kWaitingForVolume);
+    continueButton->SetEnabled(false);
+    // The window's own: it goes with the window when the person quits.
+    auto* poll = new QTimer(Widget());
+    poll->setInterval(kVolumePoll);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, free = std::move(free), then = std::move(then)] {
+        if (!free())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        lblStartPhase->SetText(QString());
+        continueButton->SetEnabled(true);
+        then();
+    });
+    poll->start();
 }

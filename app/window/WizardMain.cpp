@@ -18,7 +18,33 @@
 #include "messageWindow.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+
+namespace {
+
+// The window's start on a volume it holds: an interrupted pass is undone
+// with the window in sight (a long clean-up shows as one).
+void BeginOnVolume(const VolumeCheck::Start& start)
+{
+    mainWindow& wizard = mainWindow::instance();
+    const bool interrupted = start.held && VolumeCheck::Interrupted();
+    if (interrupted) {
+        wizard.ShowPhase(PassPhase::Recovering);
+        // A window just shown is drawn once the window system has
+        // mapped it, which takes a pass of the event loop.
+        Application::DoEvents();
+    }
+    const QString note = VolumeCheck::CleanUp(start);
+    if (interrupted)
+        wizard.ShowPhase(PassPhase::Recovered);
+    if (!note.isEmpty()) {
+        messageWindow::instance().lblMessage->SetText(note);
+        messageWindow::instance().ShowModalWithin(wizard);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,11 +77,6 @@ int main(int argc, char** argv)
     // One installation at a time on the volume; an interrupted one is undone
     // before anything else changes there.
     const VolumeCheck::Start start = VolumeCheck::TakeVolume();
-    if (start.busy) {
-        MsgBox(VolumeCheck::kBusy);
-        return CommandLine::kFailed;
-    }
-    const bool interrupted = start.held && VolumeCheck::Interrupted();
 
     RunRecord record(command.logFile);
     WizardRecord watch(record);
@@ -76,23 +97,16 @@ int main(int argc, char** argv)
         Application::Quit(1);
     });
     // Building the wizard runs its Open event; an exception there is
-    // reported like one from any other handler. The window comes first, so
-    // a long clean-up shows as one.
-    RunHandler([&start, interrupted] {
-        mainWindow& wizard = mainWindow::instance();
-        if (interrupted) {
-            wizard.ShowPhase(PassPhase::Recovering);
-            // A window just shown is drawn once the window system has
-            // mapped it, which takes a pass of the event loop.
-            Application::DoEvents();
+    // reported like one from any other handler. The window comes first;
+    // while another installation holds the volume it waits for it.
+    RunHandler([&start] {
+        if (!start.busy) {
+            BeginOnVolume(start);
+            return;
         }
-        const QString note = VolumeCheck::CleanUp(start);
-        if (interrupted)
-            wizard.ShowPhase(PassPhase::Recovered);
-        if (!note.isEmpty()) {
-            messageWindow::instance().lblMessage->SetText(note);
-            messageWindow::instance().ShowModalWithin(wizard);
-        }
+        auto taken = std::make_shared<VolumeCheck::Start>();
+        mainWindow::instance().WaitForVolume([taken] { return !(*taken = VolumeCheck::TakeVolume()).busy; },
+                                             [taken] { RunHandler([taken] { BeginOnVolume(*taken); }); });
     });
     if (mainWindow::IsOpen())
         watch.Attach(mainWindow::instance());

@@ -54,11 +54,25 @@ FileResult failure(const fs::path& source, const fs::path& folder, FileProblem p
     return FileResult::failure(FileError::Own(FileAction::Copy, problem, source, PathForm::Native, folder));
 }
 
-FileResult failure(const fs::path& source, const fs::path& folder, int error)
+FileResult failure(const fs::path& source, const fs::path& folder, int error, CopySide side = CopySide::Unknown)
 {
     FileError failed(FileAction::Copy, error, source);
     failed.other = folder;
+    failed.side = side;
     return FileResult::failure(failed);
+}
+
+// Which side an error of the kernel's in-place copy is about, where its
+// number tells: the others may be either.
+CopySide sideOfInPlace(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS: return CopySide::Writing;
+    default: return CopySide::Unknown;
+    }
 }
 
 // Whether to try the kernel's in-place copy first. Where the system has none
@@ -91,6 +105,7 @@ public:
     {
     }
     int run(const struct stat& st);   // 0 or errno
+    CopySide side() const { return m_side; }   // of run's error
 
 private:
     int copyRange(off_t length, bool toEnd);
@@ -104,7 +119,9 @@ private:
     size_t m_chunk = kFirstChunk;
     bool m_inPlace = inPlaceCopyAvailable();
     bool m_copiedAny = false;
+    std::uint64_t m_copied = 0;   // of the file's data, for the caller between chunks
     off_t m_notSent = 0;   // bytes written since the write-back was last started
+    CopySide m_side = CopySide::Unknown;
     std::unique_ptr<char[]> m_buffer;
 };
 
@@ -116,6 +133,7 @@ int DataCopy::run(const struct stat& st)
         if (error != EINVAL && error != ENXIO)
             return error;
         // No way to find the holes here: copy it whole, from the start.
+        m_side = CopySide::Unknown;
         if (::lseek(m_in, 0, SEEK_SET) < 0 || ::lseek(m_out, 0, SEEK_SET) < 0 || ::ftruncate(m_out, 0) != 0)
             return errno;
     }
@@ -132,6 +150,7 @@ int DataCopy::copySparse(off_t size)
         if (data < 0) {
             if (errno == ENXIO)
                 break;   // only a hole from here to the end
+            m_side = CopySide::Reading;
             return errno;
         }
         off_t hole = ::lseek(m_in, data, SEEK_HOLE);
@@ -165,6 +184,8 @@ int DataCopy::copyRange(off_t length, bool toEnd)
             }
             if (n > 0)
                 m_chunk = nextChunk(m_chunk, m_maxChunk, n, std::chrono::steady_clock::now() - start);
+            else if (n < 0)
+                m_side = sideOfInPlace(errno);
         } else {
             n = readWrite(most);
         }
@@ -173,9 +194,12 @@ int DataCopy::copyRange(off_t length, bool toEnd)
                 continue;
             return errno;
         }
-        if (n == 0)
+        if (n == 0) {
+            m_side = CopySide::Reading;
             return toEnd ? 0 : EIO;   // a data region that cannot be read
+        }
         m_copiedAny = true;
+        m_copied += std::uint64_t(n);
         left -= n;
         m_notSent += n;
         if (m_notSent >= kWriteBackStep) {
@@ -183,7 +207,7 @@ int DataCopy::copyRange(off_t length, bool toEnd)
             m_notSent = 0;
         }
         if (left > 0 && m_between)
-            m_between();
+            m_between(m_copied);
         if (left > 0 && Interruption::CheckPoint())
             return ECANCELED;
     }
@@ -195,6 +219,8 @@ ssize_t DataCopy::readWrite(size_t most)
     if (!m_buffer)
         m_buffer = std::make_unique<char[]>(kBuffer);
     const ssize_t got = ::read(m_in, m_buffer.get(), std::min(most, kBuffer));
+    if (got < 0)
+        m_side = CopySide::Reading;
     if (got <= 0)
         return got;
     for (ssize_t done = 0; done < got;) {
@@ -202,6 +228,7 @@ ssize_t DataCopy::readWrite(size_t most)
         if (put < 0) {
             if (errno == EINTR)
                 continue;
+            m_side = CopySide::Writing;
             return -1;
         }
         done += put;
@@ -253,12 +280,16 @@ int linkUnnamed(int fd, const OpenFolder& to, const std::string& name)
     return linked;
 }
 
-// The whole file into out, with its mode and time. 0 or errno.
-int writeFile(int in, int out, const struct stat& st, const BetweenChunks& between)
+// The whole file into out, with its mode and time. 0 or errno, and then
+// the side that failed where it is known.
+int writeFile(int in, int out, const struct stat& st, const BetweenChunks& between, CopySide& side)
 {
     DataCopy data(in, out, between);
-    if (const int error = data.run(st))
+    if (const int error = data.run(st)) {
+        side = error == ECANCELED ? CopySide::Unknown : data.side();
         return error;
+    }
+    side = CopySide::Writing;
     const mode_t mode = st.st_mode & 07777;
     if ((mode & ~kUmask) != mode && ::fchmod(out, mode) != 0)
         return errno;
@@ -340,14 +371,14 @@ PreparedFile PreparedFile::Write(const OpenFolder& from, const std::string& name
 
 void PreparedFile::write(bool existing, const BetweenChunks& between)
 {
-    const auto fail = [&](int error) { m_error = failure(m_from->PathOf(m_name), m_to->Path(), error); };
+    const auto fail = [&](int error, CopySide side) { m_error = failure(m_from->PathOf(m_name), m_to->Path(), error, side); };
     const OwnedDescriptor in(::openat(m_from->Descriptor(), m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in.IsOpen())
-        return fail(errno);
+        return fail(errno, CopySide::Reading);
     const int inFd = in.Get();
     struct stat st;
     if (::fstat(inFd, &st) != 0)
-        return fail(errno);
+        return fail(errno, CopySide::Reading);
     if (!S_ISREG(st.st_mode)) {
         m_error = failure(m_from->PathOf(m_name), m_to->Path(), FileProblem::NotFileOrFolder);
         return;
@@ -358,12 +389,13 @@ void PreparedFile::write(bool existing, const BetweenChunks& between)
         ::fstat(m_to->Descriptor(), &folder);   // only once some device refused
     const Output out = create(*m_to, st.st_mode & 07777, mayBeUnnamed, folder.st_dev);
     if (out.fd < 0)
-        return fail(errno);
+        return fail(errno, CopySide::Writing);
     m_fd = OwnedDescriptor(out.fd);
     m_temp = out.temp;
-    if (const int error = writeFile(inFd, out.fd, st, between)) {
+    CopySide side = CopySide::Unknown;
+    if (const int error = writeFile(inFd, out.fd, st, between, side)) {
         Discard();
-        fail(error);
+        fail(error, side);
         return;
     }
     if (!stillTheSame(*m_from, m_name, st)) {
@@ -385,12 +417,13 @@ FileResult PreparedFile::Publish()
     if (FileFaultHookInstalled()) {
         if (const int injected = InjectedFileFault(FileOp::Write, m_to->PathOf(m_name))) {
             Discard();
-            return failure(m_from->PathOf(m_name), m_to->Path(), injected);
+            return failure(m_from->PathOf(m_name), m_to->Path(), injected, CopySide::Writing);
         }
     }
+    // Naming the written file is the destination's part.
     const auto fail = [&](int error) {
         Discard();
-        return failure(m_from->PathOf(m_name), m_to->Path(), error);
+        return failure(m_from->PathOf(m_name), m_to->Path(), error, CopySide::Writing);
     };
     if (m_temp.empty()) {
         const int linked = linkUnnamed(m_fd.Get(), *m_to, m_name);

@@ -16,9 +16,12 @@
 // sparse. Symbolic links are copied as links. The first failure ends a copy
 // and is reported with the file, the folder and the system's reason.
 //
-// Events: nothing here runs the event loop. A caller that wants the window to
-// stay alive during a big file hands a BetweenChunks callback, which is called
-// between chunks of at most 1 MiB; the caller decides what it does.
+// Events: nothing here runs the event loop. A caller that follows a big file
+// as it goes (the progress of a pass, inside a file) hands a BetweenChunks
+// callback, which is called between chunks of at most 1 MiB with the bytes
+// of the file's data written so far; the caller decides what it does. Every
+// chunk is also a check point of Interruption: a held pass waits there and a
+// stopped one ends the copy.
 #include "FolderItem.h"
 #include "OpenFolder.h"
 #include "OwnedDescriptor.h"
@@ -33,7 +36,8 @@
 
 namespace FileCopy {
 
-using BetweenChunks = std::function<void()>;
+// copied: the bytes of this file's data written so far.
+using BetweenChunks = std::function<void(std::uint64_t copied)>;
 
 // Copies the item, with all its content when it is a folder, into folder under
 // its own name. A file replaces a file of that name; a folder is merged into a

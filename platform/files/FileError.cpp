@@ -194,9 +194,14 @@ QString FileError::CopySentence() const
         return QStringLiteral("Cannot copy %1 into %2: %3").arg(Name(path), Name(other), Reason());
     default: break;
     }
+    QString reason = Reason();
+    if (side == CopySide::Reading)
+        reason = QStringLiteral("reading it from the CD failed: ") + reason;
+    else if (side == CopySide::Writing)
+        reason = QStringLiteral("writing it to the destination failed: ") + reason;
     if (other.empty())
-        return QStringLiteral("Cannot copy %1: %2").arg(Name(path), Reason());
-    return QStringLiteral("Cannot copy %1 to %2: %3").arg(Name(path), QuotedFolder(other), Reason());
+        return QStringLiteral("Cannot copy %1: %2").arg(Name(path), reason);
+    return QStringLiteral("Cannot copy %1 to %2: %3").arg(Name(path), QuotedFolder(other), reason);
 }
 
 // A folder the action is about as a folder ends in "/"; the colon form

@@ -69,6 +69,11 @@ enum class FileProblem {
     StepFailed,        // EIO: a step failed without giving a reason (the last: tests walk up to it)
 };
 
+// Which side of a copy failed, where the copy could tell: reading the source
+// (the CD) or writing the destination. Said in the message, so the person
+// knows whether to look at the disc or at the disk.
+enum class CopySide { Unknown, Reading, Writing };
+
 // How a message names the items: by their native paths, or in the colon
 // form, as the wizard names the folders it installs to.
 enum class PathForm { Native, Colon };
@@ -83,6 +88,7 @@ struct FileError {
     std::filesystem::path writing; // the file not written because of this failure of its folder
     PathForm form = PathForm::Native;
     int signal = 0;                // Stopped: the signal that stopped the pass; 0 for the person
+    CopySide side = CopySide::Unknown;   // Copy: which side the reason is about
 
     FileError() = default;
     FileError(FileAction action, int code, std::filesystem::path path, QString detail = {})

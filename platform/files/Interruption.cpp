@@ -137,6 +137,11 @@ bool CheckPoint()
 {
     if (const CheckPointHook hook = s_hook.load(std::memory_order_relaxed))
         hook();
+    return BetweenItems();
+}
+
+bool BetweenItems()
+{
     if (s_holds.load() > 0) {
         std::unique_lock lock(s_holdLock);
         ++s_waiting;

@@ -43,6 +43,11 @@ void Clear();
 // While a Hold lives it waits there first, until the hold ends or a stop
 // is asked.
 bool CheckPoint();
+// The same between two items of a walk (before a file is begun, before a
+// written file takes its name), so a held pass begins and shows nothing
+// new. The test hook is not asked here: it holds a run at a point in the
+// middle of a file.
+bool BetweenItems();
 
 // Holds the running pass at its next check point: the stop question is
 // open, and nothing more is copied until the person answers. A stop asked

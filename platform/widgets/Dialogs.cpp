@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -50,26 +53,58 @@ void showMessage(const QString& text)
     box.exec();
 }
 
-bool askQuestion(const QString& text, const QString& yes, const QString& no)
+bool askQuestion(const QString& text, const QString& yes, const QString& no, const QRect& keepClear)
 {
     if (!canShowDialogs())
         return false;
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(kBoxTitle);
-    box.setText(text);
-    QPushButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
-    QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
-    box.setDefaultButton(noButton);
-    box.setEscapeButton(noButton);
-    box.exec();
-    return box.clickedButton() == yesButton;
+    QPushButton* yesButton = nullptr;
+    const std::unique_ptr<QMessageBox> box = QuestionBox(text, yes, no, keepClear, &yesButton);
+    box->exec();
+    return box->clickedButton() == yesButton;
 }
 
 } // namespace
 
-bool Ask(const QString& text, const QString& yes, const QString& no)
+bool Ask(const QString& text, const QString& yes, const QString& no, const QRect& keepClear)
 {
-    return installedDriver ? installedDriver->Ask(text, yes, no) : askQuestion(text, yes, no);
+    return installedDriver ? installedDriver->Ask(text, yes, no, keepClear) : askQuestion(text, yes, no, keepClear);
+}
+
+std::unique_ptr<QMessageBox> QuestionBox(const QString& text, const QString& yes, const QString& no,
+                                         const QRect& keepClear, QPushButton** yesButton)
+{
+    auto box = std::make_unique<QMessageBox>(QApplication::activeWindow());
+    box->setWindowTitle(kBoxTitle);
+    box->setText(text);
+    *yesButton = box->addButton(yes, QMessageBox::DestructiveRole);
+    QPushButton* noButton = box->addButton(no, QMessageBox::RejectRole);
+    box->setDefaultButton(noButton);
+    box->setEscapeButton(noButton);
+    // Without a window manager the box would sit where Qt centres it, over
+    // the page's middle; it is placed here, and a window manager may still
+    // move it.
+    if (QWidget* parent = box->parentWidget(); parent && !keepClear.isEmpty()) {
+        box->adjustSize();
+        const QScreen* screen = parent->screen();
+        box->move(PlaceClearOf(box->frameGeometry().size(), keepClear, parent->frameGeometry(),
+                               screen ? screen->availableGeometry() : QRect()));
+    }
+    return box;
+}
+
+QPoint PlaceClearOf(const QSize& box, const QRect& keepClear, const QRect& window, const QRect& screen)
+{
+    constexpr int kGap = 12;
+    const int left = window.center().x() - box.width() / 2;
+    int top = keepClear.bottom() + 1 + kGap;
+    if (!screen.isEmpty() && top + box.height() > screen.bottom() + 1)
+        top = keepClear.top() - kGap - box.height();
+    QPoint at(left, top);
+    if (!screen.isEmpty()) {
+        at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - box.width())));
+        at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - box.height())));
+    }
+    return at;
 }
 
 FolderItem SelectFolder(const FolderRequest& request)
@@ -116,11 +151,12 @@ void ScriptedDialogs::MsgBox(const QString& text)
     messages.push_back(text);
 }
 
-bool ScriptedDialogs::Ask(const QString& text, const QString& yes, const QString& no)
+bool ScriptedDialogs::Ask(const QString& text, const QString& yes, const QString& no, const QRect& keepClear)
 {
     (void)yes;
     (void)no;
     questions.push_back(text);
+    keptClear.push_back(keepClear);
     if (answers.empty())
         return false;
     const bool answer = answers.front();

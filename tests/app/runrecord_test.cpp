@@ -175,6 +175,7 @@ TEST_F(RunRecordTest, AFailureIsListedWithItsReason)
         const QString name = failed[0].mid(target.size()).section(QStringLiteral(" ("), 0, 0);
         FileError failure(FileAction::Copy, c.code, m.sandbox.cd() / c.from / name.toStdString());
         failure.other = m.sandbox.volume / c.folder;
+        failure.side = CopySide::Writing;   // both fail at the destination
         EXPECT_EQ(failed[0], target + name + " (" + failure.Text() + ")");
         EXPECT_TRUE(InOrder(record, {"copied: ", "failed: ", "rolled back: ",
                                      "outcome: error \"Error occured during Installation\"; first failure: "

@@ -60,7 +60,7 @@ TEST_P(PartialFileTest, TheFinalNameHoldsTheOldFileOrNothingUntilTheCopyIsComple
     const OpenFolder from = OpenFolder::Open(box.media);
     const OpenFolder to = OpenFolder::Open(box.volume);
     int looks = 0;
-    const FileResult copied = FileCopy::CopyFile(from, "big.dat", to, GetParam().replacing, [&] {
+    const FileResult copied = FileCopy::CopyFile(from, "big.dat", to, GetParam().replacing, [&](std::uint64_t) {
         ++looks;
         EXPECT_EQ(finalName(), before());
     });
@@ -79,7 +79,7 @@ TEST_P(PartialFileTest, AKilledCopyLeavesOnlyATemporaryThatTheNextStartRemoves)
         const OpenFolder from = OpenFolder::Open(box.media);
         const OpenFolder to = OpenFolder::Open(box.volume);
         int chunks = 0;
-        FileCopy::CopyFile(from, "big.dat", to, GetParam().replacing, [&] {
+        FileCopy::CopyFile(from, "big.dat", to, GetParam().replacing, [&](std::uint64_t) {
             if (++chunks == 3)
                 ::raise(SIGKILL);
         });

@@ -161,4 +161,31 @@ TEST(DialogsTest, ScriptedDialogsRecordWhatEachChooserAsked)
     EXPECT_EQ(script.folderRequests, 2);
 }
 
+// The stop question's box leaves the progress in sight: below it when the
+// screen has room, else above it, across the window's middle, on screen.
+TEST(DialogsTest, AQuestionBoxIsPlacedClearOfWhatItMustLeaveInSight)
+{
+    const QRect screen(0, 0, 1024, 768);
+    const QRect window(202, 174, 620, 420);
+    const QSize box(300, 120);
+    struct Row {
+        const char* name;
+        QRect keepClear;
+        QPoint at;
+    };
+    const Row rows[] = {
+        {"room below", QRect(396, 361, 382, 54), QPoint(361, 427)},
+        {"no room below", QRect(396, 700, 382, 54), QPoint(361, 568)},
+        {"no room either way: on screen", QRect(0, 0, 1024, 768), QPoint(361, 0)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QPoint at = PlaceClearOf(box, row.keepClear, window, screen);
+        EXPECT_EQ(at, row.at);
+        EXPECT_TRUE(screen.contains(QRect(at, box)));
+    }
+    EXPECT_FALSE(QRect(PlaceClearOf(box, rows[0].keepClear, window, screen), box).intersects(rows[0].keepClear));
+    EXPECT_FALSE(QRect(PlaceClearOf(box, rows[1].keepClear, window, screen), box).intersects(rows[1].keepClear));
+}
+
 } // namespace

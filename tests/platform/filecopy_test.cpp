@@ -4,6 +4,7 @@
 #include "FileCopy.h"
 #include "FileFaults.h"
 #include "FolderItem.h"
+#include "OpenFolder.h"
 #include "Sandbox.h"
 #include "SystemCalls.h"
 
@@ -110,6 +111,43 @@ INSTANTIATE_TEST_SUITE_P(Destinations, FileDestinationTest,
                                            DestinationCase{"AFile", true, ENOTDIR}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A failed copy tells which side failed: the source that could not be read
+// (gone from the CD) or the destination that could not be written (its
+// folder removed while the copy held it open).
+struct SideCase {
+    const char* name;
+    void (*spoil)(const fs::path& source, const fs::path& folder);
+    CopySide side;
+};
+
+class FileSideTest : public ::testing::TestWithParam<SideCase> {};
+
+TEST_P(FileSideTest, AFailedCopySaysWhichSideFailed)
+{
+    Sandbox box;
+    const fs::path source = box.media / "Lumora Dusk.jpg";
+    const fs::path folder = box.volume / "Backgrounds";
+    Sandbox::WriteFile(source, "a background");
+    fs::create_directories(folder);
+    const OpenFolder from = OpenFolder::Open(box.media);
+    const OpenFolder to = OpenFolder::Open(folder);
+    GetParam().spoil(source, folder);
+
+    const FileResult copied = FileCopy::CopyFile(from, "Lumora Dusk.jpg", to, false);
+    ASSERT_FALSE(copied);
+    // The number is the system's (a removed folder refuses a new file with
+    // ENOENT or EPERM, as the file system has it); the side is the copy's.
+    EXPECT_EQ(copied.error.action, FileAction::Copy);
+    EXPECT_EQ(copied.error.path, source);
+    EXPECT_TRUE(copied.error.Failed());
+    EXPECT_EQ(copied.error.side, GetParam().side) << copied.error.Text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, FileSideTest, ::testing::Values(
+    SideCase{"TheSourceIsGone", [](const fs::path& s, const fs::path&) { fs::remove(s); }, CopySide::Reading},
+    SideCase{"TheDestinationIsGone", [](const fs::path&, const fs::path& f) { fs::remove(f); }, CopySide::Writing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 
 namespace {
@@ -133,7 +171,7 @@ TEST_P(SourceChangeTest, FailsTheCopyAndLeavesNothing)
     const OpenFolder from = OpenFolder::Open(box.media);
     const OpenFolder to = OpenFolder::Open(box.volume / "to");
     bool changed = false;
-    FileCopy::PreparedFile file = FileCopy::PreparedFile::Write(from, "big.dat", to, false, [&] {
+    FileCopy::PreparedFile file = FileCopy::PreparedFile::Write(from, "big.dat", to, false, [&](std::uint64_t) {
         if (!std::exchange(changed, true))
             GetParam().change(source);
     });

@@ -98,6 +98,26 @@ TEST(FileErrorText, EachShapeReadsAsItsSentence)
              return "Cannot copy “" + Native(b.media / "a.kth") + "” to “" + Native(b.volume / "Themes")
                  + "/”: No space left on device";
          }},
+        {"a copy whose source could not be read",
+         [](const Sandbox& b) {
+             FileError error = Into(FileError(A::Copy, EACCES, b.media / "Lumora Dusk.jpg"), b.volume / "Backgrounds");
+             error.side = CopySide::Reading;
+             return error;
+         },
+         [](const Sandbox& b) {
+             return "Cannot copy “" + Native(b.media / "Lumora Dusk.jpg") + "” to “" + Native(b.volume / "Backgrounds")
+                 + "/”: reading it from the CD failed: Permission denied";
+         }},
+        {"a copy whose destination could not be written",
+         [](const Sandbox& b) {
+             FileError error = Into(FileError(A::Copy, ENOSPC, b.media / "a.kth"), b.volume / "Themes");
+             error.side = CopySide::Writing;
+             return error;
+         },
+         [](const Sandbox& b) {
+             return "Cannot copy “" + Native(b.media / "a.kth") + "” to “" + Native(b.volume / "Themes")
+                 + "/”: writing it to the destination failed: No space left on device";
+         }},
         {"a source that changed",
          [](const Sandbox& b) {
              return FileError::Own(A::Copy, P::Changed, b.media / "a.kth", PathForm::Native, b.volume / "Themes");

@@ -1,5 +1,7 @@
 // Every folder chooser of the wizard says what to choose and opens in the
-// volume's Applications folder (the volume itself when it has none).
+// volume's Applications folder (the volume itself when it has none); the
+// choosers for a level missing inside the Office folder open where it is
+// missing instead (choosers_test.cpp).
 #include "WizardFixture.h"
 
 namespace {
@@ -55,18 +57,6 @@ const RequestCase kRequests[] = {
          t.Click(t.Wizard().BrowseButton);
      }},
     {"Office", "Choose the Microsoft Office folder", [](WizardFixture& t) {
-         t.EnterOfficeLocationPage();
-         t.Click(t.Wizard().LMBrowse);
-     }},
-    {"OfficeStartUp", "Choose the Office StartUp folder", [](WizardFixture& t) {
-         t.MakeOffice({"Office"});
-         t.Answer({FolderItem(t.Office())});
-         t.EnterOfficeLocationPage();
-         t.Click(t.Wizard().LMBrowse);
-     }},
-    {"OfficePowerPointAddIn", "Choose the folder for the PowerPoint add-in", [](WizardFixture& t) {
-         t.MakeOffice({"Office/StartUp"});
-         t.Answer({FolderItem(t.Office())});
          t.EnterOfficeLocationPage();
          t.Click(t.Wizard().LMBrowse);
      }},

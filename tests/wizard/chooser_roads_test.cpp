@@ -156,10 +156,10 @@ TEST_F(RoadTest, OfficeLocatedAgainAfterGoingBack)
     ASSERT_EQ(Page(), wizard::OfficeLocation);
     EXPECT_FALSE(w.MSOfficePath);
 
-    // A cancel on the second visit leaves the page where it is.
+    // A cancel on the second visit leaves the page where and as it is.
     Click(w.LMBrowse);
     EXPECT_EQ(Page(), wizard::OfficeLocation);
-    EXPECT_EQ(w.lblMicrosoftOfficeLocation->Text(), "Select a Valid Path");
+    EXPECT_EQ(w.lblMicrosoftOfficeLocation->Text(), kOfficePath);
 
     Answer({FolderItem(Office())});
     Click(w.LMBrowse);

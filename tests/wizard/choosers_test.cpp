@@ -155,6 +155,7 @@ TEST_F(ChooserTest, AddInThatCannotBeCopiedIsReportedAndThePageStays)
 namespace {
 
 const QString kEarlierLabel = QStringLiteral("MacHD:Earlier:");
+const QString kEarlierReason = QStringLiteral("what an earlier choice left");
 
 struct Refusal {
     const char* name;
@@ -205,8 +206,12 @@ void ChooseMissing(ChooserTest& t) { t.Answer({FolderItem(t.sb.volume / "Gone")}
 void Cancel(ChooserTest&) {}
 
 const Refusal kRefusals[] = {
+    // Turning the chooser away is no mistake: the page stays as it was.
     {"OfficeChooserCancelled", wizard::OfficeLocation, &mainWindow::LMBrowse_Action, Cancel, {}, 1,
-     [](const ChooserTest& t) { OfficeStays(t, QStringLiteral("Select a Valid Path")); }},
+     [](const ChooserTest& t) {
+         OfficeStays(t, kEarlierLabel);
+         EXPECT_EQ(t.Wizard().lblOfficeReason->Text(), kEarlierReason);
+     }},
     {"OfficeFolderMissing", wizard::OfficeLocation, &mainWindow::LMBrowse_Action, ChooseMissing, {"Enter a Valid path"}, 1,
      [](const ChooserTest& t) { OfficeStays(t, kEarlierLabel); }},
     {"NoOfficeFolderInside", wizard::OfficeLocation, &mainWindow::LMBrowse_Action,
@@ -215,6 +220,9 @@ const Refusal kRefusals[] = {
      [](const ChooserTest& t) {
          OfficeStays(t, kOfficePath);
          EXPECT_EQ(Global::ppaFolder, FolderItem(t.Office() / "Office"));
+         EXPECT_EQ(t.Wizard().lblOfficeReason->Text(),
+                   "“" + kOfficePath + "” has no Office/StartUp/Powerpoint folder in it: choose the Microsoft Office "
+                   "folder itself, such as Applications/Microsoft Office 2004.");
      }},
     {"AddInOnTheCdIsNotAFolder", wizard::OfficeLocation, &mainWindow::LMBrowse_Action,
      [](ChooserTest& t) {
@@ -234,13 +242,28 @@ const Refusal kRefusals[] = {
      },
      {"Enter a Valid path"}, 1, [](const ChooserTest& t) { OfficeStays(t, kOfficePath); }},
     // A second chooser opens for the missing StartUp folder, a third for
-    // the missing Powerpoint folder; cancelling either ends quietly.
+    // the missing Powerpoint folder, each in the folder it is missing from
+    // and said on the page; cancelling either ends quietly.
     {"StartUpChooserCancelled", wizard::OfficeLocation, &mainWindow::LMBrowse_Action,
      [](ChooserTest& t) { ChooseOffice(t, {"Office"}); }, {}, 2,
-     [](const ChooserTest& t) { OfficeStays(t, kOfficePath); }},
+     [](const ChooserTest& t) {
+         OfficeStays(t, kOfficePath);
+         ASSERT_EQ(t.dialogs.requests.size(), 2u);
+         EXPECT_EQ(t.dialogs.requests[1].title, QStringLiteral("Choose the Office StartUp folder"));
+         EXPECT_EQ(t.dialogs.requests[1].start, FolderItem(t.Office() / "Office"));
+         EXPECT_EQ(t.Wizard().lblOfficeReason->Text(),
+                   "“" + kOfficePath + "Office:” has no StartUp folder: choose the folder Office starts its add-ins from.");
+     }},
     {"PowerpointChooserCancelled", wizard::OfficeLocation, &mainWindow::LMBrowse_Action,
      [](ChooserTest& t) { ChooseOffice(t, {"Office/StartUp"}); }, {}, 2,
-     [](const ChooserTest& t) { OfficeStays(t, kOfficePath); }},
+     [](const ChooserTest& t) {
+         OfficeStays(t, kOfficePath);
+         ASSERT_EQ(t.dialogs.requests.size(), 2u);
+         EXPECT_EQ(t.dialogs.requests[1].title, QStringLiteral("Choose the folder for the PowerPoint add-in"));
+         EXPECT_EQ(t.dialogs.requests[1].start, FolderItem(t.Office() / "Office" / "StartUp"));
+         EXPECT_EQ(t.Wizard().lblOfficeReason->Text(), "“" + kOfficePath
+                   + "Office:StartUp:” has no Powerpoint folder: choose the folder PowerPoint loads its add-ins from.");
+     }},
     {"TemplatesFolderMissing", wizard::PowerPointLocations, &mainWindow::TemplateBrowse_Action, ChooseMissing,
      {"Please select a valid path"}, 1,
      [](const ChooserTest& t) {
@@ -279,6 +302,7 @@ TEST_P(ChooserRefusal, ShowsItsTextAndChangesNothingElse)
         Global::cdPPA = FolderItem(sb.cd() / "PPA");
         w.MSOfficePath = true;   // every use of the chooser clears it
         w.lblMicrosoftOfficeLocation->SetText(kEarlierLabel);
+        w.lblOfficeReason->SetText(kEarlierReason);
     } else {
         w.lblTemplatePath->SetText(kTemplatesBefore);
         w.lblBcgPath->SetText(kBackgroundsBefore);
@@ -408,3 +432,22 @@ TEST_F(ChooserTest, BackgroundsFirstLeavesTheTemplatesButtonDefault)
     EXPECT_TRUE(w.LMBckPath);
     EXPECT_FALSE(w.LmTempPath);
 }
+
+// Install before any folder was chosen says what to do, in the design's
+// red text and the line under it, and stays on the page.
+TEST_F(WizardFixture, InstallBeforeChoosingSaysWhatToDo)
+{
+    ToOfficeLocation();
+    ASSERT_EQ(Wizard().continueButton->Caption(), QStringLiteral("Install"));
+    Continue();
+    EXPECT_EQ(Page(), wizard::OfficeLocation);
+    EXPECT_EQ(Wizard().lblMicrosoftOfficeLocation->Text(), QStringLiteral("Select a Valid Path"));
+    EXPECT_EQ(Wizard().lblOfficeReason->Text(), QStringLiteral("Click Browse and choose the folder Microsoft Office is "
+                                                               "installed in (usually in Applications) first."));
+    // A folder chosen then clears the advice.
+    MakeOffice({"Office/StartUp/Powerpoint"});
+    Answer({FolderItem(Office())});
+    Click(Wizard().LMBrowse);
+    EXPECT_EQ(Page(), wizard::PowerPointLocations);
+}
+

@@ -155,6 +155,9 @@ const std::vector<Expected> kControls = {
     // Added in the free space under the bar: the progress line.
     {.name = "lblProgressLine", .kind = Kind::StaticText, .in = "Rectangle4", .at = {194, 211, 382, 30}, .size = 11,
      .multiline = true},
+    // Added beside the bar, shown during a pass: Stop.
+    {.name = "StopButton", .kind = Kind::PushButton, .in = "Rectangle4", .at = {524, 159, 52, 20}, .text = "Stop",
+     .visible = false, .handler = true},
 
     // Page 4, Finish.
     {.name = "Rectangle5", .kind = Kind::Rectangle, .in = "page 4", .at = {170, 56, 430, 316}, .fill = kGrey},
@@ -194,6 +197,9 @@ const std::vector<Expected> kControls = {
      .text = "Install", .size = 12, .visible = false, .value = true},
     {.name = "lblMicrosoftOfficeLocation", .kind = Kind::StaticText, .in = "Rectangle7", .at = {183, 227, 406, 62},
      .size = 12, .color = kRed},
+    // Added in the free space under it: why a chosen folder will not do.
+    {.name = "lblOfficeReason", .kind = Kind::StaticText, .in = "Rectangle7", .at = {183, 295, 406, 60}, .size = 11,
+     .multiline = true},
 
     // Page 8, PowerPoint locations.
     {.name = "Rectangle8", .kind = Kind::Rectangle, .in = "page 8", .at = {170, 56, 430, 316}, .fill = kDarkGrey},
@@ -221,6 +227,8 @@ const std::vector<Expected> kControls = {
     {.name = "installLMProgress", .kind = Kind::ProgressBar, .in = "Rectangle9", .at = {193, 158, 398, 23}},
     {.name = "lblLMProgressLine", .kind = Kind::StaticText, .in = "Rectangle9", .at = {193, 187, 398, 30}, .size = 11,
      .multiline = true},
+    {.name = "LMStopButton", .kind = Kind::PushButton, .in = "Rectangle9", .at = {539, 132, 52, 22}, .text = "Stop",
+     .visible = false, .handler = true},
     {.name = "lblFinishstmt", .kind = Kind::StaticText, .in = "Rectangle9", .at = {197, 231, 392, 83}, .size = 12,
      .multiline = true},
 };
@@ -443,7 +451,7 @@ TEST_F(Layout, HiddenControlsStayHiddenWhenEnabled)
     for (const Expected& e : kControls)
         if (!e.visible)
             hidden.push_back(&e);
-    ASSERT_EQ(hidden.size(), 15u);
+    ASSERT_EQ(hidden.size(), 17u);
 
     for (const Expected* e : hidden)
         Find(*e).SetEnabled(true);
@@ -539,7 +547,8 @@ TEST_F(Layout, MembersPointAtTheNamedControls)
         {"BcgBrowse", w.BcgBrowse}, {"lblBcgPath", w.lblBcgPath}, {"Rectangle9", w.Rectangle9},
         {"installLMProgress", w.installLMProgress}, {"lblFinishstmt", w.lblFinishstmt},
         {"lblProgressLine", w.lblProgressLine}, {"lblLMProgressLine", w.lblLMProgressLine},
-        {"lblStartPhase", w.lblStartPhase},
+        {"lblStartPhase", w.lblStartPhase}, {"StopButton", w.StopButton}, {"LMStopButton", w.LMStopButton},
+        {"lblOfficeReason", w.lblOfficeReason},
     };
     for (const auto& [name, member] : members)
         EXPECT_EQ(member, &w.FindControl(name)) << name;

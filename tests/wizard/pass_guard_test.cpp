@@ -33,7 +33,12 @@ void Make(Request request, mainWindow& w)
         ASSERT_NE(WizardFixture::QuitAction(w), nullptr);
         WizardFixture::QuitAction(w)->trigger();
         break;
-    case Request::ContinuePress: WizardFixture::Continue(); break;
+    case Request::ContinuePress:
+        // Dimmed while the pass runs, so no click reaches it; its handler
+        // refuses a press all the same.
+        EXPECT_FALSE(w.continueButton->Enabled());
+        w.continueButton_Action();
+        break;
     }
 }
 

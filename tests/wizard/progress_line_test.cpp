@@ -126,7 +126,7 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
     line.BeginStep(0);
     Sandbox::WriteFile(sb.volume / "a.jpg", std::string(3000, 'a'));
 
-    line.BeforeWrite(sb.volume / "a.jpg", false);
+    progress.BeginFile("a.jpg");   // named from its first byte
     EXPECT_EQ(line.Text(), QStringLiteral("File 0 of 2 · step 1 of 1 · 0 of 5 KB\na.jpg"));
     Copied(line, sb.volume / "a.jpg");
     line.Refresh();
@@ -142,45 +142,37 @@ TEST_F(LineAlone, TheFileBeingCopiedIsTheSecondLineAndCountsFollowTheCopy)
 
     // Copies after the step (the web updater's) are no part of it.
     now += ProgressLine::kInterval;   // the line may be shown again
-    line.BeforeWrite(sb.volume / "a.jpg", true);
+    progress.BeginFile("a.jpg");
     line.FileWritten(sb.volume / "a.jpg", {});
     line.Refresh();
     EXPECT_EQ(label->Text(), QStringLiteral("File 1 of 2 · step 1 of 1 · 3 of 5 KB"));
 }
 
-// The time left comes once a second of copying gives a rate, from the bytes
-// still to copy in the whole pass, and goes when nothing is left.
-TEST_F(LineAlone, TheTimeLeftFollowsTheRateOfTheWholePass)
+// A big file moves the line and the bar while it is copied, by the bytes
+// written so far, and is named from its first byte; the bar reads as the
+// line's "x of y".
+TEST_F(LineAlone, ABigFileMovesTheLineAndTheBarWhileItIsCopied)
 {
     fs::create_directories(sb.media);
-    ProgressLine line(*label, PlanOf({{"a.jpg", 1024 * 1024}, {"b.jpg", 3 * 1024 * 1024}}), progress);
-    ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
-    line.SetClock([&now] { return now; });
+    ProgressLine line(*label, PlanOf({{"big.mov", 200 * 1024 * 1024}, {"empty.txt", 0}}), progress);
     line.BeginStep(0);
-    Sandbox::WriteFile(sb.volume / "a.jpg", std::string(1024 * 1024, 'a'));
-    Sandbox::WriteFile(sb.volume / "b.jpg", std::string(3 * 1024 * 1024, 'b'));
+    int value = -1, maximum = -1;
+    ASSERT_TRUE(line.Share(value, maximum));
+    EXPECT_EQ(value, 0);
 
-    struct Row { std::chrono::milliseconds after; const char* file; const char* text; };
-    const Row rows[] = {
-        {std::chrono::milliseconds(500), "a.jpg", "File 1 of 2 · step 1 of 1 · 1.0 of 4.0 MB"},   // too soon for a rate
-        {std::chrono::milliseconds(1500), nullptr, "File 1 of 2 · step 1 of 1 · 1.0 of 4.0 MB · about 5 s left"},   // 3 MB at 1 MB in 1.5 s
-        {std::chrono::seconds(100), nullptr, "File 1 of 2 · step 1 of 1 · 1.0 of 4.0 MB · about 5 min left"},
-        {std::chrono::seconds(140), "b.jpg", "File 2 of 2 · step 1 of 1 · 4.0 of 4.0 MB"},          // nothing left
-    };
-    const ProgressLine::Clock::time_point start = now;
-    for (const Row& row : rows) {
-        now = start + row.after;
-        if (row.file)
-            Copied(line, sb.volume / row.file);
-        EXPECT_EQ(line.Text(), QString::fromUtf8(row.text)) << row.after.count() << " ms";
-    }
+    progress.BeginFile("big.mov");
+    progress.AddBytes(50 * 1024 * 1024);   // a quarter of it written
+    EXPECT_EQ(line.Text(), QStringLiteral("File 0 of 2 · step 1 of 1 · 50 of 200 MB\nbig.mov"));
+    ASSERT_TRUE(line.Share(value, maximum));
+    EXPECT_EQ(value * 4, maximum);
+
+    line.EndStep();
+    EXPECT_FALSE(line.Share(value, maximum)) << "between steps the bar is the engine's";
 }
 
-// Time spent on the stop question is no copying time: after "Go On" the
-// time left goes on from where it stood instead of jumping up, and a small
-// rise from one file to the next does not show, while the clock still
-// counts it down.
-TEST_F(LineAlone, TheTimeLeftStandsStillOverAPauseAndDoesNotFlickerUp)
+// The line shows the estimate's time left over the whole pass, and stands
+// still while the stop question is open.
+TEST_F(LineAlone, TheTimeLeftCountsThePassAndStandsStillOverAPause)
 {
     fs::create_directories(sb.media);
     std::vector<std::pair<std::string, std::uintmax_t>> files;
@@ -189,55 +181,51 @@ TEST_F(LineAlone, TheTimeLeftStandsStillOverAPauseAndDoesNotFlickerUp)
     ProgressLine line(*label, PlanOf(files), progress);
     ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
     line.SetClock([&now] { return now; });
-    const ProgressLine::Clock::time_point start = now;
     line.BeginStep(0);
-    for (const auto& [name, bytes] : files)
-        Sandbox::WriteFile(sb.volume / name, std::string(bytes, 'x'));
-    auto copied = [&](const char* name, std::chrono::milliseconds at) {
-        now = start + at;
-        Copied(line, sb.volume / name);
+    auto copied = [&](const std::string& name) {
+        now += std::chrono::seconds(1);   // 1 MB a second
+        progress.AddBytes(1024 * 1024);
+        line.FileWritten(sb.volume / name, {});
         return line.Text().section(QStringLiteral(" · "), 3);
     };
-    using std::chrono::milliseconds;
-    using std::chrono::seconds;
 
-    EXPECT_EQ(copied("a.bin", milliseconds(1000)), QStringLiteral("about 9 s left"));   // 1 MB a second
-    EXPECT_EQ(copied("b.bin", milliseconds(2000)), QStringLiteral("about 8 s left"));
+    EXPECT_EQ(copied("a.bin"), QStringLiteral("about 9 s left"));
+    EXPECT_EQ(copied("b.bin"), QStringLiteral("about 8 s left"));
     {
         ProgressLine::PauseScope question;   // the stop question, open for a minute
-        now += seconds(60);
+        now += std::chrono::seconds(60);
         EXPECT_EQ(line.Text().section(QStringLiteral(" · "), 3), QStringLiteral("about 8 s left"));
     }
-    // Go On: a second later the next file, at the same rate as before.
-    EXPECT_EQ(copied("c.bin", seconds(63)), QStringLiteral("about 7 s left"));
-    // A little slower (6 MB left at 4 MB in 4.2 s would read 7 s): the
-    // clock's 5.8 s stays.
-    EXPECT_EQ(copied("d.bin", milliseconds(64200)), QStringLiteral("about 6 s left"));
-    // Much slower (5 MB left at 5 MB in 14 s): the estimate moves up.
-    EXPECT_EQ(copied("e.bin", seconds(74)), QStringLiteral("about 14 s left"));
+    EXPECT_EQ(copied("c.bin"), QStringLiteral("about 7 s left")) << "after Go On, at the pace of before";
 }
 
 // A long name keeps its start and its extension on the one line under the
-// counts, cut in the middle to what the label's font fits in its width.
-TEST_F(LineAlone, ALongFileNameIsElidedInTheMiddleToTheLabelsWidth)
+// counts, cut in the middle to what the label's font fits in its width: the
+// label lays it out on one line, never wrapped to a clipped second one.
+TEST_F(LineAlone, ALongFileNameIsElidedInTheMiddleToOneLineOfTheLabel)
 {
     fs::create_directories(sb.media);
-    const std::string name = "Lumora Background " + std::string(200, 'W') + " final.jpg";
+    const std::string name = "Lumora Background Collection Volume Two " + std::string(150, 'W') + " final version.jpg";
     ProgressLine line(*label, PlanOf({{name, 10}}), progress);
     line.BeginStep(0);
-    line.BeforeWrite(sb.volume / name, false);
+    progress.BeginFile(name);
 
     const QStringList lines = line.Text().split(QChar(10));
     ASSERT_EQ(lines.size(), 2);
-    const QString shown = lines[1];
+    const QString shown = QString(lines[1]).replace(QChar(0x00A0), QLatin1Char(' '));
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Lumora Background"))) << shown;
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("final.jpg"))) << shown;
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("final version.jpg"))) << shown;
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown;
+    // As the label lays its text out: two lines, the counts and the name.
+    label->SetText(line.Text());
     const QWidget* widget = label->Widget();
-    EXPECT_LE(QFontMetrics(widget->font()).horizontalAdvance(shown), widget->contentsRect().width());
+    const QFontMetrics metrics(widget->font());
+    const QRect laidOut = metrics.boundingRect(QRect(0, 0, widget->contentsRect().width(), 1000),
+                                               Qt::TextWordWrap, label->Text());
+    EXPECT_LE(laidOut.height(), 2 * metrics.lineSpacing()) << label->Text();
 
     // A short name is shown whole.
-    line.BeforeWrite(sb.volume / "a.jpg", false);
+    progress.BeginFile("a.jpg");
     EXPECT_EQ(line.Text().split(QChar(10)).value(1), QStringLiteral("a.jpg"));
 }
 
