@@ -462,6 +462,15 @@ FileResult ContentReceipt::Save(Content content) const
     return closed;
 }
 
+bool ContentReceipt::IsEmptied(Content content)
+{
+    const FolderItem file = File(content);
+    FileResult why;
+    const std::optional<QStringList> lines = file.IsNil() ? std::nullopt : ThemeInstallLog::ReadLines(file, why);
+    return lines && lines->size() == 2 && lines->at(0) == QString::fromStdString(kHeader)
+        && lines->at(1).startsWith(QStringLiteral("folder") + kTab);
+}
+
 void ContentReceipt::Remove(Content content)
 {
     const bool legacyToo = LegacyStandsIn(content);

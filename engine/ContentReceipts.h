@@ -127,6 +127,10 @@ public:
     FileResult Save(Content content) const;
     // Deletes this volume's receipt, and the older one it stood in for.
     static void Remove(Content content);
+    // Whether the receipt is one an uninstall emptied: its heading and its
+    // folder, naming nothing to delete. Read as text only, so it can be told
+    // before the volume is known.
+    static bool IsEmptied(Content content);
     // The same folder, folders and entries (paths and stamps), in any order.
     bool SameAs(const ContentReceipt& other) const;
 

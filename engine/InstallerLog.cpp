@@ -246,12 +246,9 @@ void Installer::FinishUninstalls()
     const std::pair<Content, bool> contents[] = {{Content::Themes, themes},
                                                  {Content::Backgrounds, backgrounds},
                                                  {Content::KeynoteTemplates, themes || backgrounds}};
-    for (const auto& [content, stillLogged] : contents) {
-        FileResult refused;
-        const std::optional<ContentReceipt> receipt = ContentReceipt::Load(content, refused);
-        if (!stillLogged && receipt && receipt->entries.empty() && receipt->created.empty())
+    for (const auto& [content, stillLogged] : contents)
+        if (!stillLogged && ContentReceipt::IsEmptied(content))
             ContentReceipt::Remove(content);
-    }
 }
 
 namespace {

@@ -116,8 +116,10 @@ TEST_P(FailureReason, TheErrorEndingShowsTheFailureTheCallReported)
 }
 
 INSTANTIATE_TEST_SUITE_P(, FailureReason, ::testing::Values(
+    // The volume fills as the themes' files take their names, their data in
+    // already: the first copy that needs room is the backgrounds'.
     ReasonRow{"KeynoteOntoAVolumeThatFillsUp", FullVolume, false,
-              [](const WizardFixture& t) { return ExpectedFailure{FileAction::Copy, ENOSPC, t.sb.cd() / "Themes" / ""}; }, ""},
+              [](const WizardFixture& t) { return ExpectedFailure{FileAction::Copy, ENOSPC, t.sb.cd() / "Backgrounds" / ""}; }, ""},
     ReasonRow{"PowerPointRefusedWrite", RefusedWrite, true,
               [](const WizardFixture& t) {
                   return ExpectedFailure{FileAction::Copy, EACCES, t.sb.cd() / "Templates" / "Lumora Pitch.pot"};
