@@ -467,8 +467,14 @@ bool ContentReceipt::IsEmptied(Content content)
     const FolderItem file = File(content);
     FileResult why;
     const std::optional<QStringList> lines = file.IsNil() ? std::nullopt : ThemeInstallLog::ReadLines(file, why);
-    return lines && lines->size() == 2 && lines->at(0) == QString::fromStdString(kHeader)
-        && lines->at(1).startsWith(QStringLiteral("folder") + kTab);
+    if (!lines || lines->isEmpty() || lines->at(0) != QString::fromStdString(kHeader))
+        return false;
+    // The heading, the volume's line (absent from an older receipt), the
+    // folder's line and nothing else.
+    qsizetype at = 1;
+    if (at < lines->size() && lines->at(at).startsWith(QStringLiteral("volume") + kTab))
+        ++at;
+    return lines->size() == at + 1 && lines->at(at).startsWith(QStringLiteral("folder") + kTab);
 }
 
 void ContentReceipt::Remove(Content content)

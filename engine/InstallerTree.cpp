@@ -487,6 +487,14 @@ bool Installer::CopyContent(const FolderItem& source, const FolderItem& destinat
     return CopyFiles(source, destination, bar, 1);
 }
 
+FileResult ReportedCopy::EachInto(const FolderItem& source, const FolderItem& folder)
+{
+    for (const FolderItem& item : source.Items())
+        if (const FileResult copied = Into(item, folder); !copied)
+            return copied;
+    return FileResult::success();
+}
+
 // One item into a folder, by the walk that copies the content steps: the
 // item stands as the one entry of its folder's content.
 FileResult ReportedCopy::Into(const FolderItem& item, const FolderItem& folder)

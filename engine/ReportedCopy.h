@@ -14,5 +14,8 @@
 namespace ReportedCopy {
 
 FileResult Into(const FolderItem& item, const FolderItem& folder);
+// Each item of source into folder, in the order of one listing of source
+// (read once: a folder of thousands of items is not listed again per item).
+FileResult EachInto(const FolderItem& source, const FolderItem& folder);
 
 } // namespace ReportedCopy

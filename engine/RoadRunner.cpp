@@ -271,14 +271,10 @@ void RoadRunner::RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome)
         if (step.kind == RoadStepKind::AddIn) {
             FileError failure;
             copied = m_verdicts.Report(Step(step, [&] {
-                for (int i = 1; i <= step.source.Count(); ++i) {
-                    const FileResult one = ReportedCopy::Into(step.source.Item(i), step.destination);
-                    if (!one) {
-                        failure = one.error;
-                        return false;
-                    }
-                }
-                return true;
+                const FileResult copied = ReportedCopy::EachInto(step.source, step.destination);
+                if (!copied)
+                    failure = copied.error;
+                return copied.ok;
             }), failure);
             if (copied && plan.Choices().backgroundsFolder.IsNil())
                 Global::LmBackgroundPath =

@@ -81,12 +81,9 @@ FileError CopyAddIn(mainWindow& w, const FolderItem& addIn, const FolderItem& st
     FileError failure;
     if (!w.OpenJournal(Installer::PrefFile(), failure))
         return failure;
-    for (const FolderItem& item : addIn.Items()) {
-        const FileResult copied = ReportedCopy::Into(item, startUp);
-        if (!copied) {
-            w.journal.reset();   // rolled back
-            return copied.error;
-        }
+    if (const FileResult copied = ReportedCopy::EachInto(addIn, startUp); !copied) {
+        w.journal.reset();   // rolled back
+        return copied.error;
     }
     return {};
 }

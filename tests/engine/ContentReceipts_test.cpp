@@ -302,6 +302,7 @@ TEST_F(ReceiptTest, AnEmptyContentFolderInstallsAndUninstallsCleanly)
     fs::remove_all(box.cd());
 
     EXPECT_TRUE(installer.UninstallThemes(bar)) << installer.uninstallNotes.join('\n').toStdString();
+    installer.CreateUninstallLog(true, false);
 
     EXPECT_FALSE(fs::exists(ThemesDir()));
     EXPECT_FALSE(fs::exists(box.volume / "Library" / "Application Support" / "Keynote"));
@@ -335,6 +336,7 @@ TEST_F(ReceiptTest, ASixtyMegabyteReceiptIsReadWithinTwiceItsSize)
     const int64_t before = PeakMemory();
 
     EXPECT_TRUE(installer.UninstallBackgrounds(bar));
+    installer.CreateUninstallLog(false, true);
 
     EXPECT_LE(PeakMemory() - before, 2 * kBytes);
     EXPECT_FALSE(fs::exists(BgDir() / "Dawn.jpg"));
@@ -469,6 +471,7 @@ protected:
         Global::bgInstalledFolder = GetFolderItem(BgLine(), 0);
         EXPECT_EQ(by.UninstallThemes(bar), expected) << by.uninstallNotes.join('\n').toStdString();
         EXPECT_EQ(by.UninstallBackgrounds(bar), expected) << by.uninstallNotes.join('\n').toStdString();
+        by.CreateUninstallLog(expected, expected);   // the receipts of what is gone go with the log's lines
     }
     // The log's path lines: what the uninstall of a later run starts from.
     QString ThemeLine() const { return LogLine(2); }
@@ -578,6 +581,7 @@ TEST_P(OlderReceiptTest, CountsForTheVolumeItsPathNames)
 
     Installer uninstall;
     EXPECT_EQ(uninstall.UninstallBackgrounds(bar), GetParam().ours) << uninstall.uninstallNotes.join('\n').toStdString();
+    uninstall.CreateUninstallLog(false, GetParam().ours);
 
     EXPECT_EQ(fs::exists(BgDir()), !GetParam().ours);
     EXPECT_EQ(fs::exists(older), !GetParam().ours);
