@@ -1,5 +1,6 @@
 #include "PassJournal.h"
 
+#include "Installer.h"
 #include "Interruption.h"
 
 #include <QtGlobal>
@@ -135,4 +136,17 @@ PassJournalFile::Recovery PassJournal::Recover()
 PassJournalFile::Recovery PassJournal::Recover(const std::filesystem::path& recordFolder)
 {
     return PassJournalFile::Recover(recordFolder, PassJournalFile::KnownRoots());
+}
+
+FileError PassReason(const PassJournal& journal, const FileError& firstStep, const Installer* installer)
+{
+    if (journal.Failure().Failed())
+        return journal.Failure();
+    if (firstStep.Failed())
+        return firstStep;
+    if (installer && installer->LastFailure().Failed())
+        return installer->LastFailure();
+    if (Interruption::Requested())
+        return Interruption::Stop();
+    return FileError::Own(FileAction::None, FileProblem::StepFailed);
 }

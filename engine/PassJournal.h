@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 
+class Installer;
+
 class PassJournal : public CopyObserver {
 public:
     // Begins a pass whose last file is commitFile (the install log, or
@@ -77,3 +79,9 @@ private:
     std::optional<CopyEvents::Listening> m_listening;
     FileError m_failure;
 };
+
+// Why a pass failed: its own first failure (a copy's, the record's, the
+// stop), or else that of the step that failed before it copied (a folder it
+// could not make), or else the last installer's. The window's pages and the
+// road's runner tell a failure the same way.
+FileError PassReason(const PassJournal& journal, const FileError& firstStep, const Installer* installer);

@@ -118,26 +118,6 @@ bool RoadRunner::OpenJournal(const FolderItem& commitFile, RoadOutcome& outcome)
     return false;
 }
 
-namespace {
-
-// Why the pass failed: its own first failure (a copy's, the record's, the
-// stop), or else that of the step that failed before it copied (a folder it
-// could not make), or else the last installer's.
-FileError PassReason(const PassJournal& journal, const FileError& firstStep, const Installer* installer)
-{
-    if (journal.Failure().Failed())
-        return journal.Failure();
-    if (firstStep.Failed())
-        return firstStep;
-    if (installer && installer->LastFailure().Failed())
-        return installer->LastFailure();
-    if (Interruption::Requested())
-        return Interruption::Stop();
-    return FileError::Own(FileAction::None, FileProblem::StepFailed);
-}
-
-} // namespace
-
 bool RoadRunner::EndPass(bool ok, const std::function<bool()>& writeCommit, const std::function<const Installer*()>& lastOne,
                          RoadOutcome& outcome)
 {

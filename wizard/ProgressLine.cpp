@@ -1,5 +1,6 @@
 #include "ProgressLine.h"
 #include "Controls.h"
+#include "DiskSpace.h"
 
 #include <QChar>
 #include <QFontMetrics>
@@ -10,25 +11,6 @@
 namespace {
 
 const QString kDot = QStringLiteral(" · ");
-
-constexpr std::uint64_t kKilobyte = 1024;
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
-
-// "x of y MB": a decimal below 100 MB, where a tenth is still worth
-// reading; content under a megabyte in kilobytes (rounded up, so a few
-// bytes are not "0"), which would read as 0.0 MB.
-QString Amount(std::uint64_t done, std::uint64_t total)
-{
-    if (total < kMegabyte) {
-        auto kb = [](std::uint64_t b) { return QString::number((b + kKilobyte - 1) / kKilobyte); };
-        return QStringLiteral("%1 of %2 KB").arg(kb(done), kb(total));
-    }
-    auto mb = [total](std::uint64_t b) {
-        const double megabytes = double(b) / double(kMegabyte);
-        return total < 100 * kMegabyte ? QString::number(megabytes, 'f', 1) : QString::number(std::llround(megabytes));
-    };
-    return QStringLiteral("%1 of %2 MB").arg(mb(done), mb(total));
-}
 
 ProgressLine* s_running = nullptr;   // the line of the pass running now
 
@@ -140,7 +122,7 @@ QString ProgressLine::Text() const
     const ContentSize& size = m_steps[size_t(m_step)].size;
     QString line = QStringLiteral("File %1 of %2").arg(counts.files).arg(size.files) + kDot
         + QStringLiteral("step %1 of %2").arg(m_step + 1).arg(m_steps.size()) + kDot
-        + Amount(counts.bytes, size.bytes);
+        + AmountText(counts.bytes, size.bytes);
     const QString left = TimeLeftText();
     if (!left.isEmpty())
         line += kDot + left;

@@ -93,26 +93,6 @@ void mainWindow::OfferStop(bool offered)
     }
 }
 
-namespace {
-
-// Why the pass failed: its own first failure (a copy's, the record's, the
-// stop), or else that of the step that failed before it copied (a folder it
-// could not make), or else the installer's last.
-FileError PassReason(const PassJournal& journal, const FileError& firstStep, const Installer* installer)
-{
-    if (journal.Failure().Failed())
-        return journal.Failure();
-    if (firstStep.Failed())
-        return firstStep;
-    if (installer && installer->LastFailure().Failed())
-        return installer->LastFailure();
-    if (Interruption::Requested())
-        return Interruption::Stop();
-    return FileError::Own(FileAction::None, FileProblem::StepFailed);
-}
-
-} // namespace
-
 bool mainWindow::RunPassWork(const std::function<bool()>& work)
 {
     bool result = false;
