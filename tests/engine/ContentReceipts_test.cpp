@@ -323,6 +323,13 @@ int64_t PeakMemory()
 // at a time, so the test itself holds none of it.
 TEST_F(ReceiptTest, ASixtyMegabyteReceiptIsReadWithinTwiceItsSize)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are part of any peak it measures";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are part of any peak it measures";
+#endif
+#endif
     Install();
     constexpr int64_t kBytes = 60 << 20;
     {
