@@ -88,11 +88,12 @@ struct CopyJob {
         unchanged = existing && file && FileCopy::Compare(size, modified, name, *to) == FileCopy::Match::Same;
         if (unchanged)
             return;
-        bar->BeginFile(name);
+        const std::uint64_t begun = bar->BeginFile(name);
         data = FileCopy::PreparedFile::Write(*from, name, *to, existing, [this](std::uint64_t copied) {
             bar->AddBytes(copied - counted);
             counted = copied;
         });
+        bar->EndFile(begun);
     }
     // The bytes of the file not yet on the bar, once it is named: its size
     // as the manifest read it, less what the copy added on the way.

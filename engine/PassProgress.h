@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class PassProgress {
 public:
@@ -27,16 +28,28 @@ public:
     std::uint64_t Bytes() const { return m_bytes.load(std::memory_order_relaxed); }
     void AddBytes(std::uint64_t bytes) { m_bytes.fetch_add(bytes, std::memory_order_relaxed); }
 
-    void BeginFile(std::string name)
+    // A file whose data is being written, from its first byte until EndFile
+    // with what BeginFile gave. Several may be in flight at once (the copy's
+    // workers); File names the one begun first among them, the one that
+    // has taken longest so far (a big file stays named while small ones pass
+    // by beside it), or the last one begun once none is in flight.
+    std::uint64_t BeginFile(std::string name)
     {
         std::lock_guard lock(m_fileLock);
-        m_file = std::move(name);
         ++m_filesBegun;
+        m_inFlight.push_back({m_filesBegun, name});
+        m_file = std::move(name);
+        return m_filesBegun;
+    }
+    void EndFile(std::uint64_t begun)
+    {
+        std::lock_guard lock(m_fileLock);
+        std::erase_if(m_inFlight, [begun](const InFlight& f) { return f.begun == begun; });
     }
     std::string File() const
     {
         std::lock_guard lock(m_fileLock);
-        return m_file;
+        return m_inFlight.empty() ? m_file : m_inFlight.front().name;
     }
     std::uint64_t FilesBegun() const
     {
@@ -48,7 +61,12 @@ private:
     std::atomic<int> m_value{0};
     std::atomic<int> m_maximum{100};
     std::atomic<std::uint64_t> m_bytes{0};
-    mutable std::mutex m_fileLock;   // over m_file and m_filesBegun
-    std::string m_file;
+    struct InFlight {
+        std::uint64_t begun;
+        std::string name;
+    };
+    mutable std::mutex m_fileLock;   // over m_file, m_inFlight and m_filesBegun
+    std::string m_file;              // the last one begun
+    std::vector<InFlight> m_inFlight;   // in the order begun
     std::uint64_t m_filesBegun = 0;
 };

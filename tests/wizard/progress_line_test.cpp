@@ -170,6 +170,26 @@ TEST_F(LineAlone, ABigFileMovesTheLineAndTheBarWhileItIsCopied)
     EXPECT_FALSE(line.Share(value, maximum)) << "between steps the bar is the engine's";
 }
 
+// The copy's workers write two files at once: the line names the one that
+// has been copied longest (a big file stays named while small ones pass by
+// on the other worker), and the other once it is done.
+TEST_F(LineAlone, OfTheFilesInFlightTheLineNamesTheOneBegunFirst)
+{
+    fs::create_directories(sb.media);
+    ProgressLine line(*label, PlanOf({{"big.mov", 20 * 1024 * 1024}, {"a.jpg", 10}, {"b.jpg", 10}}), progress);
+    line.BeginStep(0);
+    const auto named = [&] { return line.Text().section(QChar(10), 1); };
+
+    const std::uint64_t big = progress.BeginFile("big.mov");
+    const std::uint64_t a = progress.BeginFile("a.jpg");
+    EXPECT_EQ(named(), QStringLiteral("big.mov")) << "a small file begun beside it";
+    progress.EndFile(a);
+    progress.BeginFile("b.jpg");
+    EXPECT_EQ(named(), QStringLiteral("big.mov"));
+    progress.EndFile(big);
+    EXPECT_EQ(named(), QStringLiteral("b.jpg")) << "the big one done, the one still being written";
+}
+
 // The line shows the estimate's time left over the whole pass, and stands
 // still while the stop question is open.
 TEST_F(LineAlone, TheTimeLeftCountsThePassAndStandsStillOverAPause)
@@ -208,7 +228,7 @@ TEST_F(LineAlone, ALongFileNameIsElidedInTheMiddleToOneLineOfTheLabel)
     const std::string name = "Lumora Background Collection Volume Two " + std::string(150, 'W') + " final version.jpg";
     ProgressLine line(*label, PlanOf({{name, 10}}), progress);
     line.BeginStep(0);
-    progress.BeginFile(name);
+    const std::uint64_t longOne = progress.BeginFile(name);
 
     const QStringList lines = line.Text().split(QChar(10));
     ASSERT_EQ(lines.size(), 2);
@@ -225,6 +245,7 @@ TEST_F(LineAlone, ALongFileNameIsElidedInTheMiddleToOneLineOfTheLabel)
     EXPECT_LE(laidOut.height(), 2 * metrics.lineSpacing()) << label->Text();
 
     // A short name is shown whole.
+    progress.EndFile(longOne);
     progress.BeginFile("a.jpg");
     EXPECT_EQ(line.Text().split(QChar(10)).value(1), QStringLiteral("a.jpg"));
 }
