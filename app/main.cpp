@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "Folders.h"
 #include "Interruption.h"
+#include "SystemCalls.h"
 #include "UnattendedRun.h"
 #include "WindowProgram.h"
 
@@ -15,6 +16,7 @@
 int main(int argc, char** argv)
 {
     Interruption::IgnoreClosedOutput();
+    SystemCalls::RaiseOpenFileLimit();
     const CommandLine command = CommandLine::Parse(argc, argv);
     switch (command.mode) {
     case CommandLine::Mode::Help:

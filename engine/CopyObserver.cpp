@@ -85,6 +85,11 @@ FileResult NamesDue(const std::vector<int>& files, const std::filesystem::path& 
     return Ask([&](CopyObserver& o) { return o.NamesDue(files, folder); });
 }
 
+FileResult LinesDue(std::vector<int>& sync, const std::filesystem::path& folder)
+{
+    return Ask([&](CopyObserver& o) { return o.LinesDue(sync, folder); });
+}
+
 FileResult NamingSynced(const std::filesystem::path& target, bool existed, int fd)
 {
     if (Observers().empty())

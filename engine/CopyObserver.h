@@ -78,6 +78,18 @@ public:
         (void)folder;
         return FileResult::success();
     }
+    // NamesDue in two halves, for a caller that syncs by itself (the tree
+    // copy syncs a group while it copies the next): what Naming noted is
+    // written, and the descriptors whose sync makes it durable are added to
+    // sync. The caller puts them on disk in one sync with the files' data
+    // (SystemCalls::SyncFiles) before any of the files takes its name. A
+    // failure ends the copy, none named.
+    virtual FileResult LinesDue(std::vector<int>& sync, const std::filesystem::path& folder)
+    {
+        (void)sync;
+        (void)folder;
+        return FileResult::success();
+    }
     virtual void FileWritten(const std::filesystem::path& target, const FileStamp& stamp)
     {
         (void)target;
@@ -127,6 +139,7 @@ void FolderCreated(const std::filesystem::path& folder);
 FileResult BeforeWrite(const std::filesystem::path& target, bool existed);
 void Naming(const std::filesystem::path& target, bool existed, dev_t device, ino_t inode, const SystemCalls::Birth& birth);
 FileResult NamesDue(const std::vector<int>& files, const std::filesystem::path& folder);
+FileResult LinesDue(std::vector<int>& sync, const std::filesystem::path& folder);
 // For a file its writer put on disk, open at fd, about to take the name
 // target: Naming, then NamesDue for it alone.
 FileResult NamingSynced(const std::filesystem::path& target, bool existed, int fd);

@@ -26,7 +26,9 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -107,14 +109,16 @@ struct CopyJob {
 // the files in order once their data is in.
 // Names go by group (a group commit): files are written where no one sees
 // them and told to the journal (Naming) as they are done; once enough wait
-// (kNameFiles, kNameBytes, or the copy's end or first failure) their lines
-// and data go to disk in one sync (NamesDue), and only then do they take
-// their names, so that no name can reach the disk before its file's data
-// and the line that lets a recovery undo it, while the workers go on with
-// the next files meanwhile. Per file: the bar's step, then the file appears
-// under its name: the bar reaches its end with the last file, after every
-// other one is done, and the first failure ends the walk there (the files
-// after it are discarded, those before it named).
+// (NameFiles, kNameBytes, or the copy's end or first failure) their lines
+// are written (LinesDue) and one sync puts the lines and the files' data on
+// disk together; only then do they take their names, so that no name can
+// reach the disk before its file's data and the line that lets a recovery
+// undo it. A group's sync runs beside the copy of the next group (the disk
+// writes one back while the copy fills the other), and the group is named
+// once the next is complete, or at the copy's end. Per file: the bar's
+// step, then the file appears under its name: the bar reaches its end with
+// the last file, after every other one is done, and the first failure ends
+// the walk there (the files after it are discarded, those before it named).
 class TreeCopy {
 public:
     explicit TreeCopy(PassProgress& bar) : m_bar(bar) {}
@@ -131,17 +135,38 @@ private:
     // Files handed to the workers at once: enough to keep them busy, few
     // enough that a failure throws little work away.
     static constexpr size_t kBatch = 64;
-    // Written files waiting for their names, at most: each holds a
-    // descriptor, and each group costs one sync of the file system.
+    // Written files waiting for their names, at most, in each of the two
+    // groups in flight: each holds a descriptor, and each group costs one
+    // sync of the file system.
+    // (Read as each copy begins, from the process's limit of open files.)
     static size_t NameFiles();
     static constexpr std::uint64_t kNameBytes = std::uint64_t(64) << 20;
+
+    // Written files told to the journal, waiting for their names, in order;
+    // the folders they go to are held open until then (and outlive them).
+    struct Group {
+        std::vector<std::shared_ptr<const OpenFolder>> heldOpen;
+        std::deque<CopyJob> jobs;
+        std::vector<int> unsynced;   // their descriptors, for the sync
+        std::uint64_t bytes = 0;
+        std::future<int> synced;     // the sync's error, 0 once on disk
+        fs::path folder;             // where the group's first file goes
+    };
 
     bool copyFolder(const OpenFolder& source, const ManifestItem& folder, const OpenFolder& destination);
     bool copyFiles(std::deque<CopyJob>& jobs);
     // Tells the journal of the job's written file; false when its copy
     // failed (its Publish says why).
     static bool announce(CopyJob& job, std::vector<int>& unsynced);
+    // The group being filled is complete: the group before it (whose sync
+    // ran meanwhile) is named, then the filled one's lines are written and
+    // its sync begun.
+    bool groupDue();
+    // Names every written file: the group whose sync runs, then the one
+    // being filled, synced now.
     bool nameWaiting();
+    // Waits for the syncing group's sync, then names its files.
+    bool nameSynced();
     bool name(CopyJob& job);
     bool fail(const fs::path& item, const FileError& error);
 
@@ -150,22 +175,16 @@ private:
     // One worker: this thread copies too while it waits (a second worker on
     // two cores made the copy slower).
     WorkerPool<CopyJob> m_pool{1};
-    // Written and told to the journal, waiting for their names, in order;
-    // the folders they go to are held open until then (and outlive them).
-    std::vector<std::shared_ptr<const OpenFolder>> m_heldOpen;
-    std::deque<CopyJob> m_waiting;
-    std::vector<int> m_unsynced;   // their descriptors, for the sync
-    std::uint64_t m_waitingBytes = 0;
+    const size_t m_nameFiles = NameFiles();
+    Group m_filling;
+    std::optional<Group> m_syncing;
 };
 
 size_t TreeCopy::NameFiles()
 {
-    static const size_t files = [] {
-        struct rlimit limit {};
-        const rlim_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 256;
-        return size_t(std::clamp<rlim_t>(open / 4, 16, 1024));
-    }();
-    return files;
+    struct rlimit limit {};
+    const rlim_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 256;
+    return size_t(std::clamp<rlim_t>(open / 8, 16, 1024));
 }
 
 bool TreeCopy::fail(const fs::path& item, const FileError& error)
@@ -175,7 +194,6 @@ bool TreeCopy::fail(const fs::path& item, const FileError& error)
     CopyEvents::Failed(item, error);   // the installer's FailureWatch keeps it for the person
     return false;
 }
-
 bool TreeCopy::Copy(const OpenFolder& source, const ManifestItem& content, const OpenFolder& destination,
                     bool destinationIsNew)
 {
@@ -242,9 +260,9 @@ bool TreeCopy::copyFolder(const OpenFolder& source, const ManifestItem& folder, 
     if (!to->IsOpen())
         return fail(to->Path(), unreadable(to->Path(), to->Error()));
     const bool copied = Copy(*from, folder, *to, created);
-    if (!m_waiting.empty()) {
-        m_heldOpen.push_back(from);
-        m_heldOpen.push_back(to);
+    for (Group* group : {&m_filling, m_syncing ? &*m_syncing : nullptr}) {
+        if (group && !group->jobs.empty())
+            group->heldOpen.insert(group->heldOpen.end(), {from, to});
     }
     return copied;
 }
@@ -261,45 +279,71 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
     while (done < jobs.size() && !failed) {
         CopyJob& job = jobs[done++];
         m_pool.WaitFor(job);
-        failed = !announce(job, m_unsynced);
+        failed = !announce(job, m_filling.unsynced);
     }
     if (failed)
         m_pool.Cancel();
     else
         m_pool.End();
     for (size_t i = 0; i < done; ++i) {
-        m_waitingBytes += jobs[i].unchanged ? 0 : jobs[i].size;
-        m_waiting.push_back(std::move(jobs[i]));
+        m_filling.bytes += jobs[i].unchanged ? 0 : jobs[i].size;
+        m_filling.jobs.push_back(std::move(jobs[i]));
     }
-    if (failed || m_waiting.size() >= NameFiles() || m_waitingBytes >= kNameBytes)
+    if (failed)
         return nameWaiting();
+    if (m_filling.jobs.size() >= m_nameFiles || m_filling.bytes >= kNameBytes)
+        return groupDue();
+    return true;
+}
+
+bool TreeCopy::groupDue()
+{
+    if (m_syncing && !nameSynced())
+        return false;
+    if (m_filling.jobs.empty())
+        return true;
+    Group group = std::exchange(m_filling, Group{});
+    group.folder = group.jobs.front().to->Path();
+    if (!group.unsynced.empty()) {
+        std::vector<int> sync = group.unsynced;
+        if (const FileResult written = CopyEvents::LinesDue(sync, group.folder); !written)
+            return fail(group.folder, written.error);
+        // The tests' fault hook may refuse the sync, as a failing disk would.
+        const int refused = FileFaultHookInstalled() ? InjectedFileFault(FileOp::Sync, group.folder) : 0;
+        group.synced = std::async(std::launch::async, [sync = std::move(sync), refused] {
+            return refused ? refused : SystemCalls::SyncFiles(sync);
+        });
+    }
+    m_syncing = std::move(group);
     return true;
 }
 
 bool TreeCopy::nameWaiting()
 {
-    if (m_waiting.empty())
+    return groupDue() && nameSynced();
+}
+
+bool TreeCopy::nameSynced()
+{
+    if (!m_syncing)
         return true;
-    const auto held = std::move(m_heldOpen);   // until the last is named or discarded
-    std::deque<CopyJob> waiting = std::move(m_waiting);
-    std::vector<int> unsynced = std::move(m_unsynced);
-    m_heldOpen.clear();
-    m_waiting.clear();
-    m_unsynced.clear();
-    m_waitingBytes = 0;
-    if (!unsynced.empty()) {
-        const FileResult due = CopyEvents::NamesDue(unsynced, waiting.front().to->Path());
-        if (!due)
-            return fail(waiting.front().to->Path(), due.error);
+    Group group = std::move(*m_syncing);
+    m_syncing.reset();
+    // After a failure here nothing more is named: the group being filled
+    // is set aside meanwhile, and discarded with the rest of this one.
+    Group next = std::exchange(m_filling, Group{});
+    if (group.synced.valid()) {
+        if (const int error = group.synced.get())
+            return fail(group.folder, FileError{FileAction::Sync, error, group.folder, {}});
     }
-    for (CopyJob& job : waiting) {
+    for (CopyJob& job : group.jobs) {
         m_bar.SetValue(m_bar.Value() + 1);
         if (!name(job))
             return false;
     }
+    m_filling = std::move(next);
     return true;
 }
-
 bool TreeCopy::announce(CopyJob& job, std::vector<int>& unsynced)
 {
     if (job.unchanged || job.link)

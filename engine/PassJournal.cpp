@@ -83,6 +83,11 @@ FileResult PassJournal::NamesDue(const std::vector<int>& files, const std::files
     return Refused(m_record->NamesDue(files, folder));
 }
 
+FileResult PassJournal::LinesDue(std::vector<int>& sync, const std::filesystem::path& folder)
+{
+    return Refused(m_record->LinesDue(sync, folder));
+}
+
 void PassJournal::FileWritten(const std::filesystem::path& target, const FileStamp&)
 {
     m_record->FileWritten(target);

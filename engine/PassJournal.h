@@ -67,6 +67,7 @@ public:
     void Naming(const std::filesystem::path& target, bool existed, dev_t device, ino_t inode,
                 const SystemCalls::Birth& birth) override;
     FileResult NamesDue(const std::vector<int>& files, const std::filesystem::path& folder) override;
+    FileResult LinesDue(std::vector<int>& sync, const std::filesystem::path& folder) override;
     void FileWritten(const std::filesystem::path& target, const FileStamp& stamp) override;
     void Failed(const std::filesystem::path& item, const FileError& error) override;
 

@@ -14,10 +14,12 @@
 // the kernel's in-place copy (copy_file_range) is tried: an error makes that
 // copy take the portable way, plain reads and writes, as it does on a system
 // or a file system without the in-place copy.
+// Sync is asked as a copy puts a group of written files on disk before they
+// take their names, with the folder of the group's first file as the target.
 #include <filesystem>
 #include <functional>
 
-enum class FileOp { Write, Delete, CreateFolder, InPlaceCopy, Append };
+enum class FileOp { Write, Delete, CreateFolder, InPlaceCopy, Append, Sync };
 using FileFaultHook = std::function<int(FileOp op, const std::filesystem::path& target)>;
 
 void SetFileFaultHook(FileFaultHook hook);

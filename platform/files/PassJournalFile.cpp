@@ -1003,17 +1003,31 @@ void PassJournalFile::Naming(const fs::path& target, bool existed, dev_t device,
 
 FileResult PassJournalFile::NamesDue(std::vector<int> files, const fs::path& folder)
 {
-    if (m_dueFolders.insert(folder).second && m_dataSynced)
-        m_lastFiles.push_back(folder);
-    if (files.empty())
+    if (files.empty()) {
+        NoteDue(folder);
         return Flush(true);
-    if (FileResult written = Flush(false); !written)
+    }
+    if (FileResult written = LinesDue(files, folder); !written)
         return written;
-    files.push_back(m_fd);
     if (const int error = SystemCalls::SyncFiles(files))
         return FileResult::failure(FileError{FileAction::Sync, error, folder, {}});
     m_synced = m_written;
     return FileResult::success();
+}
+
+FileResult PassJournalFile::LinesDue(std::vector<int>& sync, const fs::path& folder)
+{
+    NoteDue(folder);
+    if (FileResult written = Flush(false); !written)
+        return written;
+    sync.push_back(m_fd);
+    return FileResult::success();
+}
+
+void PassJournalFile::NoteDue(const fs::path& folder)
+{
+    if (m_dueFolders.insert(folder).second && m_dataSynced)
+        m_lastFiles.push_back(folder);
 }
 
 void PassJournalFile::FileWritten(const fs::path& target)

@@ -122,6 +122,9 @@ public:
     // put on disk in one sync. With no files (each was synced by its
     // writer), the record alone.
     FileResult NamesDue(std::vector<int> files, const std::filesystem::path& folder);
+    // The first half of NamesDue with files, for a caller that syncs by
+    // itself: the lines written, the record's descriptor added to sync.
+    FileResult LinesDue(std::vector<int>& sync, const std::filesystem::path& folder);
     // Target stands complete under its name: noted as this pass's (unless
     // Naming already did).
     void FileWritten(const std::filesystem::path& target);
@@ -167,6 +170,7 @@ public:
 private:
     PassJournalFile();
     FileResult Flush(bool durable, bool commit = false);   // commit: the pending line is the commit line
+    void NoteDue(const std::filesystem::path& folder);      // files are about to be named there
     // Closes the record and, unless asked not to, removes it.
     void Drop(bool removeRecord = true);
     // The root index and path below it of an absolute path; a root of kind

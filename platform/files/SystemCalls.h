@@ -97,5 +97,10 @@ const char* SignalName(int signal);
 // The running program's file, for when no QCoreApplication can tell; empty
 // when the system does not say.
 std::filesystem::path RunningProgram();
+// Raises the process's soft limit of open files to its hard limit: a copy
+// holds its written files open until they take their names, in groups as
+// large as the limit allows (a desktop's default soft limit, 1,024, would
+// make them small). Nothing happens where the limit cannot be raised.
+void RaiseOpenFileLimit();
 
 } // namespace SystemCalls

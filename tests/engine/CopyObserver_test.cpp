@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -149,43 +150,60 @@ TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
 }
 
 // The group commit as a copy tells it: each written file's identity first,
-// then the one sync of the group (given the files not yet on disk), and only
-// then the names; the identity told is the one the file keeps under its
-// name. A sync that fails ends the copy before any of the group is named.
+// then the group's lines (given the files not yet on disk, for the one sync),
+// and only then the names; the identity told is the one the file keeps under
+// its name. Lines that cannot be written, or a sync the disk refuses, end
+// the copy before any of the group is named.
 class GroupWatch : public CopyObserver {
 public:
     QStringList lines;
     std::map<std::string, std::pair<dev_t, ino_t>> told;
-    bool refuseSync = false;
+    bool refuseLines = false;
 
     void Naming(const fs::path& t, bool existed, dev_t device, ino_t inode, const SystemCalls::Birth&) override
     {
         lines << QString("naming %1%2").arg(QString::fromStdString(t.filename().string()), existed ? " over" : "");
         told[t.filename().string()] = {device, inode};
     }
-    FileResult NamesDue(const std::vector<int>& files, const fs::path& folder) override
+    FileResult LinesDue(std::vector<int>& sync, const fs::path& folder) override
     {
-        lines << QString("sync %1").arg(files.size());
-        return refuseSync ? FileResult::failure(FileError{FileAction::Sync, EIO, folder, {}}) : FileResult::success();
+        lines << QString("sync %1").arg(sync.size());
+        return refuseLines ? FileResult::failure(FileError{FileAction::Write, EIO, folder, {}}) : FileResult::success();
     }
     void FileWritten(const fs::path& t, const FileStamp&) override
     {
         lines << "named " + QString::fromStdString(t.filename().string());
     }
+    void Failed(const fs::path&, const FileError& error) override { failure = error; }
+    FileError failure;
 };
 
 TEST_F(CopyObserverTest, AGroupOfFilesIsToldAndSyncedBeforeAnyTakesItsName)
 {
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "sync refused" : "synced");
+    struct Row {
+        const char* name;
+        bool refuseLines;
+        int syncError;       // the disk's answer to the group's sync
+        FileAction failedAt; // when the copy fails
+    };
+    const Row rows[] = {
+        {"synced", false, 0, FileAction::Sync},
+        {"lines refused", true, 0, FileAction::Write},
+        {"sync refused by the disk", false, EIO, FileAction::Sync},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool refused = row.refuseLines || row.syncError;
         fs::remove_all(box.root / "dest");
         Sandbox::WriteFile(box.root / "dest" / "a.txt", "old");
         GroupWatch watch;
-        watch.refuseSync = refused;
+        watch.refuseLines = row.refuseLines;
+        ScopedFileFault disk([&](FileOp op, const fs::path&) { return op == FileOp::Sync ? row.syncError : 0; });
         CopyEvents::Listening listening(watch);
         EXPECT_EQ(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1), !refused);
         if (refused) {
             EXPECT_EQ(watch.lines, QStringList({"naming a.txt over", "naming b.txt", "sync 2"}));
+            EXPECT_EQ(watch.failure.action, row.failedAt);
             EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "a.txt"), "old");
             EXPECT_EQ(Sandbox::Tree(box.root / "dest"), "a.txt\nsub/\n");
             continue;
@@ -196,6 +214,103 @@ TEST_F(CopyObserverTest, AGroupOfFilesIsToldAndSyncedBeforeAnyTakesItsName)
             ASSERT_EQ(::stat((box.root / "dest" / file).c_str(), &st), 0);
             EXPECT_EQ(watch.told[fs::path(file).filename().string()], std::make_pair(st.st_dev, st.st_ino)) << file;
         }
+    }
+}
+
+// Groups in flight: one is synced while the copy fills the next, and is
+// named only once that one is complete (or at the end). A failure while a
+// group is named ends the copy there: the rest of it and the whole group
+// filled meanwhile are never named. With few descriptors to spare (an open
+// file limit of 128) a group is 16 files; here each folder fills one.
+class GroupsInFlight : public CopyObserverTest {
+protected:
+    void SetUp() override
+    {
+        CopyObserverTest::SetUp();
+        fs::remove_all(box.root / "src");
+        fs::remove_all(box.root / "dest");
+        for (int folder = 0; folder < 4; ++folder)
+            for (int file = 0; file < 16; ++file)
+                Sandbox::WriteFile(box.root / "src" / Name("d", folder) / Name("f", folder * 16 + file), "x");
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &m_limit), 0);
+        struct rlimit low = m_limit;
+        low.rlim_cur = 128;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    }
+    void TearDown() override
+    {
+        ::setrlimit(RLIMIT_NOFILE, &m_limit);
+        CopyObserverTest::TearDown();
+    }
+    static std::string Name(const char* prefix, int n) { return prefix + std::to_string(100 + n).substr(1); }
+
+    // What a watch heard, shortened: "n16" for sixteen files told, "s16"
+    // for the lines of sixteen due, "w16" for sixteen named.
+    static QStringList Runs(const QStringList& lines)
+    {
+        QStringList runs;
+        QString last;
+        int count = 0;
+        const auto close = [&] {
+            if (count)
+                runs << (last.startsWith('s') ? last : last + QString::number(count));
+        };
+        for (const QString& line : lines) {
+            const QString token = line.startsWith("naming") ? "n" : line.startsWith("sync") ? "s" + line.mid(5) : "w";
+            if (token == last && !token.startsWith('s')) {
+                ++count;
+                continue;
+            }
+            close();
+            last = token;
+            count = 1;
+        }
+        close();
+        return runs;
+    }
+
+private:
+    struct rlimit m_limit {};
+};
+
+class RefusingWatch : public GroupWatch {
+public:
+    std::string refuse;   // BeforeWrite refuses this file
+    FileResult BeforeWrite(const fs::path& t, bool) override
+    {
+        if (t.filename() == refuse)
+            return FileResult::failure(FileError(FileAction::SetAside, EDQUOT, t));
+        return FileResult::success();
+    }
+};
+
+TEST_F(GroupsInFlight, AGroupIsNamedOnceTheNextIsFilledAndAFailureNamesNothingAfterIt)
+{
+    struct Row {
+        const char* name;
+        const char* refuse;   // a file whose naming fails, or none
+        QStringList runs;
+        int named;
+    };
+    const Row rows[] = {
+        {"all named", "", {"n16", "s16", "n16", "w16", "s16", "n16", "w16", "s16", "n16", "w16", "s16", "w16"}, 64},
+        // f21 is the sixth of the second group, named as the third is filled:
+        // its five before it are named, the rest and the third group never.
+        {"a naming refused", "f21", {"n16", "s16", "n16", "w16", "s16", "n16", "w5"}, 21},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(box.root / "dest");
+        fs::create_directories(box.root / "dest");
+        RefusingWatch watch;
+        watch.refuse = row.refuse;
+        CopyEvents::Listening listening(watch);
+        EXPECT_EQ(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1), !*row.refuse);
+        EXPECT_EQ(Runs(watch.lines), row.runs) << watch.lines.join(", ").toStdString();
+        int standing = 0;
+        for (const auto& item : fs::recursive_directory_iterator(box.root / "dest"))
+            standing += item.is_regular_file();
+        EXPECT_EQ(standing, row.named) << "only the files named stand, no temporary is left";
     }
 }
 
