@@ -52,6 +52,8 @@ public:
     void CreateUninstallLog(bool themes, bool backgrounds);
     // At start-up: drops the emptied receipts of content the log no longer
     // records, which an uninstall cut between its log and its last step left.
+    // Before the road has found the volume too: it looks for the system
+    // volume itself.
     static void FinishUninstalls();
     bool InstallPreftxt();                               // false when pref.txt could not be written
 
@@ -80,6 +82,7 @@ public:
     FolderItem fout;
 
 private:
+    static void DropEmptiedReceipts();   // the system volume's, Global::osVolume set
     FileError m_lastFailure;
 
     // A content operation's copy: the bar's Maximum from the source's file

@@ -12,6 +12,7 @@
 #include "FileSupport.h"
 #include "Folders.h"
 #include "Global.h"
+#include "RoadMachine.h"
 #include "SystemCalls.h"
 #include "TextStreams.h"
 #include "Warnings.h"
@@ -231,6 +232,17 @@ void Installer::DropReceiptsDone()
 }
 
 void Installer::FinishUninstalls()
+{
+    // Called as a run starts, before its road has found the volume: the
+    // receipts to look at are the system volume's, found here for the while.
+    const FolderItem volumeBefore = Global::osVolume;
+    if (Global::osVolume.IsNil())
+        Global::osVolume = RoadMachine::FindSystemVolume();
+    DropEmptiedReceipts();
+    Global::osVolume = volumeBefore;
+}
+
+void Installer::DropEmptiedReceipts()
 {
     const FolderItem log = ThemeInstallLog::File();
     FileResult why;

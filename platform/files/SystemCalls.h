@@ -52,7 +52,9 @@ void StartWriteBack(int fd);
 // Puts on disk everything written in and below each folder of places (and
 // the folders above them, whose entries may be new): on Linux one syncfs per
 // file system, elsewhere an fsync of each file and folder there, not
-// following links. 0 or errno; failed then names the folder in question.
+// following links. A folder of places that no longer stands (a deletion
+// took it away) puts its removal on disk: the folders above it are synced.
+// 0 or errno; failed then names the folder in question.
 int SyncWritten(const std::vector<std::filesystem::path>& places, std::filesystem::path& failed);
 
 // Puts on disk the data of the open files fds (and the records of their

@@ -72,9 +72,16 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
 {
     std::set<dev_t> synced;
     for (const fs::path& place : places) {
-        const int fd = ::open(place.c_str(), O_RDONLY | O_CLOEXEC);
+        // A folder no longer there (a deletion removed it) is synced by the
+        // nearest folder above it that stands: its file system.
+        int fd = -1;
+        for (fs::path standing = place; fd < 0 && !standing.empty(); standing = standing.parent_path()) {
+            fd = ::open(standing.c_str(), O_RDONLY | O_CLOEXEC);
+            if (standing == standing.root_path())
+                break;
+        }
         if (fd < 0)
-            continue;   // a folder nothing was written to
+            continue;
         struct stat st;
         int error = 0;
         if (::fstat(fd, &st) == 0 && synced.insert(st.st_dev).second && ::syncfs(fd) != 0)

@@ -114,10 +114,10 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
 {
     std::set<Identity> synced;
     for (const fs::path& place : places) {
+        // A folder no longer there (a deletion removed it): its entry's
+        // removal is in the folders above.
         const int fd = ::open(place.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;   // a folder nothing was written to
-        int error = syncTree(fd, synced, 0);
+        int error = fd < 0 ? 0 : syncTree(fd, synced, 0);
         if (!error)
             error = syncAbove(place, synced);
         if (error) {

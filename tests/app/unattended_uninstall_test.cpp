@@ -5,6 +5,7 @@
 #include "Global.h"
 #include "ProgramRun.h"
 
+#include <map>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +48,33 @@ TEST_F(UnattendedUninstall, RemovesWhatTheInstallWroteAndKeepsTheUsersFile)
     EXPECT_FALSE(fs::exists(sandbox.volume / "Applications" / "Lumora" / "Backgrounds"));
     EXPECT_FALSE(fs::exists(sandbox.volume / "Applications" / "Lumora" / "KeynoteTemplates"));
     EXPECT_FALSE(fs::exists(LogFile()));
+}
+
+// An uninstall cut after its log stopped naming the content and before its
+// last step (the emptied receipts removed): the next start drops those
+// receipts (it has not yet found the volume they belong to), so the next
+// uninstall finds nothing to do and leaves no trace of the install.
+TEST_F(UnattendedUninstall, TheNextStartDropsTheReceiptsAnUninstallCutAtItsEndLeft)
+{
+    sandbox.MakeCD();
+    ASSERT_EQ(RunInstaller({"--unattended", "keynote"}).status, 0);
+    const Content contents[] = {Content::Themes, Content::Backgrounds, Content::KeynoteTemplates};
+    // As the uninstall empties a receipt: its lines up to its folder's.
+    std::map<Content, std::string> emptied;
+    for (const Content content : contents) {
+        const std::string text = Sandbox::ReadFile(Receipt(content));
+        emptied[content] = text.substr(0, text.find('\n', text.find("\nfolder\t") + 1) + 1);
+    }
+    ASSERT_EQ(RunInstaller({"--unattended", "uninstall"}).status, 0);
+    for (const Content content : contents)
+        Sandbox::WriteFile(Receipt(content), emptied[content]);
+
+    const Outcome run = RunInstaller({"--unattended", "uninstall"});
+
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Nothing to uninstall")) << run.out.toStdString();
+    for (const Content content : contents)
+        EXPECT_FALSE(fs::exists(Receipt(content))) << emptied[content];
 }
 
 // Statuses of the uninstall: nothing recorded is nothing to do; a log naming
