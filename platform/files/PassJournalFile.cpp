@@ -592,7 +592,7 @@ QStringList PassJournalFile::Rollback(int* removed, int* putBack)
     Flush(false);
     QStringList problems;
     PassJournalReader::Parsed parsed;
-    PassJournalReader::ReadOpen(m_fd, m_written, m_unwritten, parsed);
+    PassJournalReader::ReadOpen(m_fd, m_file, m_written, m_unwritten, parsed);
     if (!parsed.refused.isEmpty()) {
         problems << QStringLiteral("The record of the installation %1 cannot be read back: %2").arg(Quoted(m_file), parsed.refused);
     } else {

@@ -1,12 +1,10 @@
 #include "PassJournalReader.h"
 #include "FileSupport.h"
 #include "PassJournalFile.h"
+#include "RecordReader.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace FileSupport;
@@ -84,88 +82,89 @@ bool ParseLine(std::string_view line, Parsed& parsed)
     return true;
 }
 
-// Feeds text into the parse; the part after the last line feed stays in
-// carry for the next piece. At the end, a line cut short (by a kill, in the
-// middle of a write) names nothing and is passed over.
-bool ParsePiece(std::string& carry, std::string_view piece, Parsed& parsed, bool& headerSeen)
+// One whole line of the record, the header first.
+bool ParseWhole(std::string_view line, Parsed& parsed, bool& headerSeen)
 {
-    carry.append(piece);
-    size_t start = 0;
-    for (size_t end; (end = carry.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string_view line(carry.data() + start, end - start);
-        if (!headerSeen) {
-            if (line != kHeader && line != kHeaderBefore) {
-                parsed.refused = QStringLiteral("it is not a record of this installer");
-                return false;
-            }
-            headerSeen = true;
-        } else if (!ParseLine(line, parsed)) {
-            return false;
-        }
+    if (headerSeen)
+        return ParseLine(line, parsed);
+    if (line != kHeader && line != kHeaderBefore) {
+        parsed.refused = QStringLiteral("it is not a record of this installer");
+        return false;
     }
-    carry.erase(0, start);
+    headerSeen = true;
     return true;
 }
 
-// Parses the first size bytes of the file open at fd, in pieces, then text;
-// false (refused set) when that is no record or cannot be read.
-} // namespace
-
-bool ReadOpen(int fd, off_t size, std::string_view text, Parsed& parsed)
+// The lines of text; the part after its last line feed is left in cut.
+bool ParseText(std::string_view text, Parsed& parsed, bool& headerSeen, std::string& cut)
 {
-    std::string carry;
-    bool headerSeen = false;
-    char buffer[1 << 16];
-    for (off_t at = 0; at < size;) {
-        const ssize_t n = ::pread(fd, buffer, size_t(std::min<off_t>(sizeof buffer, size - at)), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            parsed.refused = n == 0 ? QStringLiteral("it was cut short while it was read") : Reason(errno);
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != text.npos; start = end + 1)
+        if (!ParseWhole(text.substr(start, end - start), parsed, headerSeen))
             return false;
-        }
-        at += n;
-        if (!ParsePiece(carry, std::string_view(buffer, size_t(n)), parsed, headerSeen))
+    cut = text.substr(start);
+    return true;
+}
+
+// The lines of the file; a last line cut short (by a kill, in the middle of
+// a write) is left in cut.
+bool ParseFile(RecordReader& reader, Parsed& parsed, bool& headerSeen, std::string& cut)
+{
+    while (std::optional<std::string> line = reader.NextLine()) {
+        if (reader.LastLineCut())
+            cut = std::move(*line);
+        else if (!ParseWhole(*line, parsed, headerSeen))
             return false;
     }
-    if (!ParsePiece(carry, text, parsed, headerSeen))
+    if (reader.Error().Failed()) {
+        parsed.refused = reader.Error().detail.isEmpty() ? Reason(reader.Error().code) : reader.Error().detail;
+        return false;
+    }
+    return true;
+}
+
+// The record's lines read, then text (lines not yet written to it); a line
+// cut short at the end names nothing and is passed over.
+bool ParseRecord(RecordReader& reader, std::string_view text, Parsed& parsed)
+{
+    bool headerSeen = false;
+    std::string cut;
+    if (!ParseFile(reader, parsed, headerSeen, cut))
+        return false;
+    if (!text.empty() && !ParseText(cut + std::string(text), parsed, headerSeen, cut))
         return false;
     // Cut before its first line was whole (a power cut just after the file
     // was made): a record that names nothing, as one with no lines.
-    if (!headerSeen && std::string_view(kHeader).substr(0, carry.size()) != carry) {
+    if (!headerSeen && std::string_view(kHeader).substr(0, cut.size()) != cut) {
         parsed.refused = QStringLiteral("it is not a record of this installer");
         return false;
     }
     return true;
 }
 
-// Reads the record at file as untrusted input (see the header).
+// Lines end with a line feed alone: a carriage return is a byte of a name.
+constexpr RecordReader::Options kLines{.ownedByUser = true, .lineFeedOnly = true, .toSizeAtOpen = true};
+
+} // namespace
+
+bool ReadOpen(int fd, const fs::path& file, off_t size, std::string_view text, Parsed& parsed)
+{
+    RecordReader reader(fd, file, size, kLines);
+    return ParseRecord(reader, text, parsed);
+}
+
+// Reads the record at file as untrusted input (see the header): opened
+// without waiting and without following a link, so a FIFO or a device in its
+// place can neither hang the start nor flood it, and read no further than
+// its size when it was checked.
 Parsed Read(const fs::path& file, bool& present)
 {
     Parsed parsed;
-    present = false;
-    // Opened without waiting and without following a link, so a FIFO or a
-    // device in its place can neither hang the start nor flood it.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            present = true;
-            parsed.refused = errno == ELOOP ? QStringLiteral("it is a link") : Reason(errno);
-        }
-        return parsed;
-    }
-    present = true;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        parsed.refused = QStringLiteral("it is not a plain file");
-    else if (st.st_uid != ::geteuid())
-        parsed.refused = QStringLiteral("it belongs to another user");
-    else if (st.st_size > PassJournalFile::kMaxRecordBytes)
-        parsed.refused = QStringLiteral("it is larger than any record this installer writes");
-    parsed.settled = Nanoseconds(ModificationTime(st));
-    if (parsed.refused.isEmpty())
-        ReadOpen(fd, st.st_size, {}, parsed);   // no further than its size when it was checked
-    ::close(fd);
+    RecordReader reader(file, PassJournalFile::kMaxRecordBytes, kLines);
+    present = !(reader.Error().action == FileAction::Open && reader.Error().code == ENOENT);
+    parsed.settled = Nanoseconds(ModificationTime(reader.Status()));
+    if (present)
+        ParseRecord(reader, {}, parsed);
     return parsed;
 }
 

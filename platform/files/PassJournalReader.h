@@ -41,9 +41,9 @@ struct Parsed {
 
 // Reads the record at file; present says whether anything stands there.
 Parsed Read(const std::filesystem::path& file, bool& present);
-// Parses the first size bytes of the record open at fd, then text (lines
-// not yet written to it); false (refused set) when that is no record or
-// cannot be read.
-bool ReadOpen(int fd, off_t size, std::string_view text, Parsed& parsed);
+// Parses the first size bytes of the record open at fd (file names it),
+// then text (lines not yet written to it); false (refused set) when that is
+// no record or cannot be read.
+bool ReadOpen(int fd, const std::filesystem::path& file, off_t size, std::string_view text, Parsed& parsed);
 
 } // namespace PassJournalReader
