@@ -66,21 +66,50 @@ bool ParseLine(std::string_view line, Parsed& parsed)
     }
     if (root >= parsed.roots.size())
         return refuse("a line of it names a root it does not declare");
-    Line entry{kind, root, {}, {}};
+    Identity identity;
     if (kind == kMade) {
-        std::string_view identity;
-        if (!field(identity) || !ParseIdentity(identity, entry.identity))
+        std::string_view text;
+        if (!field(text) || !ParseIdentity(text, identity))
             return refuse("an item's identity in it is damaged");
     } else if (kind != kFolder && kind != kNewFile && kind != kReplaced) {
         return refuse("a line of it is not of the installer's");
     }
-    const std::optional<RelativePath> path = RelativePath::Parse(rest);
-    if (!path)
+    const size_t slash = rest.rfind('/');
+    const std::string_view folder = slash == rest.npos ? std::string_view() : rest.substr(0, slash);
+    const std::string_view name = slash == rest.npos ? rest : rest.substr(slash + 1);
+    if (!RelativePath::IsPlainName(name) || !parsed.FolderIndex(root, folder))
         return refuse("it names a path that does not lie below its root");
-    entry.path = *path;
-    parsed.lines.push_back(std::move(entry));
+    parsed.Add(kind, root, folder, name, kind == kMade ? &identity : nullptr);
     return true;
 }
+
+} // namespace
+
+std::optional<std::uint32_t> Parsed::FolderIndex(size_t root, std::string_view folder)
+{
+    std::string key = std::to_string(root) + "/";
+    key += folder;
+    if (const auto found = m_folderIndex.find(key); found != m_folderIndex.end())
+        return found->second;
+    const std::optional<RelativePath> path = RelativePath::Parse(folder, true);
+    if (!path)
+        return std::nullopt;
+    folders.push_back({root, *path});
+    return m_folderIndex[key] = std::uint32_t(folders.size() - 1);
+}
+
+void Parsed::Add(char kind, size_t root, std::string_view folder, std::string_view name, const Identity* identity)
+{
+    Line line{*FolderIndex(root, folder), std::uint32_t(names.size()), std::uint32_t(name.size()), 0, kind};
+    names += name;
+    if (identity) {
+        line.identity = std::uint32_t(identities.size());
+        identities.push_back(*identity);
+    }
+    lines.push_back(line);
+}
+
+namespace {
 
 // One whole line of the record, the header first.
 bool ParseWhole(std::string_view line, Parsed& parsed, bool& headerSeen)
@@ -150,6 +179,7 @@ constexpr RecordReader::Options kLines{.ownedByUser = true, .lineFeedOnly = true
 bool ReadOpen(int fd, const fs::path& file, off_t size, std::string_view text, Parsed& parsed)
 {
     RecordReader reader(fd, file, size, kLines);
+    parsed.names.reserve(size_t(size) + text.size());   // taken only as it is written
     return ParseRecord(reader, text, parsed);
 }
 
@@ -163,6 +193,8 @@ Parsed Read(const fs::path& file, bool& present)
     RecordReader reader(file, PassJournalFile::kMaxRecordBytes, kLines);
     present = !(reader.Error().action == FileAction::Open && reader.Error().code == ENOENT);
     parsed.settled = Nanoseconds(ModificationTime(reader.Status()));
+    if (present && !reader.Error().Failed())
+        parsed.names.reserve(size_t(reader.Status().st_size));   // taken only as it is written
     if (present)
         ParseRecord(reader, {}, parsed);
     return parsed;

@@ -35,7 +35,9 @@ struct Undoer {
     const std::vector<OpenFolder>& roots;   // closed: a root that could not be found again
     const Matcher& matcher;
     QStringList& problems;
-    std::map<std::pair<size_t, std::string>, Identity> made;
+    // The M lines, by folder and name (the last of a name last): what the
+    // pass made, found without a path per item.
+    std::vector<std::uint32_t> made;
     int removed = 0;
     int putBack = 0;
     // The folders whose entries the undoing changed, to be put on disk
@@ -44,7 +46,7 @@ struct Undoer {
 
     fs::path Shown(const Line& line) const
     {
-        return roots[line.root].Path() / line.path.Text();
+        return roots[parsed.Root(line)].Path() / parsed.Path(line).Text();
     }
     void Problem(const QString& what, const Line& line, int error)
     {
@@ -54,34 +56,65 @@ struct Undoer {
     // it matters) when it cannot be reached without passing a link.
     OpenFolder Parent(const Line& line, const QString& what)
     {
-        if (!roots[line.root].IsOpen())
+        if (!roots[parsed.Root(line)].IsOpen())
             return {};
-        OpenFolder parent = roots[line.root].Reach(line.path.Parent());
+        OpenFolder parent = roots[parsed.Root(line)].Reach(parsed.Folder(line));
         if (!parent.IsOpen() && parent.Error() != ENOENT)
             problems << QStringLiteral("Cannot %1 %2: %3 is not a folder of the installation's any more (%4)")
                             .arg(what, Quoted(Shown(line)), QuotedFolder(parent.Path()), Reason(parent.Error()));
         return parent;
     }
+    // Whether line a names an item before line b does, by folder and name.
+    bool Before(std::uint32_t a, std::uint32_t b) const
+    {
+        const Line& x = parsed.lines[a];
+        const Line& y = parsed.lines[b];
+        return x.folder != y.folder ? x.folder < y.folder : parsed.NameOf(x) < parsed.NameOf(y);
+    }
+    // The indices of the lines of kind, ordered by item, each item's in the
+    // record's order.
+    std::vector<std::uint32_t> ByItem(char kind) const
+    {
+        std::vector<std::uint32_t> found;
+        for (std::uint32_t i = 0; i < parsed.lines.size(); ++i)
+            if (parsed.lines[i].kind == kind)
+                found.push_back(i);
+        std::stable_sort(found.begin(), found.end(), [this](auto a, auto b) { return Before(a, b); });
+        return found;
+    }
+    // The identity the record's last M line of the line's item gives it.
     const Identity* Ours(const Line& line) const
     {
-        const auto found = made.find({line.root, line.path.Text()});
-        return found == made.end() ? nullptr : &found->second;
+        const auto at = std::upper_bound(made.begin(), made.end(), line, [this](const Line& l, std::uint32_t m) {
+            const Line& x = parsed.lines[m];
+            return l.folder != x.folder ? l.folder < x.folder : parsed.NameOf(l) < parsed.NameOf(x);
+        });
+        if (at == made.begin())
+            return nullptr;
+        const Line& last = parsed.lines[*(at - 1)];
+        return last.folder == line.folder && parsed.NameOf(last) == parsed.NameOf(line) ? &parsed.IdentityOf(last) : nullptr;
+    }
+    // Each previous version put back once, in the record's order.
+    void PutBackAll()
+    {
+        std::vector<std::uint32_t> replaced = ByItem(kReplaced), first;
+        for (size_t i = 0; i < replaced.size(); ++i)
+            if (i == 0 || Before(replaced[i - 1], replaced[i]))
+                first.push_back(replaced[i]);
+        replaced = {};
+        std::sort(first.begin(), first.end());
+        for (const std::uint32_t i : first)
+            PutBack(parsed.lines[i]);
     }
 
     void Run()
     {
-        for (const Line& line : parsed.lines)
-            if (line.kind == kMade)
-                made[{line.root, line.path.Text()}] = line.identity;
-        if (!parsed.token.empty()) {
-            std::set<std::pair<size_t, std::string>> done;
-            for (const Line& line : parsed.lines)
-                if (line.kind == kReplaced && done.insert({line.root, line.path.Text()}).second)
-                    PutBack(line);
-        }
+        made = ByItem(kMade);
+        if (!parsed.token.empty())
+            PutBackAll();
         for (bool folders : {false, true}) {
             for (auto it = parsed.lines.rbegin(); it != parsed.lines.rend(); ++it) {
-                if (it->kind == kMade && it->identity.folder == folders)
+                if (it->kind == kMade && parsed.IdentityOf(*it).folder == folders)
                     RemoveMade(*it);
                 else if (folders && it->kind == kFolder && !Ours(*it))
                     RemovePlannedEmpty(*it);
@@ -95,13 +128,14 @@ struct Undoer {
     // else under its name stays without a word, as it may not be ours.
     void RemovePlannedEmpty(const Line& line)
     {
-        if (!roots[line.root].IsOpen())
+        if (!roots[parsed.Root(line)].IsOpen())
             return;
-        const OpenFolder parent = roots[line.root].Reach(line.path.Parent());
+        const OpenFolder parent = roots[parsed.Root(line)].Reach(parsed.Folder(line));
         struct stat st;
-        if (!parent.IsOpen() || parent.StatOf(line.path.Name(), st) != 0 || !S_ISDIR(st.st_mode))
+        const std::string name = parsed.Name(line);
+        if (!parent.IsOpen() || parent.StatOf(name, st) != 0 || !S_ISDIR(st.st_mode))
             return;
-        if (::unlinkat(parent.Descriptor(), line.path.Name().c_str(), AT_REMOVEDIR) == 0) {
+        if (::unlinkat(parent.Descriptor(), name.c_str(), AT_REMOVEDIR) == 0) {
             ++removed;
             touched.insert(parent.Path());
         }
@@ -112,25 +146,26 @@ struct Undoer {
     // hidden name, which the person is told.
     void LeftAside(const Line& line)
     {
-        const fs::path item = parsed.roots[line.root].path / line.path.Text();
+        const fs::path item = parsed.roots[parsed.Root(line)].path / parsed.Path(line).Text();
         problems << QStringLiteral("The previous version of %1 may still be under the hidden name %2")
-                        .arg(Quoted(item), Quoted(item.parent_path() / PassJournalFile::SetAsideName(line.path.Name(), parsed.token)));
+                        .arg(Quoted(item), Quoted(item.parent_path() / PassJournalFile::SetAsideName(parsed.Name(line), parsed.token)));
     }
 
     void PutBack(const Line& line)
     {
-        if (!roots[line.root].IsOpen())
+        if (!roots[parsed.Root(line)].IsOpen())
             return LeftAside(line);
         const QString what = QStringLiteral("put back the previous version of");
         const OpenFolder parent = Parent(line, what);
         if (!parent.IsOpen())
             return;
-        const std::string hidden = PassJournalFile::SetAsideName(line.path.Name(), parsed.token);
+        const std::string name = parsed.Name(line);
+        const std::string hidden = PassJournalFile::SetAsideName(name, parsed.token);
         struct stat kept, standing;
         Birth born;
         if (parent.StatOf(hidden, kept) != 0)
             return;   // never set aside, or put back already
-        if (SystemCalls::StatWithBirth(parent.Descriptor(), line.path.Name(), standing, born) == 0) {
+        if (SystemCalls::StatWithBirth(parent.Descriptor(), name, standing, born) == 0) {
             const Identity* ours = Ours(line);
             if (!ours || !matcher.Is(*ours, standing, born)) {
                 problems << QStringLiteral("The previous version of %1 was left under the hidden name %2: a file "
@@ -139,7 +174,7 @@ struct Undoer {
                 return;
             }
         }
-        if (::renameat(parent.Descriptor(), hidden.c_str(), parent.Descriptor(), line.path.Name().c_str()) != 0) {
+        if (::renameat(parent.Descriptor(), hidden.c_str(), parent.Descriptor(), name.c_str()) != 0) {
             Problem(what, line, errno);
             return;
         }
@@ -151,17 +186,18 @@ struct Undoer {
     // else under its name now is someone else's and stays.
     void RemoveMade(const Line& line)
     {
-        const QString what = line.identity.folder ? QStringLiteral("remove the folder") : QStringLiteral("remove");
+        const Identity& identity = parsed.IdentityOf(line);
+        const QString what = identity.folder ? QStringLiteral("remove the folder") : QStringLiteral("remove");
         const OpenFolder parent = Parent(line, what);
         if (!parent.IsOpen())
             return;
         struct stat st;
         Birth born;
-        if (SystemCalls::StatWithBirth(parent.Descriptor(), line.path.Name(), st, born) != 0
-            || !matcher.Is(line.identity, st, born))
+        const std::string name = parsed.Name(line);
+        if (SystemCalls::StatWithBirth(parent.Descriptor(), name, st, born) != 0 || !matcher.Is(identity, st, born))
             return;
-        const int flags = line.identity.folder ? AT_REMOVEDIR : 0;
-        if (::unlinkat(parent.Descriptor(), line.path.Name().c_str(), flags) == 0) {
+        const int flags = identity.folder ? AT_REMOVEDIR : 0;
+        if (::unlinkat(parent.Descriptor(), name.c_str(), flags) == 0) {
             ++removed;
             touched.insert(parent.Path());
             return;
@@ -183,11 +219,11 @@ void DropSetAsides(const Parsed& parsed, const std::vector<OpenFolder>& roots, s
     if (parsed.token.empty())
         return;
     for (const Line& line : parsed.lines) {
-        if (line.kind != kReplaced || !roots[line.root].IsOpen())
+        if (line.kind != kReplaced || !roots[parsed.Root(line)].IsOpen())
             continue;
-        const OpenFolder parent = roots[line.root].Reach(line.path.Parent());
+        const OpenFolder parent = roots[parsed.Root(line)].Reach(parsed.Folder(line));
         if (parent.IsOpen()
-            && ::unlinkat(parent.Descriptor(), PassJournalFile::SetAsideName(line.path.Name(), parsed.token).c_str(), 0) == 0)
+            && ::unlinkat(parent.Descriptor(), PassJournalFile::SetAsideName(parsed.Name(line), parsed.token).c_str(), 0) == 0)
             touched.insert(parent.Path());
     }
 }
@@ -236,8 +272,8 @@ std::vector<OpenFolder> FindRoots(const Parsed& parsed, const std::vector<PassJo
 size_t UnfoundRoot(const Parsed& parsed, const std::vector<OpenFolder>& roots)
 {
     for (const Line& line : parsed.lines)
-        if (!roots[line.root].IsOpen())
-            return line.root;
+        if (!roots[parsed.Root(line)].IsOpen())
+            return parsed.Root(line);
     return SIZE_MAX;
 }
 

@@ -8,10 +8,12 @@
 #include "FileFaults.h"
 #include "FileSupport.h"
 #include "PassJournalFile.h"
+#include "PeakMemory.h"
 #include "Sandbox.h"
 #include "SystemCalls.h"
 
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -514,6 +516,45 @@ TEST(PassJournalFileFolder, ARecordCutInItsOpeningIsRemovedWithANote)
         std::unique_ptr<PassJournalFile> record;
         EXPECT_TRUE(PassJournalFile::Begin(folder, {{"volume", box.volume}}, record));
     }
+}
+
+// A record near the size bound (a pass of hundreds of thousands of items,
+// each planned and made) costs its recovery memory at most about twice its
+// size: each folder held once, its items as names under it, not a path of
+// strings per line. It is written a line at a time, so the test itself holds
+// none of it; the one item that is there is undone.
+TEST(PassJournalFileFolder, ASixtyMegabyteRecordIsReadWithinTwiceItsSize)
+{
+    if (!kPeakMemoryMeasured)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are part of any peak it measures";
+    Sandbox box;
+    const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
+    fs::create_directories(folder);
+    const fs::path made = box.volume / "Content" / "made.txt";
+    Sandbox::WriteFile(made, "made by the pass");
+    struct stat vol {}, item {};
+    ASSERT_EQ(::stat(box.volume.c_str(), &vol), 0);
+    ASSERT_EQ(::stat(made.c_str(), &item), 0);
+    constexpr int64_t kBytes = 60 << 20;
+    {
+        std::ofstream out(PassJournalFile::RecordIn(folder), std::ios::binary);
+        out << "LUMORA-PASS 3\nT 0123456789abcdef\nD 0 volume " << vol.st_dev << ":" << vol.st_ino << ":-:d "
+            << box.volume.string() << "\n";
+        for (int i = 0; out.tellp() < kBytes; ++i) {
+            const std::string path = "Never There/Folder " + std::to_string(i / 100) + "/Picture " + std::to_string(i) + ".jpg";
+            out << "N 0 " << path << "\nM 0 " << vol.st_dev << ":" << 1000000 + i << ":b1765600000." << i << ":f " << path << "\n";
+        }
+        out << "N 0 Content/made.txt\nM 0 " << item.st_dev << ":" << item.st_ino << ":-:f Content/made.txt\n";
+    }
+    const int64_t before = PeakMemory();
+
+    const PassJournalFile::Recovery recovery = PassJournalFile::Recover(folder, {{"volume", box.volume}});
+
+    EXPECT_LE(PeakMemory() - before, 2 * kBytes);
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
+    EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_FALSE(fs::exists(PassJournalFile::RecordIn(folder)));
 }
 
 // Too large to be a record of ours (a sparse file: no disk needed), or of
