@@ -5,6 +5,7 @@
 #include "FileFaults.h"
 #include "FileSupport.h"
 #include "Folders.h"
+#include "LogFile.h"
 #include "PassJournalFormat.h"
 #include "PassJournalUndo.h"
 #include "SystemCalls.h"
@@ -181,7 +182,7 @@ FileResult PassJournalFile::Begin(const fs::path& folder, const std::vector<Root
         }
         const size_t index = started->m_held->roots.size();
         started->m_pending += std::string(1, kRoot) + " " + std::to_string(index) + " " + root.kind + " "
-            + Identity::Of(st, born).Text() + " " + Escaped(root.path.lexically_normal().native()) + "\n";
+            + Identity::Of(st, born).Text() + " " + LogFile::Escaped(root.path.lexically_normal().native()) + "\n";
         started->m_held->roots.push_back({root.kind, root.path.lexically_normal()});
         started->m_held->open.push_back(std::move(open));
     }
@@ -212,7 +213,7 @@ bool PassJournalFile::Locate(const fs::path& path, size_t& root, RelativePath& r
     const std::string_view native(path.native());
     const size_t slash = native.rfind('/');
     if (slash != std::string_view::npos && !m_locatedFolder.empty() && native.substr(0, slash) == m_locatedFolder
-        && RelativePath::IsPlainName(native.substr(slash + 1))) {
+        && RelativePath::IsName(native.substr(slash + 1))) {
         root = m_locatedRoot;
         relative = m_locatedFolderPath.Child(std::string(native.substr(slash + 1)));
         return true;
@@ -252,13 +253,13 @@ bool PassJournalFile::LocateFresh(const fs::path& path, size_t& root, RelativePa
             return false;
         best = m_held->roots.size();
         m_pending += std::string(1, kRoot) + " " + std::to_string(best) + " other " + Identity::Of(st, born).Text() + " "
-            + Escaped(folder.native()) + "\n";
+            + LogFile::Escaped(folder.native()) + "\n";
         m_held->roots.push_back({"other", folder});
         m_held->open.push_back(std::move(open));
     }
     root = best;
     const fs::path below = normal.lexically_relative(m_held->roots[best].path);
-    const std::optional<RelativePath> parsed = RelativePath::Parse(below == "." ? std::string() : below.native(), true);
+    const std::optional<RelativePath> parsed = RelativePath::Parse(below == "." ? std::string() : below.native(), true, true);
     if (!parsed)
         return false;
     relative = *parsed;
@@ -271,7 +272,7 @@ void PassJournalFile::Name(char kind, size_t root, const RelativePath& relative)
     m_pending += ' ';
     m_pending += std::to_string(root);
     m_pending += ' ';
-    m_pending += relative.Text();
+    LogFile::AppendEscaped(m_pending, relative.Text());
     m_pending += '\n';
 }
 
@@ -354,7 +355,7 @@ FileResult PassJournalFile::PlanCopy(const fs::path& source, const fs::path& tar
     bool recordable = true;
     auto name = [&](char kind, const RelativePath& path) { NameOnce(kind, root, path); };
     auto child = [&](const RelativePath& path, const char* entry) {
-        if (!RelativePath::IsPlainName(entry))
+        if (!RelativePath::IsName(entry))
             recordable = false;
         return recordable ? path.Child(entry) : path;
     };
@@ -480,7 +481,9 @@ char PassJournalFile::NoteWrite(size_t root, const RelativePath& path, bool exis
 void PassJournalFile::NameMade(size_t root, const RelativePath& path, const std::string& identity)
 {
     m_pending += kMade;
-    m_pending += ' ' + std::to_string(root) + ' ' + identity + ' ' + path.Text() + '\n';
+    m_pending += ' ' + std::to_string(root) + ' ' + identity + ' ';
+    LogFile::AppendEscaped(m_pending, path.Text());
+    m_pending += '\n';
 }
 
 FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)

@@ -10,22 +10,7 @@ using SystemCalls::Birth;
 namespace PassJournalFormat {
 
 // A root's path on one line: backslash and line feed escaped.
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (char c : text) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string Unescaped(const std::string& text)
+std::string UnescapedRoot(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());

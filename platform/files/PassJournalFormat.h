@@ -13,9 +13,14 @@
 
 namespace PassJournalFormat {
 
-inline constexpr char kHeader[] = "LUMORA-PASS 3";
-// The format before items kept their birth: still read, its identities
+// Paths and roots escaped as the logs escape them (LogFile::Escaped): a
+// name on the CD may hold any byte but "/" and NUL, a line break included.
+inline constexpr char kHeader[] = "LUMORA-PASS 4";
+// The formats before, still read: names plain (no control character) and
+// written as they are, a root with only backslash and line feed escaped
+// (UnescapedRoot); in the oldest, items kept no birth, their identities
 // matched without one (see PassJournalUndo::Matcher).
+inline constexpr char kHeaderPlain[] = "LUMORA-PASS 3";
 inline constexpr char kHeaderBefore[] = "LUMORA-PASS 2";
 inline constexpr char kSetAsidePrefix[] = ".~lumora-previous-";
 
@@ -30,9 +35,9 @@ constexpr char kReplaced = 'R';
 constexpr char kMade = 'M';
 constexpr char kCommitted = 'K';
 
-// A root's path on one line: backslash and line feed escaped.
-std::string Escaped(const std::string& text);
-std::string Unescaped(const std::string& text);
+// A root's path as the formats before wrote it: backslash and line feed
+// escaped.
+std::string UnescapedRoot(const std::string& text);
 
 // An item's identity: device and inode, what tells it from a later item
 // given the same inode (its birth), and whether it is a folder.

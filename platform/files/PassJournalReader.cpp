@@ -1,5 +1,6 @@
 #include "PassJournalReader.h"
 #include "FileSupport.h"
+#include "LogFile.h"
 #include "PassJournalFile.h"
 #include "RecordReader.h"
 
@@ -58,7 +59,7 @@ bool ParseLine(std::string_view line, Parsed& parsed)
             || !ParseIdentity(identity, declared.identity) || !declared.identity.folder || rest.empty())
             return refuse("a root of it is damaged");
         declared.kind = rootKind;
-        declared.path = Unescaped(std::string(rest));
+        declared.path = parsed.escaped ? LogFile::Unescaped(rest) : UnescapedRoot(std::string(rest));
         if (!declared.path.is_absolute())
             return refuse("a root of it is not an absolute path");
         parsed.roots.push_back(std::move(declared));
@@ -74,10 +75,14 @@ bool ParseLine(std::string_view line, Parsed& parsed)
     } else if (kind != kFolder && kind != kNewFile && kind != kReplaced) {
         return refuse("a line of it is not of the installer's");
     }
+    const std::string unescaped = parsed.escaped ? LogFile::Unescaped(rest) : std::string();
+    if (parsed.escaped)
+        rest = unescaped;
     const size_t slash = rest.rfind('/');
     const std::string_view folder = slash == rest.npos ? std::string_view() : rest.substr(0, slash);
     const std::string_view name = slash == rest.npos ? rest : rest.substr(slash + 1);
-    if (!RelativePath::IsPlainName(name) || !parsed.FolderIndex(root, folder))
+    const bool named = parsed.escaped ? RelativePath::IsName(name) : RelativePath::IsPlainName(name);
+    if (!named || !parsed.FolderIndex(root, folder))
         return refuse("it names a path that does not lie below its root");
     parsed.Add(kind, root, folder, name, kind == kMade ? &identity : nullptr);
     return true;
@@ -91,7 +96,7 @@ std::optional<std::uint32_t> Parsed::FolderIndex(size_t root, std::string_view f
     key += folder;
     if (const auto found = m_folderIndex.find(key); found != m_folderIndex.end())
         return found->second;
-    const std::optional<RelativePath> path = RelativePath::Parse(folder, true);
+    const std::optional<RelativePath> path = RelativePath::Parse(folder, true, escaped);
     if (!path)
         return std::nullopt;
     folders.push_back({root, *path});
@@ -116,11 +121,12 @@ bool ParseWhole(std::string_view line, Parsed& parsed, bool& headerSeen)
 {
     if (headerSeen)
         return ParseLine(line, parsed);
-    if (line != kHeader && line != kHeaderBefore) {
+    if (line != kHeader && line != kHeaderPlain && line != kHeaderBefore) {
         parsed.refused = QStringLiteral("it is not a record of this installer");
         return false;
     }
     headerSeen = true;
+    parsed.escaped = line == kHeader;
     return true;
 }
 

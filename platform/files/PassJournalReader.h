@@ -51,6 +51,7 @@ struct Parsed {
     std::deque<Line> lines;            // grows without moving what it holds
     std::deque<Identity> identities;   // of the M lines
     bool committed = false;
+    bool escaped = false;   // the format whose paths are escaped (kHeader)
     QString refused;   // why the record cannot be used; empty when it can
     std::int64_t settled = INT64_MAX;   // when the file was last written (nanoseconds)
 

@@ -416,21 +416,49 @@ TEST_F(PassJournalFileTest, AFolderMadeButNotYetNotedWhenKilledGoesWhileEmpty)
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\nsub/\nsub/deeper/\nsub/deeper/found.txt\n");
 }
 
-// A last line cut short by a kill names nothing; a CD name that a record
-// line cannot carry is refused before anything is copied.
-TEST_F(PassJournalFileTest, ACutLastLineIsPassedOverAndAnUnrecordableNameRefused)
+// A last line cut short by a kill names nothing.
+TEST_F(PassJournalFileTest, ACutLastLineIsPassedOver)
 {
     Write("a.txt");
     Kill();
     Append(PassJournalFile::RecordIn(folder), "M 0 1:2:f Content/mine");   // cut short
     EXPECT_EQ(Recover().found, PassJournalFile::Found::RolledBack);
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
+}
 
-    Begin();
-    Sandbox::WriteFile(source / "two\nlines.txt", "odd");
-    const FileResult planned = record->PlanCopy(source, dest);
-    EXPECT_FALSE(planned);
-    EXPECT_EQ(planned.error.code, EINVAL);
+// A CD name may hold any byte but "/" and NUL: a line break, a tab, an
+// escape, a backslash. The record keeps it escaped on one line, so a pass
+// that made or replaced files of such names, in a folder of such a name, is
+// undone after a kill, or in the process, as any other.
+TEST_F(PassJournalFileTest, NamesWithControlBytesAreKeptEscapedAndUndone)
+{
+    const std::vector<std::string> names{"two\nlines.txt", "tab\there", "esc\x1b[31m", "back\\slash\\n",
+                                         "odd\rfolder/cr\rname"};
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "rolled back");
+        record->Rollback();
+        for (const std::string& name : names)
+            Sandbox::WriteFile(source / name, "new " + name);
+        Sandbox::WriteFile(dest / "two\nlines.txt", "the earlier one");
+        const std::string before = Sandbox::Tree(dest);
+        Begin();
+        for (const std::string& name : names)
+            Write(name);
+        const std::string text = Sandbox::ReadFile(PassJournalFile::RecordIn(folder));
+        EXPECT_NE(text.find(" Content/two\\nlines.txt\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" Content/odd\\rfolder/cr\\rname\n"), std::string::npos) << text;
+        if (killed) {
+            Kill();
+            const PassJournalFile::Recovery recovery = Recover();
+            EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
+            EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
+        } else {
+            EXPECT_TRUE(record->Rollback().isEmpty());
+        }
+        EXPECT_EQ(Sandbox::Tree(dest), before);
+        EXPECT_EQ(Sandbox::ReadFile(dest / "two\nlines.txt"), "the earlier one");
+        Begin();
+    }
 }
 
 // Records that are not what this installer writes: refused whole, left where
