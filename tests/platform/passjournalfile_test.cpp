@@ -546,6 +546,28 @@ TEST(PassJournalFileFolder, ARecordCutInItsOpeningIsRemovedWithANote)
     }
 }
 
+// A volume with the installer's folder and one file, Content/<name>, for a
+// record written by hand: the identities of the volume and of the file as
+// its lines give them ("dev:ino").
+struct HandWrittenRecord {
+    Sandbox box;
+    fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
+    fs::path item;
+    std::string volumeId, itemId;
+
+    explicit HandWrittenRecord(const std::string& name) : item(box.volume / "Content" / name)
+    {
+        fs::create_directories(folder);
+        Sandbox::WriteFile(item, "written by the pass, or not");
+        struct stat vol {}, st {};
+        EXPECT_EQ(::stat(box.volume.c_str(), &vol), 0);
+        EXPECT_EQ(::stat(item.c_str(), &st), 0);
+        volumeId = std::to_string(vol.st_dev) + ":" + std::to_string(vol.st_ino);
+        itemId = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    fs::path File() const { return PassJournalFile::RecordIn(folder); }
+};
+
 // A record near the size bound (a pass of hundreds of thousands of items,
 // each planned and made) costs its recovery memory at most about twice its
 // size: each folder held once, its items as names under it, not a path of
@@ -555,34 +577,26 @@ TEST(PassJournalFileFolder, ASixtyMegabyteRecordIsReadWithinTwiceItsSize)
 {
     if (!kPeakMemoryMeasured)
         GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are part of any peak it measures";
-    Sandbox box;
-    const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
-    fs::create_directories(folder);
-    const fs::path made = box.volume / "Content" / "made.txt";
-    Sandbox::WriteFile(made, "made by the pass");
-    struct stat vol {}, item {};
-    ASSERT_EQ(::stat(box.volume.c_str(), &vol), 0);
-    ASSERT_EQ(::stat(made.c_str(), &item), 0);
+    const HandWrittenRecord r("made.txt");
     constexpr int64_t kBytes = 60 << 20;
     {
-        std::ofstream out(PassJournalFile::RecordIn(folder), std::ios::binary);
-        out << "LUMORA-PASS 3\nT 0123456789abcdef\nD 0 volume " << vol.st_dev << ":" << vol.st_ino << ":-:d "
-            << box.volume.string() << "\n";
+        std::ofstream out(r.File(), std::ios::binary);
+        out << "LUMORA-PASS 3\nT 0123456789abcdef\nD 0 volume " << r.volumeId << ":-:d " << r.box.volume.string() << "\n";
         for (int i = 0; out.tellp() < kBytes; ++i) {
             const std::string path = "Never There/Folder " + std::to_string(i / 100) + "/Picture " + std::to_string(i) + ".jpg";
-            out << "N 0 " << path << "\nM 0 " << vol.st_dev << ":" << 1000000 + i << ":b1765600000." << i << ":f " << path << "\n";
+            out << "N 0 " << path << "\nM 0 1:" << 1000000 + i << ":b1765600000." << i << ":f " << path << "\n";
         }
-        out << "N 0 Content/made.txt\nM 0 " << item.st_dev << ":" << item.st_ino << ":-:f Content/made.txt\n";
+        out << "N 0 Content/made.txt\nM 0 " << r.itemId << ":-:f Content/made.txt\n";
     }
     const int64_t before = PeakMemory();
 
-    const PassJournalFile::Recovery recovery = PassJournalFile::Recover(folder, {{"volume", box.volume}});
+    const PassJournalFile::Recovery recovery = PassJournalFile::Recover(r.folder, {{"volume", r.box.volume}});
 
     EXPECT_LE(PeakMemory() - before, 2 * kBytes);
     EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
     EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
-    EXPECT_FALSE(fs::exists(made));
-    EXPECT_FALSE(fs::exists(PassJournalFile::RecordIn(folder)));
+    EXPECT_FALSE(fs::exists(r.item));
+    EXPECT_FALSE(fs::exists(r.File()));
 }
 
 // Too large to be a record of ours (a sparse file: no disk needed), or of
@@ -733,24 +747,16 @@ TEST(PassJournalFileFolder, ARecordWithoutBirthsTakesOnlyItemsUnchangedSinceIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sandbox box;
-        const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
-        fs::create_directories(folder);
-        const fs::path item = box.volume / "Content" / "x.txt";
-        Sandbox::WriteFile(item, "written by the pass, or not");
-        struct stat vol {}, st {};
-        ASSERT_EQ(::stat(box.volume.c_str(), &vol), 0);
-        ASSERT_EQ(::stat(item.c_str(), &st), 0);
-        const fs::path file = PassJournalFile::RecordIn(folder);
-        Sandbox::WriteFile(file, "LUMORA-PASS 2\nT 0123456789abcdef\nD 0 volume " + std::to_string(vol.st_dev) + ":"
-                                     + std::to_string(vol.st_ino) + ":d " + box.volume.string() + "\nN 0 Content/x.txt\nM 0 "
-                                     + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":f Content/x.txt\n");
+        const HandWrittenRecord r("x.txt");
+        const fs::path file = r.File();
+        Sandbox::WriteFile(file, "LUMORA-PASS 2\nT 0123456789abcdef\nD 0 volume " + r.volumeId + ":d " + r.box.volume.string()
+                                     + "\nN 0 Content/x.txt\nM 0 " + r.itemId + ":f Content/x.txt\n");
         const timespec written = {FileSupport::NowNanoseconds() / 1000000000 - c.recordAgeSeconds, 0};
         const timespec times[2] = {written, written};
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 
-        EXPECT_EQ(PassJournalFile::Recover(folder, {{"volume", box.volume}}).found, PassJournalFile::Found::RolledBack);
-        EXPECT_EQ(fs::exists(item), !c.removed);
+        EXPECT_EQ(PassJournalFile::Recover(r.folder, {{"volume", r.box.volume}}).found, PassJournalFile::Found::RolledBack);
+        EXPECT_EQ(fs::exists(r.item), !c.removed);
     }
 }
 
