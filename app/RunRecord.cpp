@@ -109,12 +109,12 @@ RunRecord::RunRecord(const QString& logFile)
 
 RunRecord::~RunRecord() = default;
 
-void RunRecord::SetProgram(const QString& program)
+void RunRecord::SetProgram(RoadProgram program)
 {
-    if (program.isEmpty() || program == m_program)
+    if (m_program == program)
         return;
     m_program = program;
-    Line(QStringLiteral("program: ") + program);
+    Line(QStringLiteral("program: ") + ProgramName(program));
 }
 
 void RunRecord::SetOutcome(bool success, const QString& heading, const FileError& failure)

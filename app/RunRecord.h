@@ -31,9 +31,11 @@
 // unattended run from the road's outcome, the window from its pages.
 #include "CopyObserver.h"
 #include "OpenFolder.h"
+#include "RoadChoices.h"
 
 #include <QString>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class RunRecord : public CopyObserver {
@@ -47,8 +49,8 @@ public:
     RunRecord(const RunRecord&) = delete;
     RunRecord& operator=(const RunRecord&) = delete;
 
-    // The program the run installs for ("Keynote", "PowerPoint"), once.
-    void SetProgram(const QString& program);
+    // The program the run installs for, once.
+    void SetProgram(RoadProgram program);
     // The outcome as the end page heads it; failure: the pass's first one.
     void SetOutcome(bool success, const QString& heading, const FileError& failure);
     // The run was refused before its pass, with the refusal's words.
@@ -88,7 +90,7 @@ private:
     bool m_homeFailed = false;
     bool m_logFailed = false;
 
-    QString m_program;
+    std::optional<RoadProgram> m_program;
     bool m_ended = false;                // an outcome was told
     bool m_success = false;
     QString m_heading;                   // the end page's heading, or the refusal

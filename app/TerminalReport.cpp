@@ -123,7 +123,7 @@ QString TerminalReport::Summary(const RoadPlan& plan, const RoadOutcome& outcome
             .arg(m_deleted.load())
             .arg(volume, time, outcome.kept.isEmpty() ? QString() : QStringLiteral("; some were kept (see above)"));
     return QStringLiteral("Installed for %1: %2 files copied, %3 unchanged, %4, in %5 on %6")
-        .arg(plan.Choices().program == RoadProgram::PowerPoint ? QStringLiteral("PowerPoint") : QStringLiteral("Keynote"))
+        .arg(ProgramName(plan.Choices().program))
         .arg(m_written.load())
         .arg(m_unchanged.load())
         .arg(MegabytesText(m_bytes), time, volume);

@@ -51,11 +51,6 @@ private:
     std::vector<RoadHost*> m_hosts;
 };
 
-QString ProgramName(RoadProgram program)
-{
-    return program == RoadProgram::PowerPoint ? QStringLiteral("PowerPoint") : QStringLiteral("Keynote");
-}
-
 FolderItem Folder(const QString& path)
 {
     return path.isEmpty() ? FolderItem() : FolderItem(std::filesystem::path(path.toStdString()));
@@ -136,7 +131,7 @@ int UnattendedRun::Run()
     const RoadMachine machine = RoadMachine::Find();
     const RoadPlan plan = RoadPlan::Make(machine, Choices(machine));
     if (m_command.program != CommandLine::Program::Uninstall || !plan.Refused())
-        record.SetProgram(ProgramName(plan.Choices().program));
+        record.SetProgram(plan.Choices().program);
     if (json)
         json->Run(plan, false);
     report.Choices(plan);

@@ -1,31 +1,8 @@
 #include "EarlierInstallation.h"
-#include "Folders.h"
 #include "ThemeInstallLog.h"
 #include "Warnings.h"
 
-namespace {
-
-bool SameText(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// The folder a path line of the log names: the whole text after its first
-// "=", so a path that itself holds "=" is found again. An empty or missing
-// path names no folder (nil), never the installer folder that an empty path
-// would resolve to: an uninstall empties the folder recorded here.
-FolderItem PathLineFolder(const QString& line)
-{
-    const int equals = line.indexOf(QLatin1Char('='));
-    if (equals < 0)
-        return {};
-    const QString path = line.mid(equals + 1);
-    if (path.isEmpty())
-        return {};
-    return GetFolderItem(path, 0);
-}
-
-} // namespace
+#include <tuple>
 
 bool EarlierInstallation::ReadLog()
 {
@@ -34,35 +11,19 @@ bool EarlierInstallation::ReadLog()
         return false;
 
     FileResult why;
-    const std::optional<QStringList> lines = ThemeInstallLog::ReadLines(log, why);
-    if (!lines) {
+    const std::optional<ThemeInstallLog::Contents> read = ThemeInstallLog::Contents::Read(log, why);
+    if (!read) {
         Warn(why.error.Text() + QStringLiteral("; taken as no previous installation"));
         return true;
     }
-
-    for (qsizetype i = 0; i < lines->size(); ++i) {
-        const QString& line = lines->at(i);
-        if (!line.contains(QLatin1Char('=')))
+    // Only the sections the log has change this state.
+    for (const auto& [section, installed, folder] :
+         {std::tuple{&read->themes, &themes, &themesFolder}, std::tuple{&read->backgrounds, &backgrounds, &backgroundsFolder}}) {
+        if (!section->state)
             continue;
-        const QString key = line.section(QLatin1Char('='), 0, 0);
-        const QString value = line.section(QLatin1Char('='), 1, 1);
-        const bool yes = SameText(value, QStringLiteral("Yes"));
-
-        bool* installed = nullptr;
-        FolderItem* folder = nullptr;
-        if (SameText(key, ThemeInstallLog::kThemesKey)) {
-            installed = &themes;
-            folder = &themesFolder;
-        } else if (SameText(key, ThemeInstallLog::kBackgroundsKey)) {
-            installed = &backgrounds;
-            folder = &backgroundsFolder;
-        } else {
-            continue;
-        }
-
-        *installed = yes;
-        if (yes)   // the path line comes next and is consumed here
-            *folder = ++i < lines->size() ? PathLineFolder(lines->at(i)) : FolderItem();
+        *installed = section->installed;
+        if (section->folder)
+            *folder = *section->folder;
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // The install log (its place and words in ThemeInstallLog.h) and pref.txt
 // (Library:Preferences:Brenwick on the system volume).
 //
-// The reader takes a path line only after its "yes". Both files are rewritten whole through the text
+// The log is read and written as ThemeInstallLog::Contents. Both files are rewritten whole through the text
 // stream, which replaces the old file only once the new one is complete, so
 // a failed write keeps the previous file; inside a pass the journal also
 // keeps it until the pass commits.
@@ -24,29 +24,16 @@ namespace {
 
 using namespace ThemeInstallLog;
 
-// One section of the log: its state line and its path line.
-struct Section {
-    QString state;
-    QString path;
-};
-
-Section Installed(const QString& key, const QString& pathKey, const FolderItem& folder)
+// The log as it stands, for a new one to carry the sections this run does
+// not change; one that cannot be read carries nothing, with a warning.
+Contents PreviousLog(const FolderItem& log)
 {
-    return {key + "=yes", pathKey + "=" + folder.AbsolutePath()};
-}
-
-Section NotInstalled(const QString& key, const QString& pathKey)
-{
-    return {key + "=no", pathKey + "="};
-}
-
-// The previous log's section at elements first and first + 1, verbatim; a
-// log too short to hold both lines counts as recording nothing installed.
-Section Previous(const QStringList& previous, int first, const QString& key, const QString& pathKey)
-{
-    if (previous.size() > first + 1)
-        return {previous[first], previous[first + 1]};
-    return NotInstalled(key, pathKey);
+    FileResult why;
+    if (std::optional<Contents> read = Contents::Read(log, why))
+        return *read;
+    if (!why)
+        Warn(why.error.Text());
+    return {};
 }
 
 // A file that cannot be written because of its folder: the folder's
@@ -81,11 +68,6 @@ FileResult WriteFile(const FileResult& made, const FolderItem& file, const QStri
     if (closed)
         CopyEvents::FileWritten(file.NativePath());
     return closed;
-}
-
-QStringList LogLines(const Section& themes, const Section& backgrounds)
-{
-    return {kHeader, themes.state, themes.path, backgrounds.state, backgrounds.path};
 }
 
 // A folder's colon path without the ":" that ends it.
@@ -131,22 +113,12 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
     FileResult made;
     EngineFolders::CreateFolderChain(HomeFolder(), {"Library", "Preferences", ThemeInstallLog::kFolderName}, &made);
     const FolderItem log = ThemeInstallLog::File();
-    const bool hadLog = log.Exists();
-    const QStringList previous = hadLog ? ParseLogFile(log) : QStringList{QString()};
-
-    Section themeLines, bgLines;
-    if (themes)
-        themeLines = Installed(kThemesKey, kThemesPathKey, Global::themeInstallFolder);
-    else if (hadLog)
-        themeLines = Previous(previous, 2, kThemesKey, kThemesPathKey);
-    else
-        themeLines = NotInstalled(kThemesKey, kThemesPathKey);
-    if (backgrounds)
-        bgLines = Installed(kBackgroundsKey, kBackgroundsPathKey, Global::bgInstallFolder);
-    else if (hadLog)
-        bgLines = Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
-    else
-        bgLines = NotInstalled(kBackgroundsKey, kBackgroundsPathKey);
+    const Contents previous = log.Exists() ? PreviousLog(log) : Contents{};
+    Contents next;
+    next.themes = themes ? Section::Installed(kThemesKey, kThemesPathKey, Global::themeInstallFolder)
+                         : previous.themes.Carried(kThemesKey, kThemesPathKey);
+    next.backgrounds = backgrounds ? Section::Installed(kBackgroundsKey, kBackgroundsPathKey, Global::bgInstallFolder)
+                                   : previous.backgrounds.Carried(kBackgroundsKey, kBackgroundsPathKey);
 
     // The receipts first: the log is what makes the installation known. A
     // receipt that cannot be written fails the pass as the log would: an
@@ -168,7 +140,7 @@ bool Installer::CreateLog(bool themes, bool backgrounds)
             return false;
         }
     }
-    const FileResult written = WriteFile(made, log, LogLines(themeLines, bgLines));
+    const FileResult written = WriteFile(made, log, next.Lines());
     if (!written) {
         Fail(written.error);
         CopyEvents::Failed(log.NativePath(), written.error);   // the pass it commits fails with it
@@ -201,16 +173,17 @@ void Installer::CreateUninstallLog(bool themes, bool backgrounds)
     const FolderItem log = ThemeInstallLog::File();
     if (log.IsNil() || !log.Exists())
         return DropReceiptsDone();
-    const QStringList previous = ParseLogFile(log);
-
     FileResult changed;
     if (themes && backgrounds) {
         changed = log.Delete();
     } else {
         // The path line of an uninstalled section is left empty.
-        const Section themeLines = themes ? Section{kThemesKey + "=no", ""} : Previous(previous, 2, kThemesKey, kThemesPathKey);
-        const Section bgLines = backgrounds ? Section{kBackgroundsKey + "=no", ""} : Previous(previous, 4, kBackgroundsKey, kBackgroundsPathKey);
-        changed = WriteFile(FileResult::success(), log, LogLines(themeLines, bgLines));
+        const Contents previous = PreviousLog(log);
+        Contents next;
+        next.themes = themes ? Section::Uninstalled(kThemesKey) : previous.themes.Carried(kThemesKey, kThemesPathKey);
+        next.backgrounds = backgrounds ? Section::Uninstalled(kBackgroundsKey)
+                                       : previous.backgrounds.Carried(kBackgroundsKey, kBackgroundsPathKey);
+        changed = WriteFile(FileResult::success(), log, next.Lines());
     }
     if (!changed) {
         Fail(changed.error);
@@ -246,14 +219,11 @@ void Installer::DropEmptiedReceipts()
 {
     const FolderItem log = ThemeInstallLog::File();
     FileResult why;
-    const std::optional<QStringList> lines =
-        log.IsNil() || !log.Exists() ? std::optional<QStringList>(QStringList()) : ThemeInstallLog::ReadLines(log, why);
-    if (!lines)
+    const std::optional<Contents> logged =
+        log.IsNil() || !log.Exists() ? std::optional<Contents>(Contents()) : Contents::Read(log, why);
+    if (!logged)
         return;   // a log that cannot be read tells nothing: every receipt stays
-    const auto logged = [&lines](const QString& key) {
-        return lines->contains(key + QStringLiteral("=yes"), Qt::CaseInsensitive);
-    };
-    const bool themes = logged(kThemesKey), backgrounds = logged(kBackgroundsKey);
+    const bool themes = logged->themes.installed, backgrounds = logged->backgrounds.installed;
     // The templates are uninstalled with the themes or the backgrounds.
     const std::pair<Content, bool> contents[] = {{Content::Themes, themes},
                                                  {Content::Backgrounds, backgrounds},

@@ -13,6 +13,11 @@ constexpr PartName kPartNames[] = {{KeynotePart::Themes, "themes"},
 
 } // namespace
 
+QString ProgramName(RoadProgram program)
+{
+    return program == RoadProgram::PowerPoint ? QStringLiteral("PowerPoint") : QStringLiteral("Keynote");
+}
+
 KeynoteParts::KeynoteParts(std::initializer_list<KeynotePart> parts)
 {
     for (KeynotePart part : parts)

@@ -15,6 +15,9 @@
 enum class RoadProgram { Keynote, PowerPoint };
 enum class RoadVerb { Install, Uninstall };
 
+// The program's name as a person reads it: "Keynote", "PowerPoint".
+QString ProgramName(RoadProgram program);
+
 // The Keynote content, as its options page offers it; an uninstall takes
 // Themes, Backgrounds and KeynoteTemplates.
 enum class KeynotePart : unsigned {

@@ -31,9 +31,9 @@ void WizardRecord::PageEntered()
     const mainWindow& window = *m_wizard;
     const int page = window.Pages->Value();
     if (page == wizard::KeynoteOptions)
-        m_record.SetProgram(QStringLiteral("Keynote"));
+        m_record.SetProgram(RoadProgram::Keynote);
     else if (page == wizard::PowerPointIntro)
-        m_record.SetProgram(QStringLiteral("PowerPoint"));
+        m_record.SetProgram(RoadProgram::PowerPoint);
     if (page == wizard::Finish || page == wizard::PowerPointProgress) {
         const bool success = window.instStatus.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0;
         const QString heading = page == wizard::PowerPointProgress && success ? window.lblFinishstmt->Text()

@@ -41,6 +41,9 @@
 // are plain relative paths (RelativePath) and whose roots are still the
 // folders the pass wrote to. Anything else is refused whole and left where
 // it is, with the reason; nothing is done with it.
+//
+// This class writes the record; its lines are PassJournalFormat's, reading
+// it back is PassJournalReader's, undoing or finishing it PassJournalUndo's.
 #include "FolderItem.h"
 #include "OpenFolder.h"
 #include "RelativePath.h"

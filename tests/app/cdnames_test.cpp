@@ -1,6 +1,7 @@
 // Names as the CD holds them, any bytes but "/" and NUL: a Latin-1 name
-// (no UTF-8), a name of 250 bytes (near the system's limit of 255), a link
-// whose target holds a line break. What an install writes under such names
+// (no UTF-8), a name of 250 bytes (near the system's limit of 255), names
+// holding a line break, a carriage return or an escape, a link whose target
+// holds a line break. What an install writes under such names
 // a re-install can replace and an uninstall can remove; the records keep
 // the bytes, escaped; a terminal never gets a name's control characters.
 #include "ProgramRun.h"
@@ -19,6 +20,8 @@ protected:
 
 const std::string kLatin1 = "caf\xe9.kth";
 const std::string kTarget = "two\nlines";
+// Each would end a line of a record kept as it is, and forge the next.
+const std::string kControlNames[] = {"Night\nSky.jpg", "Dusk\r.jpg", "Red\x1b[31m.jpg"};
 
 TEST_F(CdNames, AreInstalledReplacedAndUninstalled)
 {
@@ -28,9 +31,13 @@ TEST_F(CdNames, AreInstalledReplacedAndUninstalled)
     Sandbox::WriteFile(sandbox.cd() / "Themes" / kLatin1, "latin");
     Sandbox::WriteFile(sandbox.cd() / "Backgrounds" / longName, "long");
     fs::create_symlink(kTarget, sandbox.cd() / "Themes" / "Odd Link");
+    for (const std::string& name : kControlNames)
+        Sandbox::WriteFile(sandbox.cd() / "Backgrounds" / name, name);
 
     Outcome run = RunInstaller({"--unattended", "keynote"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    for (const std::string& name : kControlNames)
+        EXPECT_EQ(Sandbox::ReadFile(Lumora() / "Backgrounds" / name), name);
     EXPECT_EQ(Sandbox::ReadFile(Themes() / kLatin1), "latin");
     EXPECT_EQ(Sandbox::ReadFile(Lumora() / "Backgrounds" / longName), "long");
     EXPECT_EQ(fs::read_symlink(Themes() / "Odd Link"), kTarget);
@@ -40,8 +47,10 @@ TEST_F(CdNames, AreInstalledReplacedAndUninstalled)
     // pass's own, which fits beside a 250-byte name.
     Sandbox::WriteFile(sandbox.cd() / "Themes" / kLatin1, "latin, again");
     Sandbox::WriteFile(sandbox.cd() / "Backgrounds" / longName, "long, again");
+    Sandbox::WriteFile(sandbox.cd() / "Backgrounds" / kControlNames[0], "again");
     run = RunInstaller({"--unattended", "keynote"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(Sandbox::ReadFile(Lumora() / "Backgrounds" / kControlNames[0]), "again");
     EXPECT_EQ(Sandbox::ReadFile(Themes() / kLatin1), "latin, again");
     EXPECT_EQ(Sandbox::ReadFile(Lumora() / "Backgrounds" / longName), "long, again");
     EXPECT_EQ(Sandbox::Tree(sandbox.volume).find(".~lumora"), std::string::npos) << Sandbox::Tree(sandbox.volume);

@@ -360,29 +360,28 @@ TEST_F(RunRecordTest, ARecordThatIsNotARegularFileIsRefusedAndTheRunGoesOn)
     }
 }
 
-// A name on the CD holding a line feed, a carriage return or an escape
-// cannot be kept in the pass's record: the installation refuses it, naming
-// it, and changes nothing; in the run record the name stays escaped on the
-// failure's line, so no line of the record can be forged.
+// A name on the CD holding a line feed, a carriage return or an escape is
+// installed; in the run record it stays escaped on its item's line, so no
+// line of the record can be forged.
 TEST_F(RunRecordTest, ANameHoldingALineBreakStaysOnItsOwnLine)
 {
     sandbox.MakeCD();
     const std::string forged = "=== Lumora Installer run 2000-01-01T00:00:00Z";
     const std::string folder = "Spring\n" + forged;
-    Sandbox::WriteFile(sandbox.cd() / "Backgrounds" / folder / "Rain\r\x1b[2J.jpg", "rain");
+    const std::string file = "Rain\r\x1b[2J.jpg";
+    Sandbox::WriteFile(sandbox.cd() / "Backgrounds" / folder / file, "rain");
     const fs::path logFile = sandbox.root / "run.log";
 
     const Outcome run = RunInstaller({"--unattended", "keynote", "--log", Path(logFile)});
-    EXPECT_EQ(run.status, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("cannot be kept in the record")) << run.err.toStdString();
-    EXPECT_FALSE(fs::exists(Lumora() / "Backgrounds" / folder));
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(Sandbox::ReadFile(Lumora() / "Backgrounds" / folder / file), "rain");
 
     const QString record = Read(HomeLog());
     EXPECT_EQ(Read(logFile), record);
     EXPECT_EQ(LinesStarting(record, "=== ").size(), 1) << record.toStdString();
     EXPECT_FALSE(record.contains('\r'));
     EXPECT_FALSE(record.contains(QChar(0x1b)));
-    EXPECT_TRUE(record.contains(QString::fromStdString(LogFile::Escaped((sandbox.cd() / "Backgrounds" / folder).native()))))
+    EXPECT_TRUE(record.contains(QString::fromStdString(LogFile::Escaped((Lumora() / "Backgrounds" / folder / file).native()))))
         << record.toStdString();
 }
 

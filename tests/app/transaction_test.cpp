@@ -160,6 +160,8 @@ public:
         for (size_t i = 0; i < big.size(); i += 4096)
             big[i] = char(i / 4096);
         Sandbox::WriteFile(box.cd() / "Backgrounds" / "Panorama.jpg", big);
+        // Copied before the big file: a name the journal keeps escaped, undone after a kill.
+        Sandbox::WriteFile(box.cd() / "Backgrounds" / "Night\nSky.jpg", "a name with a line break");
         Sandbox::WriteFile(LogFile(), "Brenwick Keynote Installer\nThemes=yes\nthmpath=Elsewhere:\nBackgrounds=no\nbgpath=\n");
         Sandbox::WriteFile(PrefFile(), "Elsewhere:Backgrounds\nElsewhere:Templates\n");
         Sandbox::WriteFile(Themes() / "Lumora Blue.kth", "an earlier blue theme\n");

@@ -4,12 +4,12 @@
 // receipt that cannot be written fails the pass.
 #include "EngineTestSupport.h"
 #include "FileStamp.h"
+#include "PeakMemory.h"
 #include "Folders.h"
 #include "ThemeInstallLog.h"
 
 #include <fstream>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <random>
 
@@ -309,27 +309,14 @@ TEST_F(ReceiptTest, AnEmptyContentFolderInstallsAndUninstallsCleanly)
     EXPECT_FALSE(fs::exists(Receipt(Content::Themes)));
 }
 
-// The process's peak resident memory so far, in bytes.
-int64_t PeakMemory()
-{
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return int64_t(usage.ru_maxrss) * 1024;
-}
-
 // A receipt near the size bound costs the uninstall memory in proportion to
 // it, at most about twice its size (each name held once, not a path of
 // strings and a stamp of objects per line). The receipt is written a line
 // at a time, so the test itself holds none of it.
 TEST_F(ReceiptTest, ASixtyMegabyteReceiptIsReadWithinTwiceItsSize)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are part of any peak it measures";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are part of any peak it measures";
-#endif
-#endif
+    if (!kPeakMemoryMeasured)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are part of any peak it measures";
     Install();
     constexpr int64_t kBytes = 60 << 20;
     {

@@ -94,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(Passes, LogSequenceTest, ::testing::Values(
     LogCase{"OtherLinesCarriedVerbatim", Lines({"Edited header", "Themes=YES", "thmpath=Odd=Name:Lumora:", "Backgrounds=maybe", "bgpath=x"}),
             {Install(false, false)},
             Lines({kHeader, "Themes=YES", "thmpath=Odd=Name:Lumora:", "Backgrounds=maybe", "bgpath=x"})},
+    // Sections are found by their key: a log in another order (edited, or
+    // another installer's) keeps each under its own key.
+    LogCase{"SectionsInTheOtherOrder", Lines({kHeader, "Backgrounds=yes", "bgpath=Old:B:", "Themes=no", "thmpath="}),
+            {Install(true, false)},
+            Lines({kHeader, "Themes=yes", "thmpath=" + kThemesPath, "Backgrounds=yes", "bgpath=Old:B:"})},
+    LogCase{"SectionsInTheOtherOrderThenUninstallOfThemes", Lines({kHeader, "Backgrounds=yes", "bgpath=Old:B:", "Themes=yes", "thmpath=Old:T:"}),
+            {Uninstall(true, false)},
+            Lines({kHeader, "Themes=no", "", "Backgrounds=yes", "bgpath=Old:B:"})},
     LogCase{"CrLineEndsOfAnOlderLog", std::string("Brenwick Keynote Installer\rThemes=yes\rthmpath=Old:Lumora:\rBackgrounds=no\rbgpath=\r"),
             {Install(false, true)},
             Lines({kHeader, "Themes=yes", "thmpath=Old:Lumora:", "Backgrounds=yes", "bgpath=" + kBgPath})},

@@ -8,10 +8,12 @@
 #include "FileFaults.h"
 #include "FileSupport.h"
 #include "PassJournalFile.h"
+#include "PeakMemory.h"
 #include "Sandbox.h"
 #include "SystemCalls.h"
 
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -414,21 +416,49 @@ TEST_F(PassJournalFileTest, AFolderMadeButNotYetNotedWhenKilledGoesWhileEmpty)
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\nsub/\nsub/deeper/\nsub/deeper/found.txt\n");
 }
 
-// A last line cut short by a kill names nothing; a CD name that a record
-// line cannot carry is refused before anything is copied.
-TEST_F(PassJournalFileTest, ACutLastLineIsPassedOverAndAnUnrecordableNameRefused)
+// A last line cut short by a kill names nothing.
+TEST_F(PassJournalFileTest, ACutLastLineIsPassedOver)
 {
     Write("a.txt");
     Kill();
     Append(PassJournalFile::RecordIn(folder), "M 0 1:2:f Content/mine");   // cut short
     EXPECT_EQ(Recover().found, PassJournalFile::Found::RolledBack);
     EXPECT_EQ(Sandbox::Tree(dest), "b.txt\nmine.txt\n");
+}
 
-    Begin();
-    Sandbox::WriteFile(source / "two\nlines.txt", "odd");
-    const FileResult planned = record->PlanCopy(source, dest);
-    EXPECT_FALSE(planned);
-    EXPECT_EQ(planned.error.code, EINVAL);
+// A CD name may hold any byte but "/" and NUL: a line break, a tab, an
+// escape, a backslash. The record keeps it escaped on one line, so a pass
+// that made or replaced files of such names, in a folder of such a name, is
+// undone after a kill, or in the process, as any other.
+TEST_F(PassJournalFileTest, NamesWithControlBytesAreKeptEscapedAndUndone)
+{
+    const std::vector<std::string> names{"two\nlines.txt", "tab\there", "esc\x1b[31m", "back\\slash\\n",
+                                         "odd\rfolder/cr\rname"};
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "rolled back");
+        record->Rollback();
+        for (const std::string& name : names)
+            Sandbox::WriteFile(source / name, "new " + name);
+        Sandbox::WriteFile(dest / "two\nlines.txt", "the earlier one");
+        const std::string before = Sandbox::Tree(dest);
+        Begin();
+        for (const std::string& name : names)
+            Write(name);
+        const std::string text = Sandbox::ReadFile(PassJournalFile::RecordIn(folder));
+        EXPECT_NE(text.find(" Content/two\\nlines.txt\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" Content/odd\\rfolder/cr\\rname\n"), std::string::npos) << text;
+        if (killed) {
+            Kill();
+            const PassJournalFile::Recovery recovery = Recover();
+            EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
+            EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
+        } else {
+            EXPECT_TRUE(record->Rollback().isEmpty());
+        }
+        EXPECT_EQ(Sandbox::Tree(dest), before);
+        EXPECT_EQ(Sandbox::ReadFile(dest / "two\nlines.txt"), "the earlier one");
+        Begin();
+    }
 }
 
 // Records that are not what this installer writes: refused whole, left where
@@ -514,6 +544,59 @@ TEST(PassJournalFileFolder, ARecordCutInItsOpeningIsRemovedWithANote)
         std::unique_ptr<PassJournalFile> record;
         EXPECT_TRUE(PassJournalFile::Begin(folder, {{"volume", box.volume}}, record));
     }
+}
+
+// A volume with the installer's folder and one file, Content/<name>, for a
+// record written by hand: the identities of the volume and of the file as
+// its lines give them ("dev:ino").
+struct HandWrittenRecord {
+    Sandbox box;
+    fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
+    fs::path item;
+    std::string volumeId, itemId;
+
+    explicit HandWrittenRecord(const std::string& name) : item(box.volume / "Content" / name)
+    {
+        fs::create_directories(folder);
+        Sandbox::WriteFile(item, "written by the pass, or not");
+        struct stat vol {}, st {};
+        EXPECT_EQ(::stat(box.volume.c_str(), &vol), 0);
+        EXPECT_EQ(::stat(item.c_str(), &st), 0);
+        volumeId = std::to_string(vol.st_dev) + ":" + std::to_string(vol.st_ino);
+        itemId = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    fs::path File() const { return PassJournalFile::RecordIn(folder); }
+};
+
+// A record near the size bound (a pass of hundreds of thousands of items,
+// each planned and made) costs its recovery memory at most about twice its
+// size: each folder held once, its items as names under it, not a path of
+// strings per line. It is written a line at a time, so the test itself holds
+// none of it; the one item that is there is undone.
+TEST(PassJournalFileFolder, ASixtyMegabyteRecordIsReadWithinTwiceItsSize)
+{
+    if (!kPeakMemoryMeasured)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are part of any peak it measures";
+    const HandWrittenRecord r("made.txt");
+    constexpr int64_t kBytes = 60 << 20;
+    {
+        std::ofstream out(r.File(), std::ios::binary);
+        out << "LUMORA-PASS 3\nT 0123456789abcdef\nD 0 volume " << r.volumeId << ":-:d " << r.box.volume.string() << "\n";
+        for (int i = 0; out.tellp() < kBytes; ++i) {
+            const std::string path = "Never There/Folder " + std::to_string(i / 100) + "/Picture " + std::to_string(i) + ".jpg";
+            out << "N 0 " << path << "\nM 0 1:" << 1000000 + i << ":b1765600000." << i << ":f " << path << "\n";
+        }
+        out << "N 0 Content/made.txt\nM 0 " << r.itemId << ":-:f Content/made.txt\n";
+    }
+    const int64_t before = PeakMemory();
+
+    const PassJournalFile::Recovery recovery = PassJournalFile::Recover(r.folder, {{"volume", r.box.volume}});
+
+    EXPECT_LE(PeakMemory() - before, 2 * kBytes);
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
+    EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
+    EXPECT_FALSE(fs::exists(r.item));
+    EXPECT_FALSE(fs::exists(r.File()));
 }
 
 // Too large to be a record of ours (a sparse file: no disk needed), or of
@@ -664,24 +747,16 @@ TEST(PassJournalFileFolder, ARecordWithoutBirthsTakesOnlyItemsUnchangedSinceIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sandbox box;
-        const fs::path folder = box.volume / "Library" / "Application Support" / "Lumora Installer";
-        fs::create_directories(folder);
-        const fs::path item = box.volume / "Content" / "x.txt";
-        Sandbox::WriteFile(item, "written by the pass, or not");
-        struct stat vol {}, st {};
-        ASSERT_EQ(::stat(box.volume.c_str(), &vol), 0);
-        ASSERT_EQ(::stat(item.c_str(), &st), 0);
-        const fs::path file = PassJournalFile::RecordIn(folder);
-        Sandbox::WriteFile(file, "LUMORA-PASS 2\nT 0123456789abcdef\nD 0 volume " + std::to_string(vol.st_dev) + ":"
-                                     + std::to_string(vol.st_ino) + ":d " + box.volume.string() + "\nN 0 Content/x.txt\nM 0 "
-                                     + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":f Content/x.txt\n");
+        const HandWrittenRecord r("x.txt");
+        const fs::path file = r.File();
+        Sandbox::WriteFile(file, "LUMORA-PASS 2\nT 0123456789abcdef\nD 0 volume " + r.volumeId + ":d " + r.box.volume.string()
+                                     + "\nN 0 Content/x.txt\nM 0 " + r.itemId + ":f Content/x.txt\n");
         const timespec written = {FileSupport::NowNanoseconds() / 1000000000 - c.recordAgeSeconds, 0};
         const timespec times[2] = {written, written};
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 
-        EXPECT_EQ(PassJournalFile::Recover(folder, {{"volume", box.volume}}).found, PassJournalFile::Found::RolledBack);
-        EXPECT_EQ(fs::exists(item), !c.removed);
+        EXPECT_EQ(PassJournalFile::Recover(r.folder, {{"volume", r.box.volume}}).found, PassJournalFile::Found::RolledBack);
+        EXPECT_EQ(fs::exists(r.item), !c.removed);
     }
 }
 

@@ -119,3 +119,41 @@ INSTANTIATE_TEST_SUITE_P(Files, RecordReaderRefuses, testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// What the pass's record asks of the reader: a CR kept inside its line, the
+// last line told apart when a kill cut it short, and an open file read to a
+// given length only, which must all be there.
+TEST(RecordReader, ReadsARecordOfLineFeedsAndTellsACutLastLine)
+{
+    Sandbox box;
+    const fs::path file = box.root / "record";
+    Sandbox::WriteFile(file, "a\rb\ncut");
+    RecordReader reader(file, 1024, {.lineFeedOnly = true});
+    EXPECT_EQ(reader.NextLine(), "a\rb");
+    EXPECT_FALSE(reader.LastLineCut());
+    EXPECT_EQ(reader.NextLine(), "cut");
+    EXPECT_TRUE(reader.LastLineCut());
+    EXPECT_EQ(reader.NextLine(), std::nullopt);
+    EXPECT_FALSE(reader.Error().Failed());
+}
+
+TEST(RecordReader, AnOpenFileIsReadToItsLengthAndRefusedWhenShorter)
+{
+    Sandbox box;
+    const fs::path file = box.root / "record";
+    Sandbox::WriteFile(file, "one\ntwo\nthree\n");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    RecordReader whole(fd, file, 8, {});
+    EXPECT_EQ(ReadAll(whole), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(whole.Error().Failed());
+
+    RecordReader longer(fd, file, 100, {});
+    ReadAll(longer);
+    EXPECT_EQ(longer.Error().code, EIO);
+    ::close(fd);
+}
+
+} // namespace
