@@ -114,6 +114,13 @@ void Parsed::Add(char kind, size_t root, std::string_view folder, std::string_vi
     lines.push_back(line);
 }
 
+std::string Parsed::SetAsideName(const Line& line) const
+{
+    if (setAsideByName)
+        return kSetAsidePrefix + token + "." + Name(line);
+    return PassJournalFile::SetAsideName(Name(line), token);
+}
+
 namespace {
 
 // One whole line of the record, the header first.
@@ -127,6 +134,7 @@ bool ParseWhole(std::string_view line, Parsed& parsed, bool& headerSeen)
     }
     headerSeen = true;
     parsed.escaped = line == kHeader;
+    parsed.setAsideByName = line == kHeaderBefore;
     return true;
 }
 

@@ -52,6 +52,9 @@ struct Parsed {
     std::deque<Identity> identities;   // of the M lines
     bool committed = false;
     bool escaped = false;   // the format whose paths are escaped (kHeader)
+    // A record of the oldest format (kHeaderBefore): its pass hid a previous
+    // version under the token and the whole name, not a short key of it.
+    bool setAsideByName = false;
     QString refused;   // why the record cannot be used; empty when it can
     std::int64_t settled = INT64_MAX;   // when the file was last written (nanoseconds)
 
@@ -60,6 +63,8 @@ struct Parsed {
     std::string_view NameOf(const Line& line) const { return {names.data() + line.nameAt, line.nameSize}; }
     std::string Name(const Line& line) const { return std::string(NameOf(line)); }
     RelativePath Path(const Line& line) const { return Folder(line).Child(Name(line)); }
+    // The hidden name the line's previous version was set aside under.
+    std::string SetAsideName(const Line& line) const;
     const Identity& IdentityOf(const Line& line) const { return identities[line.identity]; }
     // Adds a line naming name in folder (the path of it below root, as the
     // record writes it; valid).

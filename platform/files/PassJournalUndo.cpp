@@ -148,7 +148,7 @@ struct Undoer {
     {
         const fs::path item = parsed.roots[parsed.Root(line)].path / parsed.Path(line).Text();
         problems << QStringLiteral("The previous version of %1 may still be under the hidden name %2")
-                        .arg(Quoted(item), Quoted(item.parent_path() / PassJournalFile::SetAsideName(parsed.Name(line), parsed.token)));
+                        .arg(Quoted(item), Quoted(item.parent_path() / parsed.SetAsideName(line)));
     }
 
     void PutBack(const Line& line)
@@ -160,7 +160,7 @@ struct Undoer {
         if (!parent.IsOpen())
             return;
         const std::string name = parsed.Name(line);
-        const std::string hidden = PassJournalFile::SetAsideName(name, parsed.token);
+        const std::string hidden = parsed.SetAsideName(line);
         struct stat kept, standing;
         Birth born;
         if (parent.StatOf(hidden, kept) != 0)
@@ -223,7 +223,7 @@ void DropSetAsides(const Parsed& parsed, const std::vector<OpenFolder>& roots, s
             continue;
         const OpenFolder parent = roots[parsed.Root(line)].Reach(parsed.Folder(line));
         if (parent.IsOpen()
-            && ::unlinkat(parent.Descriptor(), PassJournalFile::SetAsideName(parsed.Name(line), parsed.token).c_str(), 0) == 0)
+            && ::unlinkat(parent.Descriptor(), parsed.SetAsideName(line).c_str(), 0) == 0)
             touched.insert(parent.Path());
     }
 }

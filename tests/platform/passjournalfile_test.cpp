@@ -731,6 +731,26 @@ TEST(PassJournalFileOnExt4, AFileSavedInAFreedInodeAfterAKillStays)
     }
 }
 
+// A pass of the program before this one, killed after it set a previous
+// version aside, left it under that program's hidden name (the token and the
+// whole name) and a record of its format: the recovery after an upgrade
+// finds it there and puts it back in place of the new file.
+TEST(PassJournalFileFolder, ARecordOfTheOldestFormatPutsBackWhatItsPassSetAside)
+{
+    const HandWrittenRecord r("x.txt");
+    const fs::path hidden = r.item.parent_path() / ".~lumora-previous-0123456789abcdef.x.txt";
+    Sandbox::WriteFile(hidden, "the previous version");
+    Sandbox::WriteFile(r.File(), "LUMORA-PASS 2\nT 0123456789abcdef\nD 0 volume " + r.volumeId + ":d " + r.box.volume.string()
+                                     + "\nR 0 Content/x.txt\nM 0 " + r.itemId + ":f Content/x.txt\n");
+
+    const PassJournalFile::Recovery recovery = PassJournalFile::Recover(r.folder, {{"volume", r.box.volume}});
+
+    EXPECT_EQ(recovery.found, PassJournalFile::Found::RolledBack);
+    EXPECT_TRUE(recovery.problems.isEmpty()) << recovery.problems.join("\n").toStdString();
+    EXPECT_EQ(Sandbox::ReadFile(r.item), "the previous version");
+    EXPECT_FALSE(fs::exists(hidden));
+}
+
 // A record of the format before births were kept names items by device and
 // inode alone: an item is taken for the pass's only while nothing changed it
 // after the record was last written, so a file saved later in a freed inode
