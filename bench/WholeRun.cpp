@@ -75,12 +75,13 @@ public:
         return target;
     }
 
-    ChildTiming Installer(const Target& target, const Cd& cd, const char* program)
+    ChildTiming Installer(const Target& target, const Cd& cd, const char* program, const char* option = nullptr)
     {
-        const ChildTiming run = RunChild({m_program.string(), "--unattended", program, "--volume",
-                                          target.Volume().string(), "--home", target.Home().string(), "--media",
-                                          cd.media.string()},
-                                         true);
+        std::vector<std::string> args{m_program.string(), "--unattended", program, "--volume", target.Volume().string(),
+                                      "--home", target.Home().string(), "--media", cd.media.string()};
+        if (option)
+            args.push_back(option);
+        const ChildTiming run = RunChild(args, true);
         m_peakKiB = std::max(m_peakKiB, run.peakKiB);
         return run;
     }
@@ -121,6 +122,17 @@ ChildTiming removeCopy(const Target& target)
     }
     const ChildTiming removed = RunChild(args);
     return plus(removed, RunChild({"sync", "-f", target.root.string()}));
+}
+
+// find -ls of the four content folders: on the CD, or where the installer
+// put them on the target's volume.
+ChildTiming listContent(const Cd& cd, const Target* target)
+{
+    std::vector<std::string> args{"find"};
+    for (const ContentFolder& folder : kContent)
+        args.push_back((target ? target->Volume() / folder.onVolume : cd.Content(folder)).string());
+    args.push_back("-ls");
+    return RunChild(args, true);
 }
 
 void checkInstalled(const Target& target, const Cd& cd)
@@ -212,11 +224,32 @@ Figures benchUninstall(Runs& runs, const Cd& cd, int pairs)
     return timePairs(runs, cd, "uninstall", pairs, installer, rm);
 }
 
+// verify of an installation against find -ls of the folders it checks,
+// both on a fresh install of the CD.
+Figures benchVerify(Runs& runs, const Cd& cd, int pairs)
+{
+    const auto install = [&](const Target& t) { runs.Installer(t, cd, "keynote"); };
+    const Side installer{install, [&](const Target& t) { return runs.Installer(t, cd, "verify"); }, {}};
+    const Side find{install, [&](const Target& t) { return listContent(cd, &t); }, {}};
+    return timePairs(runs, cd, "verify", pairs, installer, find);
+}
+
+// A dry run (what a run would do, nothing done) against find -ls of the
+// CD's content folders.
+Figures benchDryRun(Runs& runs, const Cd& cd, int pairs)
+{
+    const Side installer{{}, [&](const Target& t) { return runs.Installer(t, cd, "keynote", "--dry-run"); }, {}};
+    const Side find{{}, [&](const Target&) { return listContent(cd, nullptr); }, {}};
+    return timePairs(runs, cd, "dry-run", pairs, installer, find);
+}
+
 void printFigures(const std::string& measure, const char* tool, const Figures& f)
 {
+    const std::string toolName(tool);
+    const char* shortName = toolName == "rm -rf + sync" ? "rm" : toolName == "find -ls" ? "find" : "cp";
     PrintRow("run", measure + " ms", f.installer, 1000, "%10.1f");
     PrintRow("run", std::string("  ") + tool + " ms", f.tool, 1000, "%10.1f");
-    PrintRow("run", measure + "/" + (std::string(tool) == "rm -rf + sync" ? "rm" : "cp"), f.ratio, 1, "%10.3f");
+    PrintRow("run", measure + "/" + shortName, f.ratio, 1, "%10.3f");
 }
 
 std::array<TreeShape, 4> smallFiles(int foldersEach)
@@ -243,10 +276,14 @@ std::string BenchWholeRuns(const fs::path& work, const fs::path& program, int pa
     const Figures reinstall = benchReinstall(runs, small, pairs);
     std::fprintf(stderr, "uninstalling\n");
     const Figures uninstall = benchUninstall(runs, small, pairs);
+    std::fprintf(stderr, "a dry run on the small CD\n");
+    const Figures dryRun = benchDryRun(runs, small, pairs);
 
     const Cd many = makeCd(work, program, "many", smallFiles(100));
     std::fprintf(stderr, "running the installer on the 100,000-file CD\n");
     const Figures manyRun = benchInstall(runs, many, std::min(pairs, 3));
+    std::fprintf(stderr, "verifying the 100,000-file install\n");
+    const Figures verify = benchVerify(runs, many, std::min(pairs, 3));
 
     std::printf("whole runs: lumora-installer --unattended, against the tools on the same content folders\n");
     printFigures("small", "cp -r + sync", smallRun);
@@ -254,12 +291,16 @@ std::string BenchWholeRuns(const fs::path& work, const fs::path& program, int pa
     printFigures("reinstall", "cp -r + sync", reinstall);
     printFigures("uninstall", "rm -rf + sync", uninstall);
     printFigures("many", "cp -r + sync", manyRun);
+    printFigures("dry-run", "find -ls", dryRun);
+    printFigures("verify", "find -ls", verify);
     const long peakMb = (runs.PeakKiB() + 1023) / 1024;
     std::printf("%-7s %-16s %10ld\n", "run", "peak MB", peakMb);
 
-    char words[160];
-    std::snprintf(words, sizeof words, " run/cp small=%.2f big=%.2f reinstall=%.2f uninstall/rm=%.2f run_peak_mb=%ld",
-                  smallRun.ratio.Median(), bigRun.ratio.Median(), reinstall.ratio.Median(),
-                  uninstall.ratio.Median(), peakMb);
+    char words[240];
+    std::snprintf(words, sizeof words,
+                  " run/cp small=%.2f big=%.2f reinstall=%.2f many=%.2f uninstall/rm=%.2f run_peak_mb=%ld"
+                  " dryrun/find=%.2f verify/find=%.2f",
+                  smallRun.ratio.Median(), bigRun.ratio.Median(), reinstall.ratio.Median(), manyRun.ratio.Median(),
+                  uninstall.ratio.Median(), peakMb, dryRun.ratio.Median(), verify.ratio.Median());
     return words;
 }
