@@ -56,10 +56,16 @@ struct RoadChoices {
     bool partsNamed = false;
     // PowerPoint: the folder holding Office/StartUp/Powerpoint, and the two
     // folders its locations page offers through Browse (nil: the default
-    // folders under Applications/Lumora on the volume).
+    // folders under Applications/Lumora on the volume). backgroundsFolder is
+    // also where the Keynote backgrounds go when the Destination page's
+    // alternate location was chosen.
     FolderItem office;
     FolderItem backgroundsFolder;
     FolderItem templatesFolder;
+    // PowerPoint: the add-in's folder when the window's Office chooser has
+    // settled on it (a level missing under Office is asked for); nil: the
+    // one under office.
+    FolderItem addInFolder;
 
     static RoadChoices Defaults(RoadProgram program, RoadVerb verb, const RoadMachine& machine);
 };

@@ -187,7 +187,7 @@ void RunKeynoteInstall(mainWindow& w)
     // Templates and fonts go under Applications on the system volume.
     const bool volume = IsPresent(Global::osVolume);
     // The steps of the plan come in the order and on the choices below.
-    ProgressLine line(*w.lblProgressLine, KeynotePlan(w), w.passProgress);
+    ProgressLine line(*w.lblProgressLine, KeynoteRoad(w).Space(), w.passProgress);
     line.stepEnded = w.progressStepEnded;
     // A step of the plan, its file work apart; one that cannot run (no
     // system volume) still counts as the plan's, and fails.
@@ -390,7 +390,7 @@ bool RunPowerPointSteps(mainWindow& w)
     auto step = [&w](bool succeeded) { return KeepFirstFailure(w, succeeded); };
 
     // Backgrounds, templates and fonts are the plan's first three steps.
-    ProgressLine line(*w.lblLMProgressLine, PowerPointPlan(w), w.passProgress);
+    ProgressLine line(*w.lblLMProgressLine, PowerPointRoad(w).Space(), w.passProgress);
     line.stepEnded = w.progressStepEnded;
 
     // Each step on an Installer of its own, made here on the window's
