@@ -14,7 +14,9 @@
 
 using EngineFolders::IsPresent;
 
-RoadRunner::RoadRunner(RoadHost& host) : m_host(host) {}
+RoadRunner::RoadRunner(RoadHost& host) : m_host(host), m_progress(m_ownProgress) {}
+
+RoadRunner::RoadRunner(RoadHost& host, PassProgress& progress) : m_host(host), m_progress(progress) {}
 
 RoadRunner::~RoadRunner() = default;
 
@@ -22,7 +24,9 @@ void RoadRunner::WriteGlobals(const RoadPlan& plan)
 {
     plan.Machine().Record();
     if (plan.Choices().program == RoadProgram::Keynote) {
-        Global::bgInstallFolder = plan.BackgroundsFolder();
+        // None without backgrounds: the install log then names no folder.
+        const bool backgrounds = plan.Choices().parts.Has(KeynotePart::Backgrounds);
+        Global::bgInstallFolder = backgrounds ? plan.BackgroundsFolder() : FolderItem();
     } else {
         Global::ppaFolder = plan.AddInFolder();
         // Chosen folders stand; the default ones are made inside the pass.
@@ -31,9 +35,9 @@ void RoadRunner::WriteGlobals(const RoadPlan& plan)
     }
 }
 
-RoadOutcome RoadRunner::Run(const RoadPlan& plan)
+RoadOutcome RoadRunner::Run(const RoadPlan& plan, Start start)
 {
-    if (const auto& refusal = plan.Refusal())
+    if (const auto& refusal = plan.Refusal(); refusal && start == Start::Refusing)
         return RoadOutcome::FromRefusal(*refusal);
     WriteGlobals(plan);
     m_countedSteps = plan.CountedSteps();
@@ -59,16 +63,15 @@ RoadOutcome RoadRunner::Run(const RoadPlan& plan)
     return outcome;
 }
 
-bool RoadRunner::Apart(const std::function<bool()>& work)
+void RoadHost::RunApart(const std::function<void()>& work, const std::function<void()>& tick)
 {
-    bool result = false;
     bool done = false;
     std::exception_ptr raised;
     std::mutex lock;
     std::condition_variable ended;
     std::thread thread([&] {
         try {
-            result = work();
+            work();
         } catch (...) {
             raised = std::current_exception();
         }
@@ -78,23 +81,31 @@ bool RoadRunner::Apart(const std::function<bool()>& work)
     });
     {
         std::unique_lock wait(lock);
-        while (!ended.wait_for(wait, kTick, [&] { return done; })) {
+        while (!ended.wait_for(wait, RoadRunner::kTick, [&] { return done; })) {
             wait.unlock();
-            if (m_step)
-                m_host.StepProgress(*m_step, m_progress);
+            tick();
             wait.lock();
         }
     }
     thread.join();
     if (raised)
         std::rethrow_exception(raised);
+}
+
+bool RoadRunner::Apart(const std::function<bool()>& work)
+{
+    bool result = false;
+    m_host.RunApart([&] { result = work(); }, [this] {
+        if (m_step)
+            m_host.StepProgress(*m_step, m_progress);
+    });
     return result;
 }
 
 bool RoadRunner::Step(const RoadStep& step, const std::function<bool()>& work)
 {
     m_step = &step;
-    m_progress.SetValue(0);
+    m_progress.SetValue(m_host.StartValue(step));
     m_progress.SetMaximum(0);
     m_host.StepBegan(step, step.counted ? ++m_counted : 0, m_countedSteps, m_progress);
     const bool succeeded = !Interruption::Requested() && Apart(work);

@@ -36,6 +36,15 @@ public:
     virtual void StepProgress(const RoadStep&, const PassProgress&) {}
     virtual void StepEnded(const RoadStep&, bool /*succeeded*/) {}
     virtual void PhaseBegan(PassPhase) {}
+    // Runs work (a step's file work, the sync, the commit, the undoing) on a
+    // thread of its own and returns once it has ended, calling tick every
+    // RoadRunner::kTick meanwhile. By default the runner's thread only
+    // waits in between; a window runs its events instead, so that it is
+    // drawn and its stop question can be asked during the work.
+    virtual void RunApart(const std::function<void()>& work, const std::function<void()>& tick);
+    // The value a step's progress starts from: 0, for a bar that counts up;
+    // a window whose bar counts a removal down starts it full.
+    virtual int StartValue(const RoadStep&) const { return 0; }
 };
 
 class RoadRunner {
@@ -43,11 +52,19 @@ public:
     static constexpr std::chrono::milliseconds kTick{20};
 
     explicit RoadRunner(RoadHost& host);
+    // The steps write progress, which the host keeps (the window's bar and
+    // its readers follow one for the window's life).
+    RoadRunner(RoadHost& host, PassProgress& progress);
     ~RoadRunner();
     RoadRunner(const RoadRunner&) = delete;
     RoadRunner& operator=(const RoadRunner&) = delete;
 
-    RoadOutcome Run(const RoadPlan& plan);
+    // How a run begins. Refusing: a plan's refusal ends it before anything
+    // is written. Checked: the front end made the plan's checks itself, on
+    // its pages and in its own words (the window); the steps run whatever
+    // the plan would refuse now, and fail as they find.
+    enum class Start { Refusing, Checked };
+    RoadOutcome Run(const RoadPlan& plan, Start start = Start::Refusing);
 
     // The shared install state the Installer operations read, from the plan.
     static void WriteGlobals(const RoadPlan& plan);
@@ -70,7 +87,8 @@ private:
     const RoadStep* m_step = nullptr;
     int m_counted = 0;
     int m_countedSteps = 0;
-    PassProgress m_progress;
+    PassProgress m_ownProgress;
+    PassProgress& m_progress;
     StepVerdicts m_verdicts;
     std::unique_ptr<PassJournal> m_journal;
 };

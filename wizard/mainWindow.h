@@ -19,6 +19,7 @@
 #include "Installer.h"
 #include "PassJournal.h"
 #include "PassPhase.h"
+#include "RoadOutcome.h"
 #include "Window.h"
 #include "WizardPages.h"
 #include <QString>
@@ -59,10 +60,6 @@ public:
     bool instKeyTemplates = true;
     bool uninstallKeynoteTempl = true;
     bool instLMFonts = true;
-    // Whether the uninstall pass left nothing of the installer's themes, or
-    // backgrounds: after a partial uninstall the log keeps what is left.
-    bool themesRemoved = false;
-    bool bgRemoved = false;
 
     // Window controls.
     StaticText* mainHeading = nullptr;
@@ -247,6 +244,16 @@ public:
     // window's events run, and the progress page's bar and line follow
     // passProgress and the copy's counts. Work touches no widget.
     bool RunPassWork(const std::function<bool()>& work);
+    // Runs work on a thread of its own while the window's events go on,
+    // tick every few milliseconds on the window's thread: the file work of
+    // a pass (the road runner's too, the window being its host).
+    void RunApart(const std::function<void()>& work, const std::function<void()>& tick);
+    // The progress page's bar and line, from the running step's progress.
+    void ShowPassProgress(const PassProgress& progress);
+    // The last pass run by the road runner ended so: kept, and told to the
+    // members above (passFailure, passUndone, passLeft, passCommitted).
+    RoadOutcome passOutcome;
+    void TakeOutcome(const RoadOutcome& outcome);
     // The running step's progress, as the engine reports it.
     PassProgress passProgress;
     // A step begins with its bar at value (0 up, or 100 counting down),

@@ -17,6 +17,7 @@
 #include "PassPreflight.h"
 #include "ContentManifest.h"
 #include "ProgressLine.h"
+#include "RoadRunner.h"
 #include "mainWindowSupport.h"
 
 using namespace wizard;
@@ -55,34 +56,69 @@ void StartPass(mainWindow& w)
     w.passUndone = false;
     w.passCommitted = false;
     w.passLeft.clear();
+    w.passOutcome = {};
 }
 
-// The outcome of a Keynote pass. Once a chosen step has failed the run is an
-// error whatever later steps report, so the Finish page never claims success
-// and the log never records content that did not arrive.
-class KeynoteOutcome {
+// The Keynote progress page as the road runner's host: each step's words
+// above the bar, the bar and (for an installation) the progress line under
+// it, the page's message as steps end, the phases of the pass. Once a
+// chosen step has failed the run is an error whatever later steps report,
+// so the page never claims success.
+class KeynotePage : public RoadHost {
 public:
-    KeynoteOutcome(mainWindow& window, QString successMessage)
+    KeynotePage(mainWindow& window, QString successMessage)
         : m_window(window), m_success(std::move(successMessage)) {}
 
-    // A step whose success is announced (themes, backgrounds, removals).
-    void Report(bool succeeded)
+    std::unique_ptr<ProgressLine> line;   // an installation's
+
+    void StepBegan(const RoadStep& step, int number, int, const PassProgress&) override
     {
-        KeepFirstFailure(m_window, succeeded);
+        m_window.StartStepProgress(StartValue(step));
+        if (const QString* words = Words(step.kind))
+            m_window.lblInstallStatus->SetText(*words);
+        if (line)
+            line->BeginStep(number - 1);
+    }
+    void StepProgress(const RoadStep&, const PassProgress& progress) override { m_window.ShowPassProgress(progress); }
+    // Themes, backgrounds and removals announce their success; templates
+    // and fonts change the outcome only by failing.
+    void StepEnded(const RoadStep& step, bool succeeded) override
+    {
+        if (line)
+            line->EndStep();
         m_failed = m_failed || !succeeded;
-        m_window.instStatus = m_failed ? QStringLiteral("Error") : QStringLiteral("Success");
-        m_window.ShowMessage(m_failed ? kCloseToExit : m_success);
+        const bool announced = step.kind != RoadStepKind::KeynoteTemplates && step.kind != RoadStepKind::Fonts;
+        if (!succeeded || announced) {
+            m_window.instStatus = m_failed ? QStringLiteral("Error") : QStringLiteral("Success");
+            m_window.ShowMessage(m_failed ? kCloseToExit : m_success);
+        }
     }
-    // A step that changes the outcome only by failing (templates, fonts).
-    void ReportIfFailed(bool succeeded)
+    void PhaseBegan(PassPhase phase) override { m_window.ShowPhase(phase); }
+    void RunApart(const std::function<void()>& work, const std::function<void()>& tick) override
     {
-        if (!succeeded)
-            Report(false);
+        m_window.RunApart(work, tick);
     }
-    // Once a step has failed the pass is rolled back: no later step runs.
-    bool Failed() const { return m_failed; }
+    // A removal's bar counts down from full.
+    int StartValue(const RoadStep& step) const override { return step.kind >= RoadStepKind::RemoveThemes ? 100 : 0; }
 
 private:
+    // What the page says above the bar as the step begins; null: it keeps
+    // what it says.
+    static const QString* Words(RoadStepKind kind)
+    {
+        static const std::pair<RoadStepKind, QString> kWords[] = {
+            {RoadStepKind::Themes, QString()},
+            {RoadStepKind::Backgrounds, QStringLiteral("Installing Brenwick Backgrounds...")},
+            {RoadStepKind::KeynoteTemplates, QStringLiteral("Installing Keynote Templates")},
+            {RoadStepKind::Fonts, QStringLiteral("Installing Lumora Fonts")},
+            {RoadStepKind::RemoveThemes, QStringLiteral("Uninstalling Lumora Themes...")},
+            {RoadStepKind::RemoveKeynoteTemplates, QStringLiteral("Uninstalling KeynoteTemplates")}};
+        for (const auto& [step, words] : kWords)
+            if (step == kind)
+                return &words;
+        return nullptr;
+    }
+
     mainWindow& m_window;
     QString m_success;
     bool m_failed = false;
@@ -177,69 +213,32 @@ void EnterDestination(mainWindow& w)
     w.continueButton->SetEnabled(true);
 }
 
-void RunKeynoteInstall(mainWindow& w)
+// The Keynote road the options page chose, run by the road runner with the
+// page as its host. An installation is one transaction: its log is the
+// commit, put on disk with its data before the commit line, and a failed
+// step or a log that cannot be written undoes the pass. The Finish page
+// then only shows the outcome.
+void RunKeynoteRoad(mainWindow& w)
 {
-    w.mainHeading->SetText(QStringLiteral("Installation in Progress"));
-    w.oInstaller = std::make_unique<Installer>();
-    Installer& installer = *w.oInstaller;
-    PassProgress& bar = w.passProgress;
-    KeynoteOutcome outcome(w, QStringLiteral("Click Finish button to complete Installation. "));
-    // Templates and fonts go under Applications on the system volume.
-    const bool volume = IsPresent(Global::osVolume);
-    // The steps of the plan come in the order and on the choices below.
-    ProgressLine line(*w.lblProgressLine, KeynoteRoad(w).Space(), w.passProgress);
-    line.stepEnded = w.progressStepEnded;
-    // A step of the plan, its file work apart; one that cannot run (no
-    // system volume) still counts as the plan's, and fails.
-    auto step = [&](bool runs, const std::function<bool()>& work) {
-        return line.Step([&] { return runs && w.RunPassWork(work); });
-    };
-
-    if (w.instTheme) {
-        w.StartStepProgress(0);
-        w.lblInstallStatus->SetText(QString());
-        outcome.Report(step(true, [&] { return installer.InstallThemes(bar); }));
+    const bool install = SameText(w.instType, QStringLiteral("install"));
+    if (install)
+        w.journal.reset();   // another road's pass (the PowerPoint add-in): rolled back
+    const RoadPlan plan = KeynoteRoad(w);
+    w.mainHeading->SetText(install ? QStringLiteral("Installation in Progress")
+                                   : QStringLiteral("Uninstallation in Progress"));
+    KeynotePage page(w, install ? QStringLiteral("Click Finish button to complete Installation. ")
+                                : QStringLiteral("Click Finish button to complete Uninstallation."));
+    RoadRunner runner(page, w.passProgress);
+    if (install) {
+        page.line = std::make_unique<ProgressLine>(*w.lblProgressLine, plan.Space(), w.passProgress);
+        page.line->stepEnded = w.progressStepEnded;
     }
-    if (w.instBg && !outcome.Failed()) {
-        w.StartStepProgress(0);
-        w.lblInstallStatus->SetText(QStringLiteral("Installing Brenwick Backgrounds..."));
-        outcome.Report(step(true, [&] { return installer.InstallBackgrounds(bar); }));
-    }
-    if (w.instKeyTemplates && !outcome.Failed()) {
-        w.StartStepProgress(0);
-        w.lblInstallStatus->SetText(QStringLiteral("Installing Keynote Templates"));
-        outcome.ReportIfFailed(step(volume, [&] { return installer.InstallKeynoteTemplates(bar); }));
-    }
-    if (w.instLMFonts && !outcome.Failed()) {
-        w.StartStepProgress(0);
-        w.lblInstallStatus->SetText(QStringLiteral("Installing Lumora Fonts"));
-        outcome.ReportIfFailed(step(volume, [&] { return installer.InstallLMFonts(bar); }));
-    }
-}
-
-void RunKeynoteUninstall(mainWindow& w)
-{
-    w.mainHeading->SetText(QStringLiteral("Uninstallation in Progress"));
-    w.oInstaller = std::make_unique<Installer>();
-    Installer& installer = *w.oInstaller;
-    PassProgress& bar = w.passProgress;
-    KeynoteOutcome outcome(w, QStringLiteral("Click Finish button to complete Uninstallation."));
-
-    if (w.uninstTheme) {
-        w.StartStepProgress(100);
-        w.lblInstallStatus->SetText(QStringLiteral("Uninstalling Lumora Themes..."));
-        w.themesRemoved = w.RunPassWork([&] { return installer.UninstallThemes(bar); });
-        outcome.Report(w.themesRemoved);
-    }
-    if (w.uninstBg) {
-        w.StartStepProgress(100);
-        w.bgRemoved = w.RunPassWork([&] { return installer.UninstallBackgrounds(bar); });
-        outcome.Report(w.bgRemoved);
-    }
-    if (w.uninstallKeynoteTempl) {
-        w.StartStepProgress(100);
-        w.lblInstallStatus->SetText(QStringLiteral("Uninstalling KeynoteTemplates"));
-        outcome.Report(IsPresent(Global::osVolume) && w.RunPassWork([&] { return installer.uninstallKeynoteTemplates(bar); }));
+    w.OfferStop(install);
+    w.TakeOutcome(runner.Run(plan, RoadRunner::Start::Checked));
+    w.OfferStop(false);
+    if (!w.passOutcome.Success()) {
+        w.instStatus = QStringLiteral("Error");
+        w.ShowMessage(kCloseToExit);
     }
 }
 
@@ -274,18 +273,9 @@ void EnterKeynoteProgress(mainWindow& w)
     StartPass(w);
     {
         PassGuard running(w.passRunning);
-        if (!SameText(w.instType, QStringLiteral("install"))) {
-            RunKeynoteUninstall(w);
-        } else if (!w.OpenJournal(ThemeInstallLog::File(), w.passFailure)) {
-            w.instStatus = QStringLiteral("Error");
-            w.ShowMessage(kCloseToExit);
-        } else {
-            w.OfferStop(true);
-            RunKeynoteInstall(w);
-            EndKeynotePass(w);
-            w.OfferStop(false);
-        }
+        RunKeynoteRoad(w);
     }
+    w.keynotePassEnded = true;
     ContentManifest::EndPass();
     // The page is left: its line has nothing more to tell.
     w.lblProgressLine->SetText(QString());
@@ -298,10 +288,6 @@ void EnterFinish(mainWindow& w)
 {
     bool failed = SameText(w.instStatus, QStringLiteral("Error"));
     const bool install = SameText(w.instType, QStringLiteral("Install"));
-    // After an uninstall that removed only part, the log still records what
-    // is left, so the next uninstall finishes the work.
-    const bool themesGone = w.uninstTheme && w.themesRemoved;
-    const bool bgGone = w.uninstBg && w.bgRemoved;
     if (!w.oInstaller)
         w.oInstaller = std::make_unique<Installer>();
     if (install && w.journal) {
@@ -309,8 +295,6 @@ void EnterFinish(mainWindow& w)
         failed = SameText(w.instStatus, QStringLiteral("Error"));
     } else if (!failed && install && !w.keynotePassEnded)
         w.oInstaller->CreateLog(w.instTheme, w.instBg);
-    else if (!install && (!failed || themesGone || bgGone))
-        w.oInstaller->CreateUninstallLog(failed ? themesGone : w.uninstTheme, failed ? bgGone : w.uninstBg);
 
     w.ToggleIndicators(4, 4);
     w.backButton->SetEnabled(false);
@@ -318,7 +302,7 @@ void EnterFinish(mainWindow& w)
     w.SetCloseButton(true);
 
     // What an uninstall kept in place, and why, follows the page's note.
-    const QString kept = w.oInstaller->uninstallNotes.join(QChar(10));
+    const QString kept = w.passOutcome.kept.join(QChar(10));
     if (failed) {
         w.mainHeading->SetText(kErrorHeading);
         // The reason the pass failed, when an operation gave one.

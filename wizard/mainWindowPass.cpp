@@ -93,25 +93,44 @@ void mainWindow::OfferStop(bool offered)
     }
 }
 
+void mainWindow::RunApart(const std::function<void()>& work, const std::function<void()>& tick)
+{
+    Application::RunApart(work, tick, kProgressTickMs);
+}
+
+void mainWindow::ShowPassProgress(const PassProgress& progress)
+{
+    ProgressLine::RefreshRunning();
+    ProgressBar* bar = PageBar(*this);
+    if (!bar)
+        return;
+    // During a step the bar counts what its line counts; otherwise (a
+    // removal, the pass's end) the engine's files.
+    int value = 0, maximum = 0;
+    if (!ProgressLine::RunningShare(value, maximum)) {
+        value = progress.Value();
+        maximum = progress.Maximum();
+    }
+    bar->SetMaximum(maximum);
+    bar->SetValue(value);
+}
+
 bool mainWindow::RunPassWork(const std::function<bool()>& work)
 {
     bool result = false;
-    const auto show = [this] {
-        ProgressLine::RefreshRunning();
-        if (ProgressBar* bar = PageBar(*this)) {
-            // During a step the bar counts what its line counts; otherwise
-            // (a removal, the pass's end) the engine's files.
-            int value = 0, maximum = 0;
-            if (!ProgressLine::RunningShare(value, maximum)) {
-                value = passProgress.Value();
-                maximum = passProgress.Maximum();
-            }
-            bar->SetMaximum(maximum);
-            bar->SetValue(value);
-        }
-    };
-    Application::RunApart([&] { result = work(); }, show, kProgressTickMs);
+    RunApart([&] { result = work(); }, [this] { ShowPassProgress(passProgress); });
     return result;
+}
+
+void mainWindow::TakeOutcome(const RoadOutcome& outcome)
+{
+    passOutcome = outcome;
+    passFailure = outcome.failure;
+    passUndone = outcome.undone;
+    passLeft = outcome.left;
+    passCommitted = outcome.result == RoadResult::Succeeded;
+    if (outcome.undone && !Interruption::Signal())
+        Interruption::Clear();   // the person's stop is answered; a signal still ends the run
 }
 
 void mainWindow::StartStepProgress(int value)
