@@ -66,6 +66,10 @@ struct RoadChoices {
     // settled on it (a level missing under Office is asked for); nil: the
     // one under office.
     FolderItem addInFolder;
+    // The chooser has copied the add-in there already, into the pass it
+    // hands the runner (RoadRunner::Run's begun journal): the plan has no
+    // step for it.
+    bool addInCopied = false;
 
     static RoadChoices Defaults(RoadProgram program, RoadVerb verb, const RoadMachine& machine);
 };

@@ -163,7 +163,8 @@ void RoadPlan::MakePowerPoint()
     const FolderItem templates =
         m_choices.templatesFolder.IsNil() ? OnVolume(UnderLumora("Templates")) : m_choices.templatesFolder;
     m_backgroundsFolder = backgrounds;
-    Add(RoadStepKind::AddIn, addIn, m_addInFolder, false);
+    if (!m_choices.addInCopied)
+        Add(RoadStepKind::AddIn, addIn, m_addInFolder, false);
     Add(RoadStepKind::PowerPointBackgrounds, m_machine.Cd(CdPart::PowerPointBackgrounds), backgrounds);
     Add(RoadStepKind::PowerPointTemplates, m_machine.Cd(CdPart::Templates), templates);
     Add(RoadStepKind::PowerPointFonts, m_machine.Cd(CdPart::Fonts), OnVolume(UnderLumora("LumoraFonts")));

@@ -37,8 +37,16 @@ void RoadRunner::WriteGlobals(const RoadPlan& plan)
 
 RoadOutcome RoadRunner::Run(const RoadPlan& plan, Start start)
 {
-    if (const auto& refusal = plan.Refusal(); refusal && start == Start::Refusing)
+    return Run(plan, start, nullptr);
+}
+
+RoadOutcome RoadRunner::Run(const RoadPlan& plan, Start start, std::unique_ptr<PassJournal> begun)
+{
+    m_journal = std::move(begun);
+    if (const auto& refusal = plan.Refusal(); refusal && start == Start::Refusing) {
+        m_journal.reset();
         return RoadOutcome::FromRefusal(*refusal);
+    }
     WriteGlobals(plan);
     m_countedSteps = plan.CountedSteps();
     m_counted = 0;
@@ -92,6 +100,17 @@ void RoadHost::RunApart(const std::function<void()>& work, const std::function<v
         std::rethrow_exception(raised);
 }
 
+RoadOutcome RoadRunner::Abandon(std::unique_ptr<PassJournal> begun)
+{
+    RoadOutcome outcome;
+    outcome.result = RoadResult::Failed;
+    m_journal = std::move(begun);
+    m_verdicts = {};
+    if (m_journal)
+        EndPass(false, {}, []() -> const Installer* { return nullptr; }, outcome);
+    return outcome;
+}
+
 bool RoadRunner::Apart(const std::function<bool()>& work)
 {
     bool result = false;
@@ -117,6 +136,9 @@ bool RoadRunner::Step(const RoadStep& step, const std::function<bool()>& work)
 
 bool RoadRunner::OpenJournal(const FolderItem& commitFile, RoadOutcome& outcome)
 {
+    if (m_journal && m_journal->IsOpen() && m_journal->CommitFile() == commitFile)
+        return true;
+    m_journal.reset();   // begun for another file: rolled back
     FileError failure;
     if (commitFile.IsNil())
         failure = FileError::Own(FileAction::Record, FileProblem::VolumeUnknown);
@@ -242,9 +264,18 @@ void RoadRunner::RunKeynoteUninstall(const RoadPlan& plan, RoadOutcome& outcome)
     outcome.result = failed ? RoadResult::Failed : RoadResult::Succeeded;
 }
 
-// The add-in first (the Office location chooser's copy), then the default
-// folders, made inside the pass so that it knows what it added, then the
-// content; pref.txt commits the pass.
+void RoadRunner::MakeDefaultFolders(const RoadPlan& plan)
+{
+    if (plan.Choices().backgroundsFolder.IsNil())
+        Global::LmBackgroundPath =
+            EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
+    if (plan.Choices().templatesFolder.IsNil())
+        Global::LMTemplatePath = EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Templates"});
+}
+
+// The add-in first (the Office location chooser's copy, unless the window's
+// chooser made it), then the default folders, then the content; pref.txt
+// commits the pass.
 void RoadRunner::RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome)
 {
     if (!OpenJournal(Installer::PrefFile(), outcome))
@@ -256,6 +287,7 @@ void RoadRunner::RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome)
         return *installer;
     };
     bool copied = true;
+    bool placed = false;
     for (const RoadStep& step : plan.Steps()) {
         if (!copied)
             break;
@@ -267,14 +299,11 @@ void RoadRunner::RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome)
                     failure = copied.error;
                 return copied.ok;
             }), failure);
-            if (copied && plan.Choices().backgroundsFolder.IsNil())
-                Global::LmBackgroundPath =
-                    EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
-            if (copied && plan.Choices().templatesFolder.IsNil())
-                Global::LMTemplatePath =
-                    EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Templates"});
             continue;
         }
+        if (!placed)
+            MakeDefaultFolders(plan);
+        placed = true;
         Installer& one = fresh();
         std::function<bool()> work;
         switch (step.kind) {

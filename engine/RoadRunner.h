@@ -63,8 +63,16 @@ public:
     // is written. Checked: the front end made the plan's checks itself, on
     // its pages and in its own words (the window); the steps run whatever
     // the plan would refuse now, and fail as they find.
+    // begun: a pass the front end began for the plan's commit file (the
+    // window's Office chooser copied the add-in into it), which the run
+    // goes on with; a refused run rolls it back.
     enum class Start { Refusing, Checked };
     RoadOutcome Run(const RoadPlan& plan, Start start = Start::Refusing);
+    RoadOutcome Run(const RoadPlan& plan, Start start, std::unique_ptr<PassJournal> begun);
+    // Rolls back a pass begun for a road that was then left (the window's
+    // add-in copy, before the person took the Keynote road), telling the
+    // host the phases of the undoing; the outcome says what it did.
+    RoadOutcome Abandon(std::unique_ptr<PassJournal> begun);
 
     // The shared install state the Installer operations read, from the plan.
     static void WriteGlobals(const RoadPlan& plan);
@@ -81,7 +89,11 @@ private:
     // lastOne: the Installer that ran last, whose failure explains the pass's.
     bool EndPass(bool ok, const std::function<bool()>& writeCommit, const std::function<const Installer*()>& lastOne,
                  RoadOutcome& outcome);
+    // The pass's journal: the one begun for commitFile, or a new one.
     bool OpenJournal(const FolderItem& commitFile, RoadOutcome& outcome);
+    // PowerPoint's default folders, for the places not chosen: made inside
+    // the pass, so that it knows what it added.
+    static void MakeDefaultFolders(const RoadPlan& plan);
 
     RoadHost& m_host;
     const RoadStep* m_step = nullptr;

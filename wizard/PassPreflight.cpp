@@ -61,6 +61,7 @@ RoadChoices PowerPointChoices(const mainWindow& w)
     RoadChoices choices;
     choices.program = RoadProgram::PowerPoint;
     choices.addInFolder = Global::ppaFolder;
+    choices.addInCopied = true;   // by the Office location chooser
     if (!w.rbdDefault->Value()) {
         choices.backgroundsFolder = Global::LmBackgroundPath;
         choices.templatesFolder = Global::LMTemplatePath;
@@ -76,7 +77,7 @@ RoadPlan KeynoteRoad(const mainWindow& w)
 RoadPlan PowerPointRoad(const mainWindow& w)
 {
     ContentManifest::ReadAhead(
-        {Global::cdPPA, Global::cdLMBackgroundPath, Global::cdLmTemplatePath, Global::cdLMFonts, Global::cdLMWebUpdater});
+        {Global::cdLMBackgroundPath, Global::cdLmTemplatePath, Global::cdLMFonts, Global::cdLMWebUpdater});
     return RoadPlan::Make(RoadMachine::Recorded(), PowerPointChoices(w));
 }
 

@@ -2,15 +2,15 @@
 // Pages->SetValue; an entry action that selects another page runs that
 // page's actions nested, and does nothing more itself afterwards.
 //
-// The two progress pages run their whole pass before their entry returns:
-// each step's file work runs on a thread of its own (RunPassWork) while the
-// window's events go on, so while a pass runs passRunning is set: the window
+// The two progress pages run their whole pass before their entry returns,
+// through the road runner with the page as its host: each step's file work
+// runs on a thread of its own (mainWindow::RunApart) while the window's
+// events go on, so while a pass runs passRunning is set: the window
 // refuses to close (CancelClose) and Continue and Go Back ignore presses,
 // and a close or quit cannot destroy the window under the copy.
 #include "mainWindow.h"
 #include "Application.h"
 #include "Global.h"
-#include "ThemeInstallLog.h"
 #include "Interruption.h"
 #include "DiskSpace.h"
 #include "PassPhase.h"
@@ -30,16 +30,6 @@ const QString kErrorHeading = QStringLiteral("Error occured during Installation"
 QString PathOf(const FolderItem& folder)
 {
     return folder.IsNil() ? QString() : folder.AbsolutePath();
-}
-
-// Keeps the reason of the pass's first failed step that gave one: a later
-// step often fails only because of the first (a full disk), and the first
-// is what the person must act on.
-bool KeepFirstFailure(mainWindow& w, bool succeeded)
-{
-    if (!succeeded && !w.passFailure.Failed() && w.oInstaller)
-        w.passFailure = w.oInstaller->LastFailure();
-    return succeeded;
 }
 
 // The account of a failed pass on its end page: after a stop that undid
@@ -242,25 +232,19 @@ void RunKeynoteRoad(mainWindow& w)
     }
 }
 
-// Ends an installation pass where it ran, under its bar: the log is the
-// commit of the pass, put on disk with its data before the commit line, and
-// a log that cannot be written undoes the pass. The Finish page then only
-// shows the outcome.
-void EndKeynotePass(mainWindow& w)
+// A pass begun on the PowerPoint road (the add-in's copy) and left for the
+// Keynote road, whose pass did not run: undone, and the error ending tells
+// what the undoing did.
+void AbandonPass(mainWindow& w)
 {
-    w.keynotePassEnded = true;
-    if (!w.journal)
-        return;
-    const bool failed = SameText(w.instStatus, QStringLiteral("Error"));
-    // Undone, passFailure is the pass's own account: its first failure (or
-    // the stop), with what the rollback did.
-    const auto writeLog = [&w] {
-        return w.RunPassWork([&w] { return w.oInstaller->CreateLog(w.instTheme, w.instBg); });
-    };
-    if (!w.EndPass(!failed, writeLog)) {
-        w.instStatus = QStringLiteral("Error");
-        w.ShowMessage(kCloseToExit);
+    KeynotePage page(w, QString());
+    RoadRunner runner(page, w.passProgress);
+    {
+        PassGuard running(w.passRunning);
+        w.TakeOutcome(runner.Abandon(std::move(w.journal)));
     }
+    w.instStatus = QStringLiteral("Error");
+    w.ShowMessage(kCloseToExit);
 }
 
 void EnterKeynoteProgress(mainWindow& w)
@@ -291,8 +275,8 @@ void EnterFinish(mainWindow& w)
     if (!w.oInstaller)
         w.oInstaller = std::make_unique<Installer>();
     if (install && w.journal) {
-        EndKeynotePass(w);   // a journal opened before a pass began (the backgrounds folder)
-        failed = SameText(w.instStatus, QStringLiteral("Error"));
+        AbandonPass(w);
+        failed = true;
     } else if (!failed && install && !w.keynotePassEnded)
         w.oInstaller->CreateLog(w.instTheme, w.instBg);
 
@@ -358,66 +342,68 @@ void EnterPowerPointLocations(mainWindow& w)
     w.continueButton->SetCaption(QStringLiteral("Install"));
 }
 
-// The PowerPoint steps in their order, as one transaction: the first step
-// that fails (the fonts, the web updater and pref.txt included) ends the
-// pass, which is then rolled back. pref.txt is its commit, written once the
-// data is on disk. Returns whether the pass committed; passFailure holds the
-// reason otherwise.
-bool RunPowerPointSteps(mainWindow& w)
+// The PowerPoint progress page as the road runner's host: the bar and the
+// progress line of the counted steps (the web updater has none), and the
+// phases of the pass.
+class PowerPointPage : public RoadHost {
+public:
+    PowerPointPage(mainWindow& window, const RoadPlan& plan)
+        : m_window(window), m_line(*window.lblLMProgressLine, plan.Space(), window.passProgress)
+    {
+        m_line.stepEnded = window.progressStepEnded;
+    }
+
+    void StepBegan(const RoadStep&, int number, int, const PassProgress&) override
+    {
+        if (number > 0)
+            m_line.BeginStep(number - 1);
+    }
+    // An uncounted step leaves the bar as the last one left it.
+    void StepProgress(const RoadStep& step, const PassProgress& progress) override
+    {
+        if (step.counted)
+            m_window.ShowPassProgress(progress);
+        else
+            ProgressLine::RefreshRunning();
+    }
+    void StepEnded(const RoadStep& step, bool) override
+    {
+        if (step.counted)
+            m_line.EndStep();
+    }
+    void PhaseBegan(PassPhase phase) override { m_window.ShowPhase(phase); }
+    void RunApart(const std::function<void()>& work, const std::function<void()>& tick) override
+    {
+        m_window.RunApart(work, tick);
+    }
+
+private:
+    mainWindow& m_window;
+    ProgressLine m_line;
+};
+
+// The PowerPoint steps in their order, as one transaction that goes on
+// from the add-in's copy: the first step that fails (the fonts, the web
+// updater and pref.txt included) ends the pass, which is then rolled back.
+// pref.txt is its commit, written once the data is on disk. Returns whether
+// the pass committed; passFailure holds the reason otherwise.
+bool RunPowerPointRoad(mainWindow& w)
 {
-    PassProgress& bar = w.passProgress;
-    const bool volume = IsPresent(Global::osVolume);
-    auto fresh = [&w]() -> Installer& {
-        w.oInstaller = std::make_unique<Installer>();
-        return *w.oInstaller;
-    };
-    auto step = [&w](bool succeeded) { return KeepFirstFailure(w, succeeded); };
-
-    // Backgrounds, templates and fonts are the plan's first three steps.
-    ProgressLine line(*w.lblLMProgressLine, PowerPointRoad(w).Space(), w.passProgress);
-    line.stepEnded = w.progressStepEnded;
-
-    // Each step on an Installer of its own, made here on the window's
-    // thread (the window reads it), its file work apart.
-    auto run = [&](const std::function<bool(Installer&)>& work) {
-        Installer& installer = fresh();
-        return w.RunPassWork([&] { return work(installer); });
-    };
-    // A copying step of the plan; one that cannot run still counts.
-    auto copyStep = [&](bool runs, const std::function<bool(Installer&)>& work) {
-        return step(line.Step([&] { return runs && run(work); }));
-    };
-
-    const bool copied = copyStep(true, [&](Installer& i) { return i.InstallLMBackground(bar); })
-        && copyStep(true, [&](Installer& i) { return i.InstallLMTemplates(bar); })
-        && copyStep(volume, [&](Installer& i) { return i.InstallLMFonts(bar); })
-        && (!volume || step(run([](Installer& i) { return i.InstallLMWebUpdater(); })));
-    const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();
-    // The bar stays in sight while the data goes to disk (or is undone).
-    const bool committed =
-        w.EndPass(copied && destinations, [&] { return step(run([](Installer& i) { return i.InstallPreftxt(); })); });
+    const RoadPlan plan = PowerPointRoad(w);
+    PowerPointPage page(w, plan);
+    RoadRunner runner(page, w.passProgress);
+    w.TakeOutcome(runner.Run(plan, RoadRunner::Start::Checked, std::move(w.journal)));
+    // The bar stayed in sight while the data went to disk (or was undone).
     w.installLMProgress->SetVisible(false);
-    return committed;
+    return w.passOutcome.result == RoadResult::Succeeded;
 }
 
 void EnterPowerPointProgress(mainWindow& w)
 {
     w.ToggleIndicators(3, 3);
-    // The journal is open from the add-in's copy; the default folders made
-    // here are the pass's own.
-    FileError failure;
-    const bool recorded = w.OpenJournal(Installer::PrefFile(), failure);
-    if (w.rbdDefault->Value()) {
-        if (IsPresent(Global::osVolume)) {
-            Global::LmBackgroundPath = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
-            Global::LMTemplatePath = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Templates"});
-        } else {
-            // No default destinations: the steps that need them fail.
-            Global::LmBackgroundPath = FolderItem();
-            Global::LMTemplatePath = FolderItem();
-            w.LMDefaultLocat->SetText(kNoVolumeMessage);
-        }
-    }
+    // The default folders are the pass's own, made by it.
+    if (w.rbdDefault->Value() && !IsPresent(Global::osVolume))
+        w.LMDefaultLocat->SetText(kNoVolumeMessage);   // the steps that need them fail
     w.mainHeading->SetText(QStringLiteral("Installation in Progress"));
     w.backButton->SetEnabled(false);
     // "Install" does nothing while the pass runs: it is not offered then;
@@ -427,13 +413,12 @@ void EnterPowerPointProgress(mainWindow& w)
     // while the first folders are counted.
     w.Refresh();
     StartPass(w);
-    w.passFailure = failure;
 
     bool succeeded = false;
-    if (recorded) {
+    {
         PassGuard running(w.passRunning);
         w.OfferStop(true);
-        succeeded = RunPowerPointSteps(w);
+        succeeded = RunPowerPointRoad(w);
         w.OfferStop(false);
     }
     ContentManifest::EndPass();
