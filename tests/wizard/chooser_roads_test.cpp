@@ -167,6 +167,40 @@ TEST_F(RoadTest, OfficeLocatedAgainAfterGoingBack)
     EXPECT_EQ(Sandbox::Tree(startUp), kAddInTree);
 }
 
+// The add-in copied on the PowerPoint road begins a pass; left for the
+// Keynote road, whose Destination page then finds the themes gone from the
+// CD, that pass is undone: the add-in goes, and the error ending says what
+// the undoing did.
+TEST_F(RoadTest, AnAddInLeftForTheKeynoteRoadIsUndone)
+{
+    mainWindow& w = Wizard();
+    const fs::path startUp = MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint";
+    ToOfficeLocationPage();
+    Answer({FolderItem(Office())});
+    Click(w.LMBrowse);
+    ASSERT_EQ(Page(), wizard::PowerPointLocations);
+    ASSERT_TRUE(HoldsAddIn(startUp));
+    for (int page = 0; page < 3 && Page() != wizard::Welcome; ++page)
+        Click(w.backButton);
+    ASSERT_EQ(Page(), wizard::Welcome);
+
+    Click(w.continueButton);
+    Click(w.rbdKeyNote);
+    Click(w.continueButton);
+    ASSERT_EQ(Page(), wizard::KeynoteOptions);
+    fs::remove_all(sb.cd() / "Themes");
+    Click(w.continueButton);
+
+    ASSERT_EQ(Page(), wizard::Finish);
+    EXPECT_EQ(w.mainHeading->Text(), "Error occured during Installation");
+    EXPECT_EQ(w.continueButton->Caption(), "Close");
+    EXPECT_FALSE(HoldsAddIn(startUp));
+    EXPECT_FALSE(w.journal);
+    EXPECT_TRUE(w.passUndone);
+    EXPECT_TRUE(w.lblFinishNote->Text().contains("Nothing was changed")) << w.lblFinishNote->Text();
+    EXPECT_FALSE(fs::exists(PrefFile()));
+}
+
 TEST_F(RoadTest, KeynoteBackgroundsIntoAnAlternateFolder)
 {
     mainWindow& w = Wizard();
