@@ -7,8 +7,10 @@
 // phases and its progress, polled while a step runs. The files themselves
 // reach whoever listens to the copies (CopyObserver).
 //
-// A front end is a host: the terminal's report, JSON lines, the run record.
-// The runner knows no widget and no text a window shows.
+// A front end is a host: the terminal's report, JSON lines, the run record,
+// the window's progress pages. The runner knows no widget and no text a
+// window shows; a host that must keep its events going runs the file work
+// apart itself (RoadHost::RunApart).
 //
 // A stop (Interruption: a signal, or the person) makes the running copy end
 // at its next check point; the pass is then undone and the outcome says

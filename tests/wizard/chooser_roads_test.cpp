@@ -20,6 +20,18 @@ protected:
         ASSERT_EQ(Page(), wizard::OfficeLocation);
     }
 
+    // Welcome page to the PowerPoint locations page, the add-in copied by
+    // the Office location chooser into the start-up folder it returns.
+    fs::path ToLocationsWithTheAddIn()
+    {
+        const fs::path startUp = MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint";
+        ToOfficeLocationPage();
+        Answer({FolderItem(Office())});
+        Click(Wizard().LMBrowse);
+        EXPECT_EQ(Page(), wizard::PowerPointLocations);
+        return startUp;
+    }
+
     // Welcome page to the Destination page, choosing Keynote.
     void ToDestinationPage()
     {
@@ -146,11 +158,7 @@ TEST_F(RoadTest, PowerPointAlternateWithoutFoldersInstallsToTheDefaults)
 TEST_F(RoadTest, OfficeLocatedAgainAfterGoingBack)
 {
     mainWindow& w = Wizard();
-    const fs::path startUp = MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint";
-    ToOfficeLocationPage();
-    Answer({FolderItem(Office())});
-    Click(w.LMBrowse);
-    ASSERT_EQ(Page(), wizard::PowerPointLocations);
+    const fs::path startUp = ToLocationsWithTheAddIn();
 
     Click(w.backButton);
     ASSERT_EQ(Page(), wizard::OfficeLocation);
@@ -174,11 +182,7 @@ TEST_F(RoadTest, OfficeLocatedAgainAfterGoingBack)
 TEST_F(RoadTest, AnAddInLeftForTheKeynoteRoadIsUndone)
 {
     mainWindow& w = Wizard();
-    const fs::path startUp = MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint";
-    ToOfficeLocationPage();
-    Answer({FolderItem(Office())});
-    Click(w.LMBrowse);
-    ASSERT_EQ(Page(), wizard::PowerPointLocations);
+    const fs::path startUp = ToLocationsWithTheAddIn();
     ASSERT_TRUE(HoldsAddIn(startUp));
     for (int page = 0; page < 3 && Page() != wizard::Welcome; ++page)
         Click(w.backButton);
