@@ -25,11 +25,21 @@ using namespace wizard;
 namespace {
 
 const QString kCloseToExit = QStringLiteral("Click Close button to exit installation. ");
-const QString kErrorHeading = QStringLiteral("Error occured during Installation");
 
 QString PathOf(const FolderItem& folder)
 {
     return folder.IsNil() ? QString() : folder.AbsolutePath();
+}
+
+// The words the road model heads an ending with, for the program and verb.
+QString EndHeading(RoadProgram program, RoadVerb verb, bool failed)
+{
+    RoadChoices choices;
+    choices.program = program;
+    choices.verb = verb;
+    RoadOutcome outcome;
+    outcome.result = failed ? RoadResult::Failed : RoadResult::Succeeded;
+    return outcome.Heading(choices);
 }
 
 // The account of a failed pass on its end page: after a stop that undid
@@ -287,8 +297,9 @@ void EnterFinish(mainWindow& w)
 
     // What an uninstall kept in place, and why, follows the page's note.
     const QString kept = w.passOutcome.kept.join(QChar(10));
+    const RoadVerb verb = install ? RoadVerb::Install : RoadVerb::Uninstall;
+    w.mainHeading->SetText(EndHeading(RoadProgram::Keynote, verb, failed));
     if (failed) {
-        w.mainHeading->SetText(kErrorHeading);
         // The reason the pass failed, when an operation gave one.
         w.lblFinishNote->SetText(EndNote(w));
         w.continueButton->SetCaption(QStringLiteral("Close"));
@@ -297,7 +308,6 @@ void EnterFinish(mainWindow& w)
         return;
     }
     if (install) {
-        w.mainHeading->SetText(QStringLiteral("Installation Successful"));
         QString note;
         if (w.instTheme)
             note = QStringLiteral("Lumora KeyNote® Themes will be present next time you open Keynote.") + QChar(10);
@@ -306,7 +316,6 @@ void EnterFinish(mainWindow& w)
         if (w.instTheme || w.instBg)
             w.lblFinishNote->SetText(note);
     } else {
-        w.mainHeading->SetText(QStringLiteral("Uninstallation Successful"));
         w.lblFinishNote->SetText(QStringLiteral("Run the Lumora installer again to install for Keynote®")
                                  + (kept.isEmpty() ? QString() : QChar(10) + kept));
     }
@@ -429,11 +438,11 @@ void EnterPowerPointProgress(mainWindow& w)
     w.lblLMProgressLine->SetText(QString());
     if (succeeded) {
         w.instStatus = QStringLiteral("Success");
-        w.lblFinishstmt->SetText(QStringLiteral("Lumora Toolbar will be available the next time you open PowerPoint®"));
+        w.lblFinishstmt->SetText(EndHeading(RoadProgram::PowerPoint, RoadVerb::Install, false));
         w.continueButton->SetCaption(QStringLiteral("Finish"));
     } else {
         w.instStatus = QStringLiteral("Error");
-        w.mainHeading->SetText(kErrorHeading);
+        w.mainHeading->SetText(EndHeading(RoadProgram::PowerPoint, RoadVerb::Install, true));
         w.lblFinishstmt->SetText(EndNote(w));
         w.continueButton->SetCaption(QStringLiteral("Close"));
     }
