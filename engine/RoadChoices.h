@@ -59,10 +59,20 @@ struct RoadChoices {
     bool partsNamed = false;
     // PowerPoint: the folder holding Office/StartUp/Powerpoint, and the two
     // folders its locations page offers through Browse (nil: the default
-    // folders under Applications/Lumora on the volume).
+    // folders under Applications/Lumora on the volume). backgroundsFolder is
+    // also where the Keynote backgrounds go when the Destination page's
+    // alternate location was chosen.
     FolderItem office;
     FolderItem backgroundsFolder;
     FolderItem templatesFolder;
+    // PowerPoint: the add-in's folder when the window's Office chooser has
+    // settled on it (a level missing under Office is asked for); nil: the
+    // one under office.
+    FolderItem addInFolder;
+    // The chooser has copied the add-in there already, into the pass it
+    // hands the runner (RoadRunner::Run's begun journal): the plan has no
+    // step for it.
+    bool addInCopied = false;
 
     static RoadChoices Defaults(RoadProgram program, RoadVerb verb, const RoadMachine& machine);
 };

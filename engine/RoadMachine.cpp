@@ -51,3 +51,17 @@ void RoadMachine::Record() const
     Global::bgInstalled = earlier.backgrounds;
     Global::bgInstalledFolder = earlier.backgroundsFolder;
 }
+
+RoadMachine RoadMachine::Recorded()
+{
+    RoadMachine machine;
+    machine.targets = RoadTargets::Current();
+    machine.volume = Global::osVolume;
+    for (const CdParts::Row& row : CdParts::Table())
+        machine.cd[std::size_t(row.part)] = *row.recorded;
+    machine.earlier.themes = Global::themeInstalled;
+    machine.earlier.themesFolder = Global::themeInstalledFolder;
+    machine.earlier.backgrounds = Global::bgInstalled;
+    machine.earlier.backgroundsFolder = Global::bgInstalledFolder;
+    return machine;
+}

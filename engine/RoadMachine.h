@@ -44,4 +44,7 @@ struct RoadMachine {
 
     static FolderItem FindSystemVolume();
     static RoadMachine Find();
+    // What the shared install state records (the window's own looks at the
+    // CD and at the install log wrote it): the inverse of Record.
+    static RoadMachine Recorded();
 };

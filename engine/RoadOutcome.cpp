@@ -21,12 +21,17 @@ bool StepVerdicts::Report(bool succeeded, const FileError& reason)
 
 QString RoadOutcome::Heading(const RoadPlan& plan) const
 {
+    return Heading(plan.Choices());
+}
+
+QString RoadOutcome::Heading(const RoadChoices& choices) const
+{
     if (refusal)
         return refusal->text;
     if (!Success())
         return QStringLiteral("Error occured during Installation");
-    if (plan.Choices().program == RoadProgram::PowerPoint)
+    if (choices.program == RoadProgram::PowerPoint)
         return QStringLiteral("Lumora Toolbar will be available the next time you open PowerPoint®");
-    return plan.Choices().verb == RoadVerb::Uninstall ? QStringLiteral("Uninstallation Successful")
+    return choices.verb == RoadVerb::Uninstall ? QStringLiteral("Uninstallation Successful")
                                                       : QStringLiteral("Installation Successful");
 }

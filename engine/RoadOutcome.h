@@ -34,6 +34,7 @@ struct RoadOutcome {
     // The words the window's end page heads this outcome with: "Installation
     // Successful", "Error occured during Installation", and so on.
     QString Heading(const RoadPlan& plan) const;
+    QString Heading(const RoadChoices& choices) const;
 
     static RoadOutcome FromRefusal(const RoadRefusal& refusal);
 };

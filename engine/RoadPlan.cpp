@@ -46,8 +46,27 @@ FolderItem RoadPlan::OnVolume(const QStringList& names) const
 void RoadPlan::Add(RoadStepKind kind, const FolderItem& source, const FolderItem& destination, bool counted)
 {
     m_steps.push_back({kind, source, destination, counted});
+    // The web updater's folder goes into Applications/Lumora under its own
+    // name: what is there already is compared below that name.
     if (kind < RoadStepKind::RemoveThemes)
-        m_space.Add(source, destination, counted);
+        m_space.Add(source, destination, counted, kind == RoadStepKind::WebUpdater);
+}
+
+bool RoadPlan::NeedsVolume() const
+{
+    const bool backgroundsOnly = m_choices.parts == KeynoteParts{KeynotePart::Backgrounds};
+    return m_choices.program != RoadProgram::Keynote || !backgroundsOnly || m_choices.backgroundsFolder.IsNil();
+}
+
+std::optional<RoadRefusal> RoadPlan::PassCheck() const
+{
+    using Kind = RoadRefusal::Kind;
+    using Shown = RoadRefusal::Shown;
+    if (m_machine.volume.IsNil() && NeedsVolume())
+        return RoadRefusal{Kind::NoSystemVolume, Shown::MessageBox, RoadTexts::kNoVolume};
+    if (const QString shortage = m_space.SpaceShortage(m_machine.volume); !shortage.isEmpty())
+        return RoadRefusal{Kind::NoSpace, Shown::MessageSheet, shortage};
+    return std::nullopt;
 }
 
 void RoadPlan::Refuse(RoadRefusal::Kind kind, RoadRefusal::Shown shown, const QString& text)
@@ -63,7 +82,8 @@ void RoadPlan::MakeKeynoteInstall()
 {
     const KeynoteParts& parts = m_choices.parts;
     m_commitFile = ThemeInstallLog::File();
-    m_backgroundsFolder = OnVolume(UnderLumora("Backgrounds"));
+    m_backgroundsFolder =
+        m_choices.backgroundsFolder.IsNil() ? OnVolume(UnderLumora("Backgrounds")) : m_choices.backgroundsFolder;
     if (parts.Has(KeynotePart::Themes))
         Add(RoadStepKind::Themes, m_machine.Cd(CdPart::Themes),
             FolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"}));
@@ -94,10 +114,8 @@ void RoadPlan::MakeKeynoteInstall()
         if (m_choices.partsNamed && parts.Has(part) && !m_machine.Has(cd))
             Refuse(Kind::ContentMissing, Shown::FinishPage, missing(cd));
     }
-    if (m_machine.volume.IsNil())
-        Refuse(Kind::NoSystemVolume, Shown::MessageBox, RoadTexts::kNoVolume);
-    if (const QString shortage = m_space.SpaceShortage(m_machine.volume); !shortage.isEmpty())
-        Refuse(Kind::NoSpace, Shown::MessageSheet, shortage);
+    if (const auto refusal = PassCheck())
+        Refuse(refusal->kind, refusal->shown, refusal->text);
 }
 
 // Every part the log records; nothing recorded, nothing to do.
@@ -127,7 +145,9 @@ void RoadPlan::MakePowerPoint()
     const FolderItem& office = m_choices.office;
     const FolderItem officeFolder = office.IsNil() ? FolderItem() : office.Child(QStringLiteral("Office"));
     m_addInFolder = FolderChain(officeFolder, {"StartUp", "Powerpoint"});
-    if (officeFolder.IsNil() || !officeFolder.Exists())
+    if (!m_choices.addInFolder.IsNil())
+        m_addInFolder = m_choices.addInFolder;
+    else if (officeFolder.IsNil() || !officeFolder.Exists())
         Refuse(Kind::NoOfficeFolder, Shown::MessageBox, RoadTexts::kNoOfficeFolder);
     else if (!EngineFolders::IsFolder(m_addInFolder))
         Refuse(Kind::NoStartUpFolder, Shown::FolderChooser,
@@ -143,14 +163,13 @@ void RoadPlan::MakePowerPoint()
     const FolderItem templates =
         m_choices.templatesFolder.IsNil() ? OnVolume(UnderLumora("Templates")) : m_choices.templatesFolder;
     m_backgroundsFolder = backgrounds;
-    Add(RoadStepKind::AddIn, addIn, m_addInFolder, false);
+    if (!m_choices.addInCopied)
+        Add(RoadStepKind::AddIn, addIn, m_addInFolder, false);
     Add(RoadStepKind::PowerPointBackgrounds, m_machine.Cd(CdPart::PowerPointBackgrounds), backgrounds);
     Add(RoadStepKind::PowerPointTemplates, m_machine.Cd(CdPart::Templates), templates);
     Add(RoadStepKind::PowerPointFonts, m_machine.Cd(CdPart::Fonts), OnVolume(UnderLumora("LumoraFonts")));
     Add(RoadStepKind::WebUpdater, m_machine.Cd(CdPart::WebUpdater), OnVolume(kLumora), false);
 
-    if (m_machine.volume.IsNil())
-        Refuse(Kind::NoSystemVolume, Shown::MessageBox, RoadTexts::kNoVolume);
-    if (const QString shortage = m_space.SpaceShortage(m_machine.volume); !shortage.isEmpty())
-        Refuse(Kind::NoSpace, Shown::MessageSheet, shortage);
+    if (const auto refusal = PassCheck())
+        Refuse(refusal->kind, refusal->shown, refusal->text);
 }

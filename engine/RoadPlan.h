@@ -82,6 +82,11 @@ public:
     const FolderItem& AddInFolder() const { return m_addInFolder; }
     // How many steps the progress line counts.
     int CountedSteps() const;
+    // The check before the pass alone, the last the plan makes: a system
+    // volume where the content needs one, room on every volume. The window
+    // makes the checks before it on its pages, in its own words, and this
+    // one as Continue starts the pass.
+    std::optional<RoadRefusal> PassCheck() const;
 
 private:
     void MakeKeynoteInstall();
@@ -90,6 +95,9 @@ private:
     void Add(RoadStepKind kind, const FolderItem& source, const FolderItem& destination, bool counted = true);
     void Refuse(RoadRefusal::Kind kind, RoadRefusal::Shown shown, const QString& text);
     FolderItem OnVolume(const QStringList& names) const;
+    // Whether some step writes to the system volume (only Keynote
+    // backgrounds bound for a chosen folder do without it).
+    bool NeedsVolume() const;
 
     RoadMachine m_machine;
     RoadChoices m_choices;

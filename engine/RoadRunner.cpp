@@ -14,7 +14,9 @@
 
 using EngineFolders::IsPresent;
 
-RoadRunner::RoadRunner(RoadHost& host) : m_host(host) {}
+RoadRunner::RoadRunner(RoadHost& host) : m_host(host), m_progress(m_ownProgress) {}
+
+RoadRunner::RoadRunner(RoadHost& host, PassProgress& progress) : m_host(host), m_progress(progress) {}
 
 RoadRunner::~RoadRunner() = default;
 
@@ -22,7 +24,9 @@ void RoadRunner::WriteGlobals(const RoadPlan& plan)
 {
     plan.Machine().Record();
     if (plan.Choices().program == RoadProgram::Keynote) {
-        Global::bgInstallFolder = plan.BackgroundsFolder();
+        // None without backgrounds: the install log then names no folder.
+        const bool backgrounds = plan.Choices().parts.Has(KeynotePart::Backgrounds);
+        Global::bgInstallFolder = backgrounds ? plan.BackgroundsFolder() : FolderItem();
     } else {
         Global::ppaFolder = plan.AddInFolder();
         // Chosen folders stand; the default ones are made inside the pass.
@@ -31,10 +35,18 @@ void RoadRunner::WriteGlobals(const RoadPlan& plan)
     }
 }
 
-RoadOutcome RoadRunner::Run(const RoadPlan& plan)
+RoadOutcome RoadRunner::Run(const RoadPlan& plan, Start start)
 {
-    if (const auto& refusal = plan.Refusal())
+    return Run(plan, start, nullptr);
+}
+
+RoadOutcome RoadRunner::Run(const RoadPlan& plan, Start start, std::unique_ptr<PassJournal> begun)
+{
+    m_journal = std::move(begun);
+    if (const auto& refusal = plan.Refusal(); refusal && start == Start::Refusing) {
+        m_journal.reset();
         return RoadOutcome::FromRefusal(*refusal);
+    }
     WriteGlobals(plan);
     m_countedSteps = plan.CountedSteps();
     m_counted = 0;
@@ -59,16 +71,15 @@ RoadOutcome RoadRunner::Run(const RoadPlan& plan)
     return outcome;
 }
 
-bool RoadRunner::Apart(const std::function<bool()>& work)
+void RoadHost::RunApart(const std::function<void()>& work, const std::function<void()>& tick)
 {
-    bool result = false;
     bool done = false;
     std::exception_ptr raised;
     std::mutex lock;
     std::condition_variable ended;
     std::thread thread([&] {
         try {
-            result = work();
+            work();
         } catch (...) {
             raised = std::current_exception();
         }
@@ -78,23 +89,42 @@ bool RoadRunner::Apart(const std::function<bool()>& work)
     });
     {
         std::unique_lock wait(lock);
-        while (!ended.wait_for(wait, kTick, [&] { return done; })) {
+        while (!ended.wait_for(wait, RoadRunner::kTick, [&] { return done; })) {
             wait.unlock();
-            if (m_step)
-                m_host.StepProgress(*m_step, m_progress);
+            tick();
             wait.lock();
         }
     }
     thread.join();
     if (raised)
         std::rethrow_exception(raised);
+}
+
+RoadOutcome RoadRunner::Abandon(std::unique_ptr<PassJournal> begun)
+{
+    RoadOutcome outcome;
+    outcome.result = RoadResult::Failed;
+    m_journal = std::move(begun);
+    m_verdicts = {};
+    if (m_journal)
+        EndPass(false, {}, []() -> const Installer* { return nullptr; }, outcome);
+    return outcome;
+}
+
+bool RoadRunner::Apart(const std::function<bool()>& work)
+{
+    bool result = false;
+    m_host.RunApart([&] { result = work(); }, [this] {
+        if (m_step)
+            m_host.StepProgress(*m_step, m_progress);
+    });
     return result;
 }
 
 bool RoadRunner::Step(const RoadStep& step, const std::function<bool()>& work)
 {
     m_step = &step;
-    m_progress.SetValue(0);
+    m_progress.SetValue(m_host.StartValue(step));
     m_progress.SetMaximum(0);
     m_host.StepBegan(step, step.counted ? ++m_counted : 0, m_countedSteps, m_progress);
     const bool succeeded = !Interruption::Requested() && Apart(work);
@@ -106,6 +136,9 @@ bool RoadRunner::Step(const RoadStep& step, const std::function<bool()>& work)
 
 bool RoadRunner::OpenJournal(const FolderItem& commitFile, RoadOutcome& outcome)
 {
+    if (m_journal && m_journal->IsOpen() && m_journal->CommitFile() == commitFile)
+        return true;
+    m_journal.reset();   // begun for another file: rolled back
     FileError failure;
     if (commitFile.IsNil())
         failure = FileError::Own(FileAction::Record, FileProblem::VolumeUnknown);
@@ -231,9 +264,18 @@ void RoadRunner::RunKeynoteUninstall(const RoadPlan& plan, RoadOutcome& outcome)
     outcome.result = failed ? RoadResult::Failed : RoadResult::Succeeded;
 }
 
-// The add-in first (the Office location chooser's copy), then the default
-// folders, made inside the pass so that it knows what it added, then the
-// content; pref.txt commits the pass.
+void RoadRunner::MakeDefaultFolders(const RoadPlan& plan)
+{
+    if (plan.Choices().backgroundsFolder.IsNil())
+        Global::LmBackgroundPath =
+            EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
+    if (plan.Choices().templatesFolder.IsNil())
+        Global::LMTemplatePath = EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Templates"});
+}
+
+// The add-in first (the Office location chooser's copy, unless the window's
+// chooser made it), then the default folders, then the content; pref.txt
+// commits the pass.
 void RoadRunner::RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome)
 {
     if (!OpenJournal(Installer::PrefFile(), outcome))
@@ -245,6 +287,7 @@ void RoadRunner::RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome)
         return *installer;
     };
     bool copied = true;
+    bool placed = false;
     for (const RoadStep& step : plan.Steps()) {
         if (!copied)
             break;
@@ -256,14 +299,11 @@ void RoadRunner::RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome)
                     failure = copied.error;
                 return copied.ok;
             }), failure);
-            if (copied && plan.Choices().backgroundsFolder.IsNil())
-                Global::LmBackgroundPath =
-                    EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
-            if (copied && plan.Choices().templatesFolder.IsNil())
-                Global::LMTemplatePath =
-                    EngineFolders::CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Templates"});
             continue;
         }
+        if (!placed)
+            MakeDefaultFolders(plan);
+        placed = true;
         Installer& one = fresh();
         std::function<bool()> work;
         switch (step.kind) {

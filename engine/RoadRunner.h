@@ -7,8 +7,10 @@
 // phases and its progress, polled while a step runs. The files themselves
 // reach whoever listens to the copies (CopyObserver).
 //
-// A front end is a host: the terminal's report, JSON lines, the run record.
-// The runner knows no widget and no text a window shows.
+// A front end is a host: the terminal's report, JSON lines, the run record,
+// the window's progress pages. The runner knows no widget and no text a
+// window shows; a host that must keep its events going runs the file work
+// apart itself (RoadHost::RunApart).
 //
 // A stop (Interruption: a signal, or the person) makes the running copy end
 // at its next check point; the pass is then undone and the outcome says
@@ -36,6 +38,15 @@ public:
     virtual void StepProgress(const RoadStep&, const PassProgress&) {}
     virtual void StepEnded(const RoadStep&, bool /*succeeded*/) {}
     virtual void PhaseBegan(PassPhase) {}
+    // Runs work (a step's file work, the sync, the commit, the undoing) on a
+    // thread of its own and returns once it has ended, calling tick every
+    // RoadRunner::kTick meanwhile. By default the runner's thread only
+    // waits in between; a window runs its events instead, so that it is
+    // drawn and its stop question can be asked during the work.
+    virtual void RunApart(const std::function<void()>& work, const std::function<void()>& tick);
+    // The value a step's progress starts from: 0, for a bar that counts up;
+    // a window whose bar counts a removal down starts it full.
+    virtual int StartValue(const RoadStep&) const { return 0; }
 };
 
 class RoadRunner {
@@ -43,11 +54,27 @@ public:
     static constexpr std::chrono::milliseconds kTick{20};
 
     explicit RoadRunner(RoadHost& host);
+    // The steps write progress, which the host keeps (the window's bar and
+    // its readers follow one for the window's life).
+    RoadRunner(RoadHost& host, PassProgress& progress);
     ~RoadRunner();
     RoadRunner(const RoadRunner&) = delete;
     RoadRunner& operator=(const RoadRunner&) = delete;
 
-    RoadOutcome Run(const RoadPlan& plan);
+    // How a run begins. Refusing: a plan's refusal ends it before anything
+    // is written. Checked: the front end made the plan's checks itself, on
+    // its pages and in its own words (the window); the steps run whatever
+    // the plan would refuse now, and fail as they find.
+    // begun: a pass the front end began for the plan's commit file (the
+    // window's Office chooser copied the add-in into it), which the run
+    // goes on with; a refused run rolls it back.
+    enum class Start { Refusing, Checked };
+    RoadOutcome Run(const RoadPlan& plan, Start start = Start::Refusing);
+    RoadOutcome Run(const RoadPlan& plan, Start start, std::unique_ptr<PassJournal> begun);
+    // Rolls back a pass begun for a road that was then left (the window's
+    // add-in copy, before the person took the Keynote road), telling the
+    // host the phases of the undoing; the outcome says what it did.
+    RoadOutcome Abandon(std::unique_ptr<PassJournal> begun);
 
     // The shared install state the Installer operations read, from the plan.
     static void WriteGlobals(const RoadPlan& plan);
@@ -64,13 +91,18 @@ private:
     // lastOne: the Installer that ran last, whose failure explains the pass's.
     bool EndPass(bool ok, const std::function<bool()>& writeCommit, const std::function<const Installer*()>& lastOne,
                  RoadOutcome& outcome);
+    // The pass's journal: the one begun for commitFile, or a new one.
     bool OpenJournal(const FolderItem& commitFile, RoadOutcome& outcome);
+    // PowerPoint's default folders, for the places not chosen: made inside
+    // the pass, so that it knows what it added.
+    static void MakeDefaultFolders(const RoadPlan& plan);
 
     RoadHost& m_host;
     const RoadStep* m_step = nullptr;
     int m_counted = 0;
     int m_countedSteps = 0;
-    PassProgress m_progress;
+    PassProgress m_ownProgress;
+    PassProgress& m_progress;
     StepVerdicts m_verdicts;
     std::unique_ptr<PassJournal> m_journal;
 };

@@ -1,21 +1,24 @@
 #pragma once
-// The checks made when Continue is about to start a pass, before anything is
-// written: the system volume must be one (it has Library/Preferences), and
-// every volume the chosen content goes to must have room for it. A check
-// that fails shows its message and the page stays; nothing has been created.
+// The road the window's pages have chosen, as the road model plans it, and
+// the checks made when Continue is about to start a pass, before anything
+// is written: the plan's own check before the pass (a system volume, room
+// on every volume the chosen content goes to). A check that fails shows its
+// message the way the plan says and the page stays; nothing has been
+// created.
 #include "PassPlan.h"
+#include "RoadPlan.h"
 
 class mainWindow;
 
 namespace wizard {
 
-// The chosen content of each pass with where it goes, destinations that do
-// not exist yet included. The steps come in the order the pass runs them;
-// the ones its progress line counts come first.
-PassPlan KeynotePlan(const mainWindow& w);
-PassPlan PowerPointPlan(const mainWindow& w);
-// How many steps of each plan the progress page counts.
-int ProgressSteps(const PassPlan& plan, bool powerPoint);
+// What the Keynote options and Destination pages chose, or what the
+// PowerPoint pages chose, against what the window found (the shared
+// install state).
+RoadChoices KeynoteChoices(const mainWindow& w);
+RoadChoices PowerPointChoices(const mainWindow& w);
+RoadPlan KeynoteRoad(const mainWindow& w);
+RoadPlan PowerPointRoad(const mainWindow& w);
 
 // Whether the pass may start. On false the user has been told why: the
 // design's message box for a missing system volume, the message sheet for

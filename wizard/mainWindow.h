@@ -19,6 +19,7 @@
 #include "Installer.h"
 #include "PassJournal.h"
 #include "PassPhase.h"
+#include "RoadOutcome.h"
 #include "Window.h"
 #include "WizardPages.h"
 #include <QString>
@@ -59,10 +60,6 @@ public:
     bool instKeyTemplates = true;
     bool uninstallKeynoteTempl = true;
     bool instLMFonts = true;
-    // Whether the uninstall pass left nothing of the installer's themes, or
-    // backgrounds: after a partial uninstall the log keeps what is left.
-    bool themesRemoved = false;
-    bool bgRemoved = false;
 
     // Window controls.
     StaticText* mainHeading = nullptr;
@@ -213,11 +210,11 @@ public:
     // (passLeft).
     bool passUndone = false;
 
-    // The installation as a transaction (mainWindowPass.cpp). The journal
-    // opens when the wizard first changes the disk for an installation (the
-    // Keynote backgrounds folder, the PowerPoint add-in) and closes when its
-    // pass ends: committed with the install log or pref.txt, or rolled back.
-    // The window closing with it still open rolls it back.
+    // The installation as a transaction. Its journal is the road runner's
+    // while a progress page runs the pass; the window keeps one only from
+    // the Office location chooser's add-in copy, the PowerPoint pass's
+    // first step, to the PowerPoint progress page, which hands it to the
+    // runner. The window closing with it still open rolls it back.
     std::unique_ptr<PassJournal> journal;
     bool quitAfterStop = false;   // the pass was stopped to quit (close box, Quit, a signal)
     // The last pass committed: a stop or signal arriving after that does
@@ -236,18 +233,18 @@ public:
     // be stopped (not while it is being undone); it asks the stop question
     // as Escape does.
     void OfferStop(bool offered);
-    // Ends the pass: commits when ok, writeCommit (the log or pref.txt,
-    // written through RunPassWork) succeeds and all of it is then on disk,
-    // otherwise rolls back. Returns whether it committed; otherwise
-    // passFailure holds the reason, and passLeft what the rollback left,
-    // for the error ending.
-    bool EndPass(bool ok, const std::function<bool()>& writeCommit);
-    // Runs a pass's file work (a step, the sync, the commit, the undoing)
-    // on a thread of its own and returns what it returned; meanwhile the
-    // window's events run, and the progress page's bar and line follow
-    // passProgress and the copy's counts. Work touches no widget.
-    bool RunPassWork(const std::function<bool()>& work);
-    // The running step's progress, as the engine reports it.
+    // Runs work on a thread of its own while the window's events go on,
+    // tick every few milliseconds on the window's thread: the file work of
+    // a pass (the road runner's too, the window being its host).
+    void RunApart(const std::function<void()>& work, const std::function<void()>& tick);
+    // The progress page's bar and line, from the running step's progress.
+    void ShowPassProgress(const PassProgress& progress);
+    // The last pass run by the road runner ended so: kept, and told to the
+    // members above (passFailure, passUndone, passLeft, passCommitted).
+    RoadOutcome passOutcome;
+    void TakeOutcome(const RoadOutcome& outcome);
+    // The running step's progress, as the engine reports it (the road
+    // runner writes it).
     PassProgress passProgress;
     // A step begins with its bar at value (0 up, or 100 counting down),
     // shown so at once, before its work begins.

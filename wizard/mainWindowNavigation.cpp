@@ -78,12 +78,8 @@ void ContinueFromDestination(mainWindow& w)
     // nothing is written for a pass that cannot start.
     if (!ReadyForKeynotePass(w))
         return;
-    // The folder is made by the pass itself, which records the folders it
-    // creates.
-    if (alternate)
-        Global::bgInstallFolder = Global::alternatLoc.Child(QStringLiteral("BrenwickBackgrounds"));
-    else
-        Global::bgInstallFolder = EngineFolders::FolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
+    // The backgrounds folder is the plan's, made by the pass itself, which
+    // records the folders it creates.
     if (w.rbdKeyNote->Value())
         w.Pages->SetValue(KeynoteProgress);
 }

@@ -3,7 +3,7 @@
 // set box and property together, and switch an item on only when its content
 // is on the CD (install) or recorded as installed (uninstall).
 #include "mainWindow.h"
-#include "Global.h"
+#include "RoadChoices.h"
 #include "mainWindowSupport.h"
 
 namespace {
@@ -15,6 +15,13 @@ void SetItem(CheckBox* box, bool& property, bool on)
     box->SetEnabled(on);
     box->SetValue(on);
     property = on;
+}
+
+// What the page offers on arrival for the verb: the road model's defaults,
+// from what the window found on the CD and in the install log.
+bool Offered(RoadVerb verb, KeynotePart part)
+{
+    return RoadChoices::Defaults(RoadProgram::Keynote, verb, RoadMachine::Recorded()).parts.Has(part);
 }
 
 } // namespace
@@ -56,25 +63,25 @@ void mainWindow::ToggleUninstallSection(bool on)
 
 void mainWindow::ToggleThemeInstall(bool on)
 {
-    SetItem(chkInstTheme, instTheme, on && wizard::IsPresent(Global::cdThemeFolder));
+    SetItem(chkInstTheme, instTheme, on && Offered(RoadVerb::Install, KeynotePart::Themes));
 }
 
 void mainWindow::ToggleBgInstall(bool on)
 {
-    SetItem(chkInstBg, instBg, on && wizard::IsPresent(Global::cdBgFolder));
+    SetItem(chkInstBg, instBg, on && Offered(RoadVerb::Install, KeynotePart::Backgrounds));
 }
 
 void mainWindow::ToggleThemeUninstall(bool on)
 {
-    SetItem(chkUnistTheme, uninstTheme, on && Global::themeInstalled);
+    SetItem(chkUnistTheme, uninstTheme, on && Offered(RoadVerb::Uninstall, KeynotePart::Themes));
 }
 
 void mainWindow::ToggleBgUninstall(bool on)
 {
-    SetItem(chkUnistBg, uninstBg, on && Global::bgInstalled);
+    SetItem(chkUnistBg, uninstBg, on && Offered(RoadVerb::Uninstall, KeynotePart::Backgrounds));
 }
 
 void mainWindow::ToggleKTuninstall(bool on)
 {
-    SetItem(chkuninstallKeynoteTempl, uninstallKeynoteTempl, on);
+    SetItem(chkuninstallKeynoteTempl, uninstallKeynoteTempl, on && Offered(RoadVerb::Uninstall, KeynotePart::KeynoteTemplates));
 }

@@ -2,21 +2,22 @@
 // Pages->SetValue; an entry action that selects another page runs that
 // page's actions nested, and does nothing more itself afterwards.
 //
-// The two progress pages run their whole pass before their entry returns:
-// each step's file work runs on a thread of its own (RunPassWork) while the
-// window's events go on, so while a pass runs passRunning is set: the window
+// The two progress pages run their whole pass before their entry returns,
+// through the road runner with the page as its host: each step's file work
+// runs on a thread of its own (mainWindow::RunApart) while the window's
+// events go on, so while a pass runs passRunning is set: the window
 // refuses to close (CancelClose) and Continue and Go Back ignore presses,
 // and a close or quit cannot destroy the window under the copy.
 #include "mainWindow.h"
 #include "Application.h"
 #include "Global.h"
-#include "ThemeInstallLog.h"
 #include "Interruption.h"
 #include "DiskSpace.h"
 #include "PassPhase.h"
 #include "PassPreflight.h"
 #include "ContentManifest.h"
 #include "ProgressLine.h"
+#include "RoadRunner.h"
 #include "mainWindowSupport.h"
 
 using namespace wizard;
@@ -24,21 +25,21 @@ using namespace wizard;
 namespace {
 
 const QString kCloseToExit = QStringLiteral("Click Close button to exit installation. ");
-const QString kErrorHeading = QStringLiteral("Error occured during Installation");
 
 QString PathOf(const FolderItem& folder)
 {
     return folder.IsNil() ? QString() : folder.AbsolutePath();
 }
 
-// Keeps the reason of the pass's first failed step that gave one: a later
-// step often fails only because of the first (a full disk), and the first
-// is what the person must act on.
-bool KeepFirstFailure(mainWindow& w, bool succeeded)
+// The words the road model heads an ending with, for the program and verb.
+QString EndHeading(RoadProgram program, RoadVerb verb, bool failed)
 {
-    if (!succeeded && !w.passFailure.Failed() && w.oInstaller)
-        w.passFailure = w.oInstaller->LastFailure();
-    return succeeded;
+    RoadChoices choices;
+    choices.program = program;
+    choices.verb = verb;
+    RoadOutcome outcome;
+    outcome.result = failed ? RoadResult::Failed : RoadResult::Succeeded;
+    return outcome.Heading(choices);
 }
 
 // The account of a failed pass on its end page: after a stop that undid
@@ -55,34 +56,69 @@ void StartPass(mainWindow& w)
     w.passUndone = false;
     w.passCommitted = false;
     w.passLeft.clear();
+    w.passOutcome = {};
 }
 
-// The outcome of a Keynote pass. Once a chosen step has failed the run is an
-// error whatever later steps report, so the Finish page never claims success
-// and the log never records content that did not arrive.
-class KeynoteOutcome {
+// The Keynote progress page as the road runner's host: each step's words
+// above the bar, the bar and (for an installation) the progress line under
+// it, the page's message as steps end, the phases of the pass. Once a
+// chosen step has failed the run is an error whatever later steps report,
+// so the page never claims success.
+class KeynotePage : public RoadHost {
 public:
-    KeynoteOutcome(mainWindow& window, QString successMessage)
+    KeynotePage(mainWindow& window, QString successMessage)
         : m_window(window), m_success(std::move(successMessage)) {}
 
-    // A step whose success is announced (themes, backgrounds, removals).
-    void Report(bool succeeded)
+    std::unique_ptr<ProgressLine> line;   // an installation's
+
+    void StepBegan(const RoadStep& step, int number, int, const PassProgress&) override
     {
-        KeepFirstFailure(m_window, succeeded);
+        m_window.StartStepProgress(StartValue(step));
+        if (const QString* words = Words(step.kind))
+            m_window.lblInstallStatus->SetText(*words);
+        if (line)
+            line->BeginStep(number - 1);
+    }
+    void StepProgress(const RoadStep&, const PassProgress& progress) override { m_window.ShowPassProgress(progress); }
+    // Themes, backgrounds and removals announce their success; templates
+    // and fonts change the outcome only by failing.
+    void StepEnded(const RoadStep& step, bool succeeded) override
+    {
+        if (line)
+            line->EndStep();
         m_failed = m_failed || !succeeded;
-        m_window.instStatus = m_failed ? QStringLiteral("Error") : QStringLiteral("Success");
-        m_window.ShowMessage(m_failed ? kCloseToExit : m_success);
+        const bool announced = step.kind != RoadStepKind::KeynoteTemplates && step.kind != RoadStepKind::Fonts;
+        if (!succeeded || announced) {
+            m_window.instStatus = m_failed ? QStringLiteral("Error") : QStringLiteral("Success");
+            m_window.ShowMessage(m_failed ? kCloseToExit : m_success);
+        }
     }
-    // A step that changes the outcome only by failing (templates, fonts).
-    void ReportIfFailed(bool succeeded)
+    void PhaseBegan(PassPhase phase) override { m_window.ShowPhase(phase); }
+    void RunApart(const std::function<void()>& work, const std::function<void()>& tick) override
     {
-        if (!succeeded)
-            Report(false);
+        m_window.RunApart(work, tick);
     }
-    // Once a step has failed the pass is rolled back: no later step runs.
-    bool Failed() const { return m_failed; }
+    // A removal's bar counts down from full.
+    int StartValue(const RoadStep& step) const override { return step.kind >= RoadStepKind::RemoveThemes ? 100 : 0; }
 
 private:
+    // What the page says above the bar as the step begins; null: it keeps
+    // what it says.
+    static const QString* Words(RoadStepKind kind)
+    {
+        static const std::pair<RoadStepKind, QString> kWords[] = {
+            {RoadStepKind::Themes, QString()},
+            {RoadStepKind::Backgrounds, QStringLiteral("Installing Brenwick Backgrounds...")},
+            {RoadStepKind::KeynoteTemplates, QStringLiteral("Installing Keynote Templates")},
+            {RoadStepKind::Fonts, QStringLiteral("Installing Lumora Fonts")},
+            {RoadStepKind::RemoveThemes, QStringLiteral("Uninstalling Lumora Themes...")},
+            {RoadStepKind::RemoveKeynoteTemplates, QStringLiteral("Uninstalling KeynoteTemplates")}};
+        for (const auto& [step, words] : kWords)
+            if (step == kind)
+                return &words;
+        return nullptr;
+    }
+
     mainWindow& m_window;
     QString m_success;
     bool m_failed = false;
@@ -177,91 +213,48 @@ void EnterDestination(mainWindow& w)
     w.continueButton->SetEnabled(true);
 }
 
-void RunKeynoteInstall(mainWindow& w)
+// The Keynote road the options page chose, run by the road runner with the
+// page as its host. An installation is one transaction: its log is the
+// commit, put on disk with its data before the commit line, and a failed
+// step or a log that cannot be written undoes the pass. The Finish page
+// then only shows the outcome.
+void RunKeynoteRoad(mainWindow& w)
 {
-    w.mainHeading->SetText(QStringLiteral("Installation in Progress"));
-    w.oInstaller = std::make_unique<Installer>();
-    Installer& installer = *w.oInstaller;
-    PassProgress& bar = w.passProgress;
-    KeynoteOutcome outcome(w, QStringLiteral("Click Finish button to complete Installation. "));
-    // Templates and fonts go under Applications on the system volume.
-    const bool volume = IsPresent(Global::osVolume);
-    // The steps of the plan come in the order and on the choices below.
-    ProgressLine line(*w.lblProgressLine, KeynotePlan(w), w.passProgress);
-    line.stepEnded = w.progressStepEnded;
-    // A step of the plan, its file work apart; one that cannot run (no
-    // system volume) still counts as the plan's, and fails.
-    auto step = [&](bool runs, const std::function<bool()>& work) {
-        return line.Step([&] { return runs && w.RunPassWork(work); });
-    };
-
-    if (w.instTheme) {
-        w.StartStepProgress(0);
-        w.lblInstallStatus->SetText(QString());
-        outcome.Report(step(true, [&] { return installer.InstallThemes(bar); }));
+    const bool install = SameText(w.instType, QStringLiteral("install"));
+    if (install)
+        w.journal.reset();   // another road's pass (the PowerPoint add-in): rolled back
+    const RoadPlan plan = KeynoteRoad(w);
+    w.mainHeading->SetText(install ? QStringLiteral("Installation in Progress")
+                                   : QStringLiteral("Uninstallation in Progress"));
+    KeynotePage page(w, install ? QStringLiteral("Click Finish button to complete Installation. ")
+                                : QStringLiteral("Click Finish button to complete Uninstallation."));
+    RoadRunner runner(page, w.passProgress);
+    if (install) {
+        page.line = std::make_unique<ProgressLine>(*w.lblProgressLine, plan.Space(), w.passProgress);
+        page.line->stepEnded = w.progressStepEnded;
     }
-    if (w.instBg && !outcome.Failed()) {
-        w.StartStepProgress(0);
-        w.lblInstallStatus->SetText(QStringLiteral("Installing Brenwick Backgrounds..."));
-        outcome.Report(step(true, [&] { return installer.InstallBackgrounds(bar); }));
-    }
-    if (w.instKeyTemplates && !outcome.Failed()) {
-        w.StartStepProgress(0);
-        w.lblInstallStatus->SetText(QStringLiteral("Installing Keynote Templates"));
-        outcome.ReportIfFailed(step(volume, [&] { return installer.InstallKeynoteTemplates(bar); }));
-    }
-    if (w.instLMFonts && !outcome.Failed()) {
-        w.StartStepProgress(0);
-        w.lblInstallStatus->SetText(QStringLiteral("Installing Lumora Fonts"));
-        outcome.ReportIfFailed(step(volume, [&] { return installer.InstallLMFonts(bar); }));
-    }
-}
-
-void RunKeynoteUninstall(mainWindow& w)
-{
-    w.mainHeading->SetText(QStringLiteral("Uninstallation in Progress"));
-    w.oInstaller = std::make_unique<Installer>();
-    Installer& installer = *w.oInstaller;
-    PassProgress& bar = w.passProgress;
-    KeynoteOutcome outcome(w, QStringLiteral("Click Finish button to complete Uninstallation."));
-
-    if (w.uninstTheme) {
-        w.StartStepProgress(100);
-        w.lblInstallStatus->SetText(QStringLiteral("Uninstalling Lumora Themes..."));
-        w.themesRemoved = w.RunPassWork([&] { return installer.UninstallThemes(bar); });
-        outcome.Report(w.themesRemoved);
-    }
-    if (w.uninstBg) {
-        w.StartStepProgress(100);
-        w.bgRemoved = w.RunPassWork([&] { return installer.UninstallBackgrounds(bar); });
-        outcome.Report(w.bgRemoved);
-    }
-    if (w.uninstallKeynoteTempl) {
-        w.StartStepProgress(100);
-        w.lblInstallStatus->SetText(QStringLiteral("Uninstalling KeynoteTemplates"));
-        outcome.Report(IsPresent(Global::osVolume) && w.RunPassWork([&] { return installer.uninstallKeynoteTemplates(bar); }));
-    }
-}
-
-// Ends an installation pass where it ran, under its bar: the log is the
-// commit of the pass, put on disk with its data before the commit line, and
-// a log that cannot be written undoes the pass. The Finish page then only
-// shows the outcome.
-void EndKeynotePass(mainWindow& w)
-{
-    w.keynotePassEnded = true;
-    if (!w.journal)
-        return;
-    const bool failed = SameText(w.instStatus, QStringLiteral("Error"));
-    // Undone, passFailure is the pass's own account: its first failure (or
-    // the stop), with what the rollback did.
-    const auto writeLog = [&w] {
-        return w.RunPassWork([&w] { return w.oInstaller->CreateLog(w.instTheme, w.instBg); });
-    };
-    if (!w.EndPass(!failed, writeLog)) {
+    w.OfferStop(install);
+    w.TakeOutcome(runner.Run(plan, RoadRunner::Start::Checked));
+    w.OfferStop(false);
+    if (!w.passOutcome.Success()) {
         w.instStatus = QStringLiteral("Error");
         w.ShowMessage(kCloseToExit);
     }
+}
+
+// A pass begun on the PowerPoint road (the add-in's copy) and left for the
+// Keynote road, whose pass did not run: undone, and the error ending tells
+// what the undoing did.
+void AbandonPass(mainWindow& w)
+{
+    KeynotePage page(w, QString());
+    RoadRunner runner(page, w.passProgress);
+    {
+        PassGuard running(w.passRunning);
+        w.TakeOutcome(runner.Abandon(std::move(w.journal)));
+    }
+    w.instStatus = QStringLiteral("Error");
+    w.ShowMessage(kCloseToExit);
 }
 
 void EnterKeynoteProgress(mainWindow& w)
@@ -274,18 +267,9 @@ void EnterKeynoteProgress(mainWindow& w)
     StartPass(w);
     {
         PassGuard running(w.passRunning);
-        if (!SameText(w.instType, QStringLiteral("install"))) {
-            RunKeynoteUninstall(w);
-        } else if (!w.OpenJournal(ThemeInstallLog::File(), w.passFailure)) {
-            w.instStatus = QStringLiteral("Error");
-            w.ShowMessage(kCloseToExit);
-        } else {
-            w.OfferStop(true);
-            RunKeynoteInstall(w);
-            EndKeynotePass(w);
-            w.OfferStop(false);
-        }
+        RunKeynoteRoad(w);
     }
+    w.keynotePassEnded = true;
     ContentManifest::EndPass();
     // The page is left: its line has nothing more to tell.
     w.lblProgressLine->SetText(QString());
@@ -298,19 +282,13 @@ void EnterFinish(mainWindow& w)
 {
     bool failed = SameText(w.instStatus, QStringLiteral("Error"));
     const bool install = SameText(w.instType, QStringLiteral("Install"));
-    // After an uninstall that removed only part, the log still records what
-    // is left, so the next uninstall finishes the work.
-    const bool themesGone = w.uninstTheme && w.themesRemoved;
-    const bool bgGone = w.uninstBg && w.bgRemoved;
     if (!w.oInstaller)
         w.oInstaller = std::make_unique<Installer>();
     if (install && w.journal) {
-        EndKeynotePass(w);   // a journal opened before a pass began (the backgrounds folder)
-        failed = SameText(w.instStatus, QStringLiteral("Error"));
+        AbandonPass(w);
+        failed = true;
     } else if (!failed && install && !w.keynotePassEnded)
         w.oInstaller->CreateLog(w.instTheme, w.instBg);
-    else if (!install && (!failed || themesGone || bgGone))
-        w.oInstaller->CreateUninstallLog(failed ? themesGone : w.uninstTheme, failed ? bgGone : w.uninstBg);
 
     w.ToggleIndicators(4, 4);
     w.backButton->SetEnabled(false);
@@ -318,9 +296,10 @@ void EnterFinish(mainWindow& w)
     w.SetCloseButton(true);
 
     // What an uninstall kept in place, and why, follows the page's note.
-    const QString kept = w.oInstaller->uninstallNotes.join(QChar(10));
+    const QString kept = w.passOutcome.kept.join(QChar(10));
+    const RoadVerb verb = install ? RoadVerb::Install : RoadVerb::Uninstall;
+    w.mainHeading->SetText(EndHeading(RoadProgram::Keynote, verb, failed));
     if (failed) {
-        w.mainHeading->SetText(kErrorHeading);
         // The reason the pass failed, when an operation gave one.
         w.lblFinishNote->SetText(EndNote(w));
         w.continueButton->SetCaption(QStringLiteral("Close"));
@@ -329,7 +308,6 @@ void EnterFinish(mainWindow& w)
         return;
     }
     if (install) {
-        w.mainHeading->SetText(QStringLiteral("Installation Successful"));
         QString note;
         if (w.instTheme)
             note = QStringLiteral("Lumora KeyNote® Themes will be present next time you open Keynote.") + QChar(10);
@@ -338,7 +316,6 @@ void EnterFinish(mainWindow& w)
         if (w.instTheme || w.instBg)
             w.lblFinishNote->SetText(note);
     } else {
-        w.mainHeading->SetText(QStringLiteral("Uninstallation Successful"));
         w.lblFinishNote->SetText(QStringLiteral("Run the Lumora installer again to install for Keynote®")
                                  + (kept.isEmpty() ? QString() : QChar(10) + kept));
     }
@@ -374,66 +351,68 @@ void EnterPowerPointLocations(mainWindow& w)
     w.continueButton->SetCaption(QStringLiteral("Install"));
 }
 
-// The PowerPoint steps in their order, as one transaction: the first step
-// that fails (the fonts, the web updater and pref.txt included) ends the
-// pass, which is then rolled back. pref.txt is its commit, written once the
-// data is on disk. Returns whether the pass committed; passFailure holds the
-// reason otherwise.
-bool RunPowerPointSteps(mainWindow& w)
+// The PowerPoint progress page as the road runner's host: the bar and the
+// progress line of the counted steps (the web updater has none), and the
+// phases of the pass.
+class PowerPointPage : public RoadHost {
+public:
+    PowerPointPage(mainWindow& window, const RoadPlan& plan)
+        : m_window(window), m_line(*window.lblLMProgressLine, plan.Space(), window.passProgress)
+    {
+        m_line.stepEnded = window.progressStepEnded;
+    }
+
+    void StepBegan(const RoadStep&, int number, int, const PassProgress&) override
+    {
+        if (number > 0)
+            m_line.BeginStep(number - 1);
+    }
+    // An uncounted step leaves the bar as the last one left it.
+    void StepProgress(const RoadStep& step, const PassProgress& progress) override
+    {
+        if (step.counted)
+            m_window.ShowPassProgress(progress);
+        else
+            ProgressLine::RefreshRunning();
+    }
+    void StepEnded(const RoadStep& step, bool) override
+    {
+        if (step.counted)
+            m_line.EndStep();
+    }
+    void PhaseBegan(PassPhase phase) override { m_window.ShowPhase(phase); }
+    void RunApart(const std::function<void()>& work, const std::function<void()>& tick) override
+    {
+        m_window.RunApart(work, tick);
+    }
+
+private:
+    mainWindow& m_window;
+    ProgressLine m_line;
+};
+
+// The PowerPoint steps in their order, as one transaction that goes on
+// from the add-in's copy: the first step that fails (the fonts, the web
+// updater and pref.txt included) ends the pass, which is then rolled back.
+// pref.txt is its commit, written once the data is on disk. Returns whether
+// the pass committed; passFailure holds the reason otherwise.
+bool RunPowerPointRoad(mainWindow& w)
 {
-    PassProgress& bar = w.passProgress;
-    const bool volume = IsPresent(Global::osVolume);
-    auto fresh = [&w]() -> Installer& {
-        w.oInstaller = std::make_unique<Installer>();
-        return *w.oInstaller;
-    };
-    auto step = [&w](bool succeeded) { return KeepFirstFailure(w, succeeded); };
-
-    // Backgrounds, templates and fonts are the plan's first three steps.
-    ProgressLine line(*w.lblLMProgressLine, PowerPointPlan(w), w.passProgress);
-    line.stepEnded = w.progressStepEnded;
-
-    // Each step on an Installer of its own, made here on the window's
-    // thread (the window reads it), its file work apart.
-    auto run = [&](const std::function<bool(Installer&)>& work) {
-        Installer& installer = fresh();
-        return w.RunPassWork([&] { return work(installer); });
-    };
-    // A copying step of the plan; one that cannot run still counts.
-    auto copyStep = [&](bool runs, const std::function<bool(Installer&)>& work) {
-        return step(line.Step([&] { return runs && run(work); }));
-    };
-
-    const bool copied = copyStep(true, [&](Installer& i) { return i.InstallLMBackground(bar); })
-        && copyStep(true, [&](Installer& i) { return i.InstallLMTemplates(bar); })
-        && copyStep(volume, [&](Installer& i) { return i.InstallLMFonts(bar); })
-        && (!volume || step(run([](Installer& i) { return i.InstallLMWebUpdater(); })));
-    const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();
-    // The bar stays in sight while the data goes to disk (or is undone).
-    const bool committed =
-        w.EndPass(copied && destinations, [&] { return step(run([](Installer& i) { return i.InstallPreftxt(); })); });
+    const RoadPlan plan = PowerPointRoad(w);
+    PowerPointPage page(w, plan);
+    RoadRunner runner(page, w.passProgress);
+    w.TakeOutcome(runner.Run(plan, RoadRunner::Start::Checked, std::move(w.journal)));
+    // The bar stayed in sight while the data went to disk (or was undone).
     w.installLMProgress->SetVisible(false);
-    return committed;
+    return w.passOutcome.result == RoadResult::Succeeded;
 }
 
 void EnterPowerPointProgress(mainWindow& w)
 {
     w.ToggleIndicators(3, 3);
-    // The journal is open from the add-in's copy; the default folders made
-    // here are the pass's own.
-    FileError failure;
-    const bool recorded = w.OpenJournal(Installer::PrefFile(), failure);
-    if (w.rbdDefault->Value()) {
-        if (IsPresent(Global::osVolume)) {
-            Global::LmBackgroundPath = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Backgrounds"});
-            Global::LMTemplatePath = CreateFolderChain(Global::osVolume, {"Applications", "Lumora", "Templates"});
-        } else {
-            // No default destinations: the steps that need them fail.
-            Global::LmBackgroundPath = FolderItem();
-            Global::LMTemplatePath = FolderItem();
-            w.LMDefaultLocat->SetText(kNoVolumeMessage);
-        }
-    }
+    // The default folders are the pass's own, made by it.
+    if (w.rbdDefault->Value() && !IsPresent(Global::osVolume))
+        w.LMDefaultLocat->SetText(kNoVolumeMessage);   // the steps that need them fail
     w.mainHeading->SetText(QStringLiteral("Installation in Progress"));
     w.backButton->SetEnabled(false);
     // "Install" does nothing while the pass runs: it is not offered then;
@@ -443,13 +422,12 @@ void EnterPowerPointProgress(mainWindow& w)
     // while the first folders are counted.
     w.Refresh();
     StartPass(w);
-    w.passFailure = failure;
 
     bool succeeded = false;
-    if (recorded) {
+    {
         PassGuard running(w.passRunning);
         w.OfferStop(true);
-        succeeded = RunPowerPointSteps(w);
+        succeeded = RunPowerPointRoad(w);
         w.OfferStop(false);
     }
     ContentManifest::EndPass();
@@ -460,11 +438,11 @@ void EnterPowerPointProgress(mainWindow& w)
     w.lblLMProgressLine->SetText(QString());
     if (succeeded) {
         w.instStatus = QStringLiteral("Success");
-        w.lblFinishstmt->SetText(QStringLiteral("Lumora Toolbar will be available the next time you open PowerPoint®"));
+        w.lblFinishstmt->SetText(EndHeading(RoadProgram::PowerPoint, RoadVerb::Install, false));
         w.continueButton->SetCaption(QStringLiteral("Finish"));
     } else {
         w.instStatus = QStringLiteral("Error");
-        w.mainHeading->SetText(kErrorHeading);
+        w.mainHeading->SetText(EndHeading(RoadProgram::PowerPoint, RoadVerb::Install, true));
         w.lblFinishstmt->SetText(EndNote(w));
         w.continueButton->SetCaption(QStringLiteral("Close"));
     }

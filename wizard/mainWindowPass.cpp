@@ -1,11 +1,13 @@
-// An installation as a transaction: the journal that records it, the stop
-// question, and the end of the pass (commit or rollback).
+// An installation as a transaction, as the window takes part in it: the
+// journal of the add-in's copy, the stop question, the work run apart while
+// the window's events go on, and the account of a pass's end.
 //
 // A pass is stopped by the person (the close box, File > Quit, Escape, each
 // answered by the stop question), by a signal, or by a failed step. Either
-// way it ends in EndPass: everything the pass made is removed and what it
-// replaced put back, the install log and pref.txt are left as they were,
-// and the error ending says why and that nothing was changed.
+// way the road runner ends it (RoadRunner): everything the pass made is
+// removed and what it replaced put back, the install log and pref.txt are
+// left as they were, and the error ending says why and that nothing was
+// changed.
 #include "mainWindow.h"
 #include "Application.h"
 #include "Dialogs.h"
@@ -93,25 +95,37 @@ void mainWindow::OfferStop(bool offered)
     }
 }
 
-bool mainWindow::RunPassWork(const std::function<bool()>& work)
+void mainWindow::RunApart(const std::function<void()>& work, const std::function<void()>& tick)
 {
-    bool result = false;
-    const auto show = [this] {
-        ProgressLine::RefreshRunning();
-        if (ProgressBar* bar = PageBar(*this)) {
-            // During a step the bar counts what its line counts; otherwise
-            // (a removal, the pass's end) the engine's files.
-            int value = 0, maximum = 0;
-            if (!ProgressLine::RunningShare(value, maximum)) {
-                value = passProgress.Value();
-                maximum = passProgress.Maximum();
-            }
-            bar->SetMaximum(maximum);
-            bar->SetValue(value);
-        }
-    };
-    Application::RunApart([&] { result = work(); }, show, kProgressTickMs);
-    return result;
+    Application::RunApart(work, tick, kProgressTickMs);
+}
+
+void mainWindow::ShowPassProgress(const PassProgress& progress)
+{
+    ProgressLine::RefreshRunning();
+    ProgressBar* bar = PageBar(*this);
+    if (!bar)
+        return;
+    // During a step the bar counts what its line counts; otherwise (a
+    // removal, the pass's end) the engine's files.
+    int value = 0, maximum = 0;
+    if (!ProgressLine::RunningShare(value, maximum)) {
+        value = progress.Value();
+        maximum = progress.Maximum();
+    }
+    bar->SetMaximum(maximum);
+    bar->SetValue(value);
+}
+
+void mainWindow::TakeOutcome(const RoadOutcome& outcome)
+{
+    passOutcome = outcome;
+    passFailure = outcome.failure;
+    passUndone = outcome.undone;
+    passLeft = outcome.left;
+    passCommitted = outcome.result == RoadResult::Succeeded;
+    if (outcome.undone && !Interruption::Signal())
+        Interruption::Clear();   // the person's stop is answered; a signal still ends the run
 }
 
 void mainWindow::StartStepProgress(int value)
@@ -119,71 +133,6 @@ void mainWindow::StartStepProgress(int value)
     passProgress.SetValue(value);
     if (ProgressBar* bar = PageBar(*this))
         bar->SetValue(value);
-}
-
-bool mainWindow::EndPass(bool ok, const std::function<bool()>& writeCommit)
-{
-    if (!journal || !journal->IsOpen()) {
-        passFailure = FileError::Own(FileAction::Record, FileProblem::NotRecorded);
-        return false;
-    }
-    if (ok && Interruption::Requested())
-        ok = false;
-    if (ok) {
-        ShowPhase(PassPhase::Finishing);
-        // The last files first, so that the one sync below puts them on disk
-        // with the rest of the pass (written after it, each would need a
-        // sync of its own before the commit line).
-        if (!writeCommit()) {
-            ok = false;
-            if (oInstaller && oInstaller->LastFailure().Failed())
-                journal->Fail(oInstaller->LastFailure());   // names the file and the system's reason
-            else
-                journal->Fail(FileError::Own(FileAction::Write, FileProblem::NotWritten,
-                                             journal->CommitFile().NativePath(), PathForm::Colon));
-        }
-    }
-    if (ok) {
-        FileResult synced;
-        {
-            // Events run while the data goes to disk: the close box, Quit
-            // and Escape ask the stop question as during the copy, and a
-            // stop asked meanwhile still undoes the pass.
-            wizard::PassGuard running(passRunning);
-            RunPassWork([&] { synced = journal->SyncData(); return synced.ok; });
-        }
-        if (synced && Interruption::Requested())
-            synced = FileResult::failure(Interruption::Stop());
-        ok = synced.ok;
-        if (!synced)
-            journal->Fail(synced.error);
-    }
-    if (ok) {
-        FileResult committed;
-        {
-            wizard::PassGuard running(passRunning);
-            RunPassWork([&] { committed = journal->Commit(); return committed.ok; });
-        }
-        if (committed) {
-            journal.reset();
-            passCommitted = true;
-            return true;
-        }
-    }
-    passFailure = PassReason(*journal, passFailure, oInstaller.get());
-    ShowPhase(PassPhase::Stopping);
-    QStringList left;
-    {
-        wizard::PassGuard running(passRunning);
-        RunPassWork([&] { left = journal->Rollback(); return left.isEmpty(); });
-    }
-    ShowPhase(left.isEmpty() ? PassPhase::RolledBack : PassPhase::RollbackIncomplete);
-    journal.reset();
-    passLeft += left;
-    passUndone = true;
-    if (!Interruption::Signal())
-        Interruption::Clear();   // the person's stop is answered; a signal still ends the run
-    return false;
 }
 
 QString mainWindow::PassAccount() const

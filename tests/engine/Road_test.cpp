@@ -2,6 +2,8 @@
 // from the choices (or its refusal), the files a run leaves and its outcome,
 // for each road and each state an earlier installation may have left.
 #include "EngineTestSupport.h"
+#include "PassJournal.h"
+#include "ReportedCopy.h"
 #include "RoadOutcome.h"
 #include "RoadRunner.h"
 
@@ -385,6 +387,80 @@ TEST_F(RoadTest, DefaultsFollowTheCDAndTheLog)
     EXPECT_EQ(KeynoteParts::Parse("themes,Fonts", unknown), (KeynoteParts{KeynotePart::Themes, KeynotePart::Fonts}));
     EXPECT_FALSE(KeynoteParts::Parse("themes,wallpapers", unknown));
     EXPECT_EQ(unknown, "wallpapers");
+}
+
+// Over a complete installation nothing is new, so the plan needs no room:
+// the web updater's folder goes into Applications/Lumora under its own
+// name, and its files are compared there, not one level up.
+TEST_F(RoadTest, OverACompleteInstallationThePlanNeedsNoRoom)
+{
+    ASSERT_EQ(Run(Plan(RoadProgram::PowerPoint, RoadVerb::Install)).result, RoadResult::Succeeded);
+    ASSERT_FALSE(Sandbox::Contents(Lumora() / "LumoraWebUpdater").empty());
+
+    const RoadPlan again = Plan(RoadProgram::PowerPoint, RoadVerb::Install);
+    ASSERT_FALSE(again.Space().VolumeNeeds().empty());
+    for (const VolumeNeed& need : again.Space().VolumeNeeds())
+        EXPECT_EQ(need.bytes, 0u);
+}
+
+// Keynote backgrounds bound for a chosen folder are the one road that needs
+// no system volume; anything else on it still does.
+TEST_F(RoadTest, OnlyBackgroundsInAChosenFolderDoWithoutASystemVolume)
+{
+    fs::remove_all(box.volume / "Library" / "Preferences");
+    const RoadMachine machine = RoadMachine::Find();
+    RoadChoices choices = RoadChoices::Defaults(RoadProgram::Keynote, RoadVerb::Install, machine);
+    choices.parts = KeynoteParts{KeynotePart::Backgrounds};
+    choices.backgroundsFolder = FolderItem(box.home / "Pictures");
+
+    const RoadPlan chosen = RoadPlan::Make(machine, choices);
+    EXPECT_FALSE(chosen.PassCheck()) << chosen.PassCheck()->text.toStdString();
+    EXPECT_EQ(chosen.BackgroundsFolder(), choices.backgroundsFolder);
+
+    choices.parts.Set(KeynotePart::Themes, true);
+    const std::optional<RoadRefusal> refusal = RoadPlan::Make(machine, choices).PassCheck();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->kind, RoadRefusal::Kind::NoSystemVolume);
+}
+
+// The window copies the add-in on its Office location page, into a pass it
+// hands the runner: a Checked run goes on with that pass and commits it
+// with the rest; a pass left for another road is undone, with its phases.
+TEST_F(RoadTest, APassBegunByTheWindowIsGoneOnWithOrUndone)
+{
+    const fs::path startUp = office / "Office" / "StartUp" / "Powerpoint";
+    for (const bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn ? "gone on with" : "abandoned");
+        Fresh();
+        const RoadMachine machine = RoadMachine::Find();
+        RoadChoices choices = RoadChoices::Defaults(RoadProgram::PowerPoint, RoadVerb::Install, machine);
+        choices.addInFolder = FolderItem(startUp);
+        choices.addInCopied = true;
+        const RoadPlan plan = RoadPlan::Make(machine, choices);
+        EXPECT_EQ(Kinds(plan).front(), RoadStepKind::PowerPointBackgrounds);
+
+        FileError failure;
+        std::unique_ptr<PassJournal> begun = PassJournal::Begin(plan.CommitFile(), failure);
+        ASSERT_TRUE(begun) << failure.Text().toStdString();
+        ASSERT_TRUE(ReportedCopy::EachInto(plan.Machine().Cd(CdPart::AddIn), FolderItem(startUp)).ok);
+
+        HeardHost host;
+        RoadRunner runner(host);
+        const RoadOutcome outcome = goOn ? runner.Run(plan, RoadRunner::Start::Checked, std::move(begun))
+                                         : runner.Abandon(std::move(begun));
+        Global::Reset();
+        if (goOn) {
+            EXPECT_EQ(outcome.result, RoadResult::Succeeded) << outcome.failure.Text().toStdString();
+            EXPECT_EQ(Sandbox::Contents(startUp), Sandbox::Contents(box.cd() / "PPA"));
+            EXPECT_TRUE(fs::exists(box.volume / "Library" / "Preferences" / "Brenwick" / "pref.txt"));
+        } else {
+            EXPECT_EQ(outcome.result, RoadResult::Failed);
+            EXPECT_TRUE(outcome.undone);
+            EXPECT_TRUE(Sandbox::Contents(startUp).empty());
+            EXPECT_TRUE(host.heard.contains(QStringLiteral("phase %1").arg(int(PassPhase::RolledBack))))
+                << host.heard.join(',').toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -20,6 +20,18 @@ protected:
         ASSERT_EQ(Page(), wizard::OfficeLocation);
     }
 
+    // Welcome page to the PowerPoint locations page, the add-in copied by
+    // the Office location chooser into the start-up folder it returns.
+    fs::path ToLocationsWithTheAddIn()
+    {
+        const fs::path startUp = MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint";
+        ToOfficeLocationPage();
+        Answer({FolderItem(Office())});
+        Click(Wizard().LMBrowse);
+        EXPECT_EQ(Page(), wizard::PowerPointLocations);
+        return startUp;
+    }
+
     // Welcome page to the Destination page, choosing Keynote.
     void ToDestinationPage()
     {
@@ -146,11 +158,7 @@ TEST_F(RoadTest, PowerPointAlternateWithoutFoldersInstallsToTheDefaults)
 TEST_F(RoadTest, OfficeLocatedAgainAfterGoingBack)
 {
     mainWindow& w = Wizard();
-    const fs::path startUp = MakeOffice({"Office/StartUp/Powerpoint"}) / "Office/StartUp/Powerpoint";
-    ToOfficeLocationPage();
-    Answer({FolderItem(Office())});
-    Click(w.LMBrowse);
-    ASSERT_EQ(Page(), wizard::PowerPointLocations);
+    const fs::path startUp = ToLocationsWithTheAddIn();
 
     Click(w.backButton);
     ASSERT_EQ(Page(), wizard::OfficeLocation);
@@ -165,6 +173,36 @@ TEST_F(RoadTest, OfficeLocatedAgainAfterGoingBack)
     Click(w.LMBrowse);
     EXPECT_EQ(Page(), wizard::PowerPointLocations);
     EXPECT_EQ(Sandbox::Tree(startUp), kAddInTree);
+}
+
+// The add-in copied on the PowerPoint road begins a pass; left for the
+// Keynote road, whose Destination page then finds the themes gone from the
+// CD, that pass is undone: the add-in goes, and the error ending says what
+// the undoing did.
+TEST_F(RoadTest, AnAddInLeftForTheKeynoteRoadIsUndone)
+{
+    mainWindow& w = Wizard();
+    const fs::path startUp = ToLocationsWithTheAddIn();
+    ASSERT_TRUE(HoldsAddIn(startUp));
+    for (int page = 0; page < 3 && Page() != wizard::Welcome; ++page)
+        Click(w.backButton);
+    ASSERT_EQ(Page(), wizard::Welcome);
+
+    Click(w.continueButton);
+    Click(w.rbdKeyNote);
+    Click(w.continueButton);
+    ASSERT_EQ(Page(), wizard::KeynoteOptions);
+    fs::remove_all(sb.cd() / "Themes");
+    Click(w.continueButton);
+
+    ASSERT_EQ(Page(), wizard::Finish);
+    EXPECT_EQ(w.mainHeading->Text(), "Error occured during Installation");
+    EXPECT_EQ(w.continueButton->Caption(), "Close");
+    EXPECT_FALSE(HoldsAddIn(startUp));
+    EXPECT_FALSE(w.journal);
+    EXPECT_TRUE(w.passUndone);
+    EXPECT_TRUE(w.lblFinishNote->Text().contains("Nothing was changed")) << w.lblFinishNote->Text();
+    EXPECT_FALSE(fs::exists(PrefFile()));
 }
 
 TEST_F(RoadTest, KeynoteBackgroundsIntoAnAlternateFolder)
