@@ -25,6 +25,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <memory>
@@ -114,11 +115,13 @@ struct CopyJob {
 // disk together; only then do they take their names, so that no name can
 // reach the disk before its file's data and the line that lets a recovery
 // undo it. A group's sync runs beside the copy of the next group (the disk
-// writes one back while the copy fills the other), and the group is named
-// once the next is complete, or at the copy's end. Per file: the bar's
-// step, then the file appears under its name: the bar reaches its end with
-// the last file, after every other one is done, and the first failure ends
-// the walk there (the files after it are discarded, those before it named).
+// writes one back while the copy fills the other); once it is done, this
+// thread names the group's files a few at a time while the worker copies,
+// and the rest when the next group is complete, or at the copy's end. Per
+// file: the bar's step, then the file appears under its name: the bar
+// reaches its end with the last file, after every other one is done, and the
+// first failure ends the walk there (the files after it are discarded, those
+// before it named).
 class TreeCopy {
 public:
     explicit TreeCopy(PassProgress& bar) : m_bar(bar) {}
@@ -151,6 +154,7 @@ private:
         std::uint64_t bytes = 0;
         std::future<int> synced;     // the sync's error, 0 once on disk
         fs::path folder;             // where the group's first file goes
+        size_t named = 0;            // of its jobs, once synced
     };
 
     bool copyFolder(const OpenFolder& source, const ManifestItem& folder, const OpenFolder& destination);
@@ -165,8 +169,12 @@ private:
     // Names every written file: the group whose sync runs, then the one
     // being filled, synced now.
     bool nameWaiting();
-    // Waits for the syncing group's sync, then names its files.
+    // Names the syncing group's files once its sync is done: all of them,
+    // waiting for it; or, while the copy goes on, at most most of them, and
+    // none if it is still running.
     bool nameSynced();
+    bool nameSome(size_t most, bool wait);
+    bool nameFrom(Group& group, size_t most);
     bool name(CopyJob& job);
     bool fail(const fs::path& item, const FileError& error);
 
@@ -178,6 +186,7 @@ private:
     const size_t m_nameFiles = NameFiles();
     Group m_filling;
     std::optional<Group> m_syncing;
+    bool m_naming = false;   // a synced group is being named
 };
 
 size_t TreeCopy::NameFiles()
@@ -189,7 +198,13 @@ size_t TreeCopy::NameFiles()
 
 bool TreeCopy::fail(const fs::path& item, const FileError& error)
 {
-    nameWaiting();   // those before the failure
+    // Those before the failure are named; a failure while a group is named
+    // names nothing more: the rest of that group and the group being filled
+    // are discarded.
+    if (m_naming)
+        m_filling = Group{};
+    else
+        nameWaiting();
     m_failure = error;
     CopyEvents::Failed(item, error);   // the installer's FailureWatch keeps it for the person
     return false;
@@ -272,6 +287,11 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
     if (jobs.empty())
         return true;
     m_pool.Start(jobs);
+    // While the worker copies, this thread names some of the synced group.
+    if (!nameSome(2 * kBatch, false)) {
+        m_pool.Cancel();
+        return false;
+    }
     // The files to name: those before the first that failed, and that one,
     // whose naming reports its failure.
     size_t done = 0;
@@ -325,25 +345,41 @@ bool TreeCopy::nameWaiting()
 
 bool TreeCopy::nameSynced()
 {
+    return nameSome(SIZE_MAX, true);
+}
+
+bool TreeCopy::nameSome(size_t most, bool wait)
+{
     if (!m_syncing)
+        return true;
+    std::future<int>& synced = m_syncing->synced;
+    if (!wait && synced.valid() && synced.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return true;
     Group group = std::move(*m_syncing);
     m_syncing.reset();
-    // After a failure here nothing more is named: the group being filled
-    // is set aside meanwhile, and discarded with the rest of this one.
-    Group next = std::exchange(m_filling, Group{});
+    m_naming = true;
+    const bool named = nameFrom(group, most);
+    m_naming = false;
+    if (named && group.named < group.jobs.size())
+        m_syncing = std::move(group);
+    return named;
+}
+
+bool TreeCopy::nameFrom(Group& group, size_t most)
+{
     if (group.synced.valid()) {
         if (const int error = group.synced.get())
             return fail(group.folder, FileError{FileAction::Sync, error, group.folder, {}});
     }
-    for (CopyJob& job : group.jobs) {
+    for (size_t n = 0; n < most && group.named < group.jobs.size(); ++n) {
+        CopyJob& job = group.jobs[group.named++];
         m_bar.SetValue(m_bar.Value() + 1);
         if (!name(job))
             return false;
     }
-    m_filling = std::move(next);
     return true;
 }
+
 bool TreeCopy::announce(CopyJob& job, std::vector<int>& unsynced)
 {
     if (job.unchanged || job.link)

@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 #include "ReportedCopy.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <map>
 #include <sys/resource.h>
@@ -217,18 +218,19 @@ TEST_F(CopyObserverTest, AGroupOfFilesIsToldAndSyncedBeforeAnyTakesItsName)
     }
 }
 
-// Groups in flight: one is synced while the copy fills the next, and is
-// named only once that one is complete (or at the end). A failure while a
-// group is named ends the copy there: the rest of it and the whole group
-// filled meanwhile are never named. With few descriptors to spare (an open
-// file limit of 128) a group is 16 files; here each folder fills one.
+// Groups in flight: one is synced while the copy fills the next, and its
+// files are named once the sync is done, while the copy goes on (or once
+// the next group is complete, or at the end). Whatever the timing: every
+// file is told before its group's sync and named after it, in order; and a
+// failure while a group is named ends the copy there: the rest of it and the
+// group filled meanwhile are never named. With few descriptors to spare (an
+// open file limit of 128) a group is 16 files; here each folder fills one.
 class GroupsInFlight : public CopyObserverTest {
 protected:
     void SetUp() override
     {
         CopyObserverTest::SetUp();
         fs::remove_all(box.root / "src");
-        fs::remove_all(box.root / "dest");
         for (int folder = 0; folder < 4; ++folder)
             for (int file = 0; file < 16; ++file)
                 Sandbox::WriteFile(box.root / "src" / Name("d", folder) / Name("f", folder * 16 + file), "x");
@@ -244,29 +246,27 @@ protected:
     }
     static std::string Name(const char* prefix, int n) { return prefix + std::to_string(100 + n).substr(1); }
 
-    // What a watch heard, shortened: "n16" for sixteen files told, "s16"
-    // for the lines of sixteen due, "w16" for sixteen named.
-    static QStringList Runs(const QStringList& lines)
+    // What is wrong with the order the watch heard; empty when nothing is.
+    // Returns the files named, in the order named.
+    static std::string Disorder(const QStringList& lines, std::vector<int>& named)
     {
-        QStringList runs;
-        QString last;
-        int count = 0;
-        const auto close = [&] {
-            if (count)
-                runs << (last.startsWith('s') ? last : last + QString::number(count));
-        };
+        int syncs = 0;   // the groups synced so far; group g holds f(16g)..f(16g+15)
         for (const QString& line : lines) {
-            const QString token = line.startsWith("naming") ? "n" : line.startsWith("sync") ? "s" + line.mid(5) : "w";
-            if (token == last && !token.startsWith('s')) {
-                ++count;
-                continue;
+            const QString file = line.section(' ', 1, 1);
+            const int group = file.mid(1).toInt() / 16;
+            if (line.startsWith("naming") && group != syncs)
+                return "told after its group's sync: " + line.toStdString();
+            if (line.startsWith("sync"))
+                ++syncs;
+            if (line.startsWith("named")) {
+                if (group >= syncs)
+                    return "named before its group's sync: " + line.toStdString();
+                if (!named.empty() && file.mid(1).toInt() != named.back() + 1)
+                    return "named out of order: " + line.toStdString();
+                named.push_back(file.mid(1).toInt());
             }
-            close();
-            last = token;
-            count = 1;
         }
-        close();
-        return runs;
+        return {};
     }
 
 private:
@@ -284,19 +284,18 @@ public:
     }
 };
 
-TEST_F(GroupsInFlight, AGroupIsNamedOnceTheNextIsFilledAndAFailureNamesNothingAfterIt)
+TEST_F(GroupsInFlight, EachGroupIsNamedAfterItsSyncAndAFailureNamesNothingAfterIt)
 {
     struct Row {
         const char* name;
         const char* refuse;   // a file whose naming fails, or none
-        QStringList runs;
         int named;
     };
     const Row rows[] = {
-        {"all named", "", {"n16", "s16", "n16", "w16", "s16", "n16", "w16", "s16", "n16", "w16", "s16", "w16"}, 64},
-        // f21 is the sixth of the second group, named as the third is filled:
-        // its five before it are named, the rest and the third group never.
-        {"a naming refused", "f21", {"n16", "s16", "n16", "w16", "s16", "n16", "w5"}, 21},
+        {"all named", "", 64},
+        // f21 is the sixth of the second group: its five before it are named,
+        // the rest and the groups after it never.
+        {"a naming refused", "f21", 21},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -306,7 +305,11 @@ TEST_F(GroupsInFlight, AGroupIsNamedOnceTheNextIsFilledAndAFailureNamesNothingAf
         watch.refuse = row.refuse;
         CopyEvents::Listening listening(watch);
         EXPECT_EQ(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1), !*row.refuse);
-        EXPECT_EQ(Runs(watch.lines), row.runs) << watch.lines.join(", ").toStdString();
+        std::vector<int> named;
+        EXPECT_EQ(Disorder(watch.lines, named), "") << watch.lines.join(", ").toStdString();
+        EXPECT_EQ(int(named.size()), row.named);
+        EXPECT_EQ(watch.lines.filter(QRegularExpression("^sync 16$")).size(), (row.named + 15) / 16)
+            << "one sync per group of 16, none for a group after the failure";
         int standing = 0;
         for (const auto& item : fs::recursive_directory_iterator(box.root / "dest"))
             standing += item.is_regular_file();
