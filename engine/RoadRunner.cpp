@@ -198,6 +198,30 @@ bool RoadRunner::EndPass(bool ok, const std::function<bool()>& writeCommit, cons
     return false;
 }
 
+std::function<bool()> RoadRunner::ContentWork(RoadStepKind kind, Installer& installer, bool volume)
+{
+    Installer* const in = &installer;   // the work outlives this call, not the installer
+    PassProgress* const bar = &m_progress;
+    switch (kind) {
+    case RoadStepKind::Themes: return [in, bar] { return in->InstallThemes(*bar); };
+    case RoadStepKind::Backgrounds: return [in, bar] { return in->InstallBackgrounds(*bar); };
+    case RoadStepKind::KeynoteTemplates: return [in, bar, volume] { return volume && in->InstallKeynoteTemplates(*bar); };
+    case RoadStepKind::Fonts:
+    case RoadStepKind::PowerPointFonts: return [in, bar, volume] { return volume && in->InstallLMFonts(*bar); };
+    case RoadStepKind::RemoveThemes: return [in, bar] { return in->UninstallThemes(*bar); };
+    case RoadStepKind::RemoveBackgrounds: return [in, bar] { return in->UninstallBackgrounds(*bar); };
+    case RoadStepKind::RemoveKeynoteTemplates:
+        return [in, bar, volume] { return volume && in->uninstallKeynoteTemplates(*bar); };
+    case RoadStepKind::PowerPointBackgrounds: return [in, bar] { return in->InstallLMBackground(*bar); };
+    case RoadStepKind::PowerPointTemplates: return [in, bar] { return in->InstallLMTemplates(*bar); };
+    case RoadStepKind::WebUpdater:
+        if (!volume)
+            return {};
+        return [in] { return in->InstallLMWebUpdater(); };
+    default: return {};
+    }
+}
+
 void RoadRunner::RunKeynoteInstall(const RoadPlan& plan, RoadOutcome& outcome)
 {
     if (!OpenJournal(plan.CommitFile(), outcome))
@@ -207,16 +231,9 @@ void RoadRunner::RunKeynoteInstall(const RoadPlan& plan, RoadOutcome& outcome)
     Installer installer;
     const bool volume = IsPresent(Global::osVolume);
     for (const RoadStep& step : plan.Steps()) {
-        std::function<bool()> work;
-        switch (step.kind) {
-        case RoadStepKind::Themes: work = [&] { return installer.InstallThemes(m_progress); }; break;
-        case RoadStepKind::Backgrounds: work = [&] { return installer.InstallBackgrounds(m_progress); }; break;
-        case RoadStepKind::KeynoteTemplates:
-            work = [&] { return volume && installer.InstallKeynoteTemplates(m_progress); };
-            break;
-        case RoadStepKind::Fonts: work = [&] { return volume && installer.InstallLMFonts(m_progress); }; break;
-        default: continue;
-        }
+        const std::function<bool()> work = ContentWork(step.kind, installer, volume);
+        if (!work)
+            continue;
         if (!m_verdicts.Report(Step(step, work), installer.LastFailure()))
             break;   // the pass is rolled back: no later step runs
     }
@@ -235,15 +252,9 @@ void RoadRunner::RunKeynoteUninstall(const RoadPlan& plan, RoadOutcome& outcome)
     Installer installer;
     const bool volume = IsPresent(Global::osVolume);
     for (const RoadStep& step : plan.Steps()) {
-        std::function<bool()> work;
-        switch (step.kind) {
-        case RoadStepKind::RemoveThemes: work = [&] { return installer.UninstallThemes(m_progress); }; break;
-        case RoadStepKind::RemoveBackgrounds: work = [&] { return installer.UninstallBackgrounds(m_progress); }; break;
-        case RoadStepKind::RemoveKeynoteTemplates:
-            work = [&] { return volume && installer.uninstallKeynoteTemplates(m_progress); };
-            break;
-        default: continue;
-        }
+        const std::function<bool()> work = ContentWork(step.kind, installer, volume);
+        if (!work)
+            continue;
         const bool removed = m_verdicts.Report(Step(step, work), installer.LastFailure());
         if (step.kind == RoadStepKind::RemoveThemes)
             outcome.themesRemoved = removed;
@@ -305,18 +316,9 @@ void RoadRunner::RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome)
             MakeDefaultFolders(plan);
         placed = true;
         Installer& one = fresh();
-        std::function<bool()> work;
-        switch (step.kind) {
-        case RoadStepKind::PowerPointBackgrounds: work = [&] { return one.InstallLMBackground(m_progress); }; break;
-        case RoadStepKind::PowerPointTemplates: work = [&] { return one.InstallLMTemplates(m_progress); }; break;
-        case RoadStepKind::PowerPointFonts: work = [&] { return volume && one.InstallLMFonts(m_progress); }; break;
-        case RoadStepKind::WebUpdater:
-            if (!volume)
-                continue;
-            work = [&] { return one.InstallLMWebUpdater(); };
-            break;
-        default: continue;
-        }
+        const std::function<bool()> work = ContentWork(step.kind, one, volume);
+        if (!work)
+            continue;
         copied = m_verdicts.Report(Step(step, work), one.LastFailure());
     }
     const bool destinations = !Global::LmBackgroundPath.IsNil() && !Global::LMTemplatePath.IsNil();

@@ -80,6 +80,10 @@ public:
     static void WriteGlobals(const RoadPlan& plan);
 
 private:
+    // What a content step of any road runs, on installer and the runner's
+    // progress (the steps that need the system volume fail without it, the
+    // web updater is left out); empty for a step run otherwise or not at all.
+    std::function<bool()> ContentWork(RoadStepKind kind, Installer& installer, bool volume);
     void RunKeynoteInstall(const RoadPlan& plan, RoadOutcome& outcome);
     void RunKeynoteUninstall(const RoadPlan& plan, RoadOutcome& outcome);
     void RunPowerPoint(const RoadPlan& plan, RoadOutcome& outcome);
