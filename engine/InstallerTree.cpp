@@ -117,7 +117,8 @@ struct CopyJob {
 // undo it. A group's sync runs beside the copy of the next group (the disk
 // writes one back while the copy fills the other); once it is done, this
 // thread names the group's files a few at a time while the worker copies,
-// and the rest when the next group is complete, or at the copy's end. Per
+// and the rest when the next group is complete (whose own sync then runs
+// while they are named), or at the copy's end. Per
 // file: the bar's step, then the file appears under its name: the bar
 // reaches its end with the last file, after every other one is done, and the
 // first failure ends the walk there (the files after it are discarded, those
@@ -151,6 +152,7 @@ private:
         std::vector<std::shared_ptr<const OpenFolder>> heldOpen;
         std::deque<CopyJob> jobs;
         std::vector<int> unsynced;   // their descriptors, for the sync
+        std::vector<dev_t> devices;  // of the files in unsynced
         std::uint64_t bytes = 0;
         std::future<int> synced;     // the sync's error, 0 once on disk
         fs::path folder;             // where the group's first file goes
@@ -161,10 +163,10 @@ private:
     bool copyFiles(std::deque<CopyJob>& jobs);
     // Tells the journal of the job's written file; false when its copy
     // failed (its Publish says why).
-    static bool announce(CopyJob& job, std::vector<int>& unsynced);
-    // The group being filled is complete: the group before it (whose sync
-    // ran meanwhile) is named, then the filled one's lines are written and
-    // its sync begun.
+    static bool announce(CopyJob& job, Group& group);
+    // The group being filled is complete: its lines are written and its
+    // sync begun, then the group before it (whose sync ran meanwhile) is
+    // named while that sync runs.
     bool groupDue();
     // Names every written file: the group whose sync runs, then the one
     // being filled, synced now.
@@ -299,7 +301,7 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
     while (done < jobs.size() && !failed) {
         CopyJob& job = jobs[done++];
         m_pool.WaitFor(job);
-        failed = !announce(job, m_filling.unsynced);
+        failed = !announce(job, m_filling);
     }
     if (failed)
         m_pool.Cancel();
@@ -318,10 +320,8 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
 
 bool TreeCopy::groupDue()
 {
-    if (m_syncing && !nameSynced())
-        return false;
     if (m_filling.jobs.empty())
-        return true;
+        return !m_syncing || nameSynced();
     Group group = std::exchange(m_filling, Group{});
     group.folder = group.jobs.front().to->Path();
     if (!group.unsynced.empty()) {
@@ -334,6 +334,10 @@ bool TreeCopy::groupDue()
             return refused ? refused : SystemCalls::SyncFiles(sync);
         });
     }
+    // The group before it is named while this one's sync runs; should that
+    // fail, this one is discarded unnamed.
+    if (m_syncing && !nameSynced())
+        return false;
     m_syncing = std::move(group);
     return true;
 }
@@ -380,7 +384,7 @@ bool TreeCopy::nameFrom(Group& group, size_t most)
     return true;
 }
 
-bool TreeCopy::announce(CopyJob& job, std::vector<int>& unsynced)
+bool TreeCopy::announce(CopyJob& job, Group& group)
 {
     if (job.unchanged || job.link)
         return true;
@@ -389,7 +393,13 @@ bool TreeCopy::announce(CopyJob& job, std::vector<int>& unsynced)
     if (!job.data.Identity(written, birth))
         return false;
     CopyEvents::Naming(job.to->PathOf(job.name), job.existing, written.st_dev, written.st_ino, birth);
-    unsynced.push_back(job.data.Descriptor());
+    // Where the sync covers whole file systems, one file of each will do.
+    if (SystemCalls::SyncFilesBySystem()) {
+        if (std::find(group.devices.begin(), group.devices.end(), written.st_dev) != group.devices.end())
+            return true;
+        group.devices.push_back(written.st_dev);
+    }
+    group.unsynced.push_back(job.data.Descriptor());
     return true;
 }
 

@@ -64,6 +64,12 @@ int SyncWritten(const std::vector<std::filesystem::path>& places, std::filesyste
 // 0 or errno.
 int SyncFiles(const std::vector<int>& fds);
 
+// Whether SyncFiles puts whole file systems on disk (Linux), so that one
+// descriptor of each file system among a batch does for all of its files;
+// otherwise every file's descriptor must be passed. A caller that knows its
+// files' devices then spares the sync a look at each.
+bool SyncFilesBySystem();
+
 // ---- identities -------------------------------------------------------------
 
 // What tells an item apart from one made after it under the same device and

@@ -95,6 +95,11 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
     return 0;
 }
 
+bool SyncFilesBySystem()
+{
+    return true;
+}
+
 int SyncFiles(const std::vector<int>& fds)
 {
     std::set<dev_t> synced;

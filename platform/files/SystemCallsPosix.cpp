@@ -128,6 +128,11 @@ int SyncWritten(const std::vector<fs::path>& places, fs::path& failed)
     return 0;
 }
 
+bool SyncFilesBySystem()
+{
+    return false;
+}
+
 int SyncFiles(const std::vector<int>& fds)
 {
     for (const int fd : fds)

@@ -151,8 +151,9 @@ TEST_F(CopyObserverTest, AnItemCopiedOutsideTheWalksTellsTheSame)
 }
 
 // The group commit as a copy tells it: each written file's identity first,
-// then the group's lines (given the files not yet on disk, for the one sync),
-// and only then the names; the identity told is the one the file keeps under
+// then the group's lines (given descriptors of the files not yet on disk,
+// for the one sync: each file's, or one per file system where the sync
+// covers whole file systems), and only then the names; the identity told is the one the file keeps under
 // its name. Lines that cannot be written, or a sync the disk refuses, end
 // the copy before any of the group is named.
 class GroupWatch : public CopyObserver {
@@ -168,7 +169,7 @@ public:
     }
     FileResult LinesDue(std::vector<int>& sync, const fs::path& folder) override
     {
-        lines << QString("sync %1").arg(sync.size());
+        lines << (sync.empty() ? "sync of nothing" : "sync");
         return refuseLines ? FileResult::failure(FileError{FileAction::Write, EIO, folder, {}}) : FileResult::success();
     }
     void FileWritten(const fs::path& t, const FileStamp&) override
@@ -203,13 +204,13 @@ TEST_F(CopyObserverTest, AGroupOfFilesIsToldAndSyncedBeforeAnyTakesItsName)
         CopyEvents::Listening listening(watch);
         EXPECT_EQ(installer.CopyFiles(At(box.root / "src"), At(box.root / "dest"), bar, 1), !refused);
         if (refused) {
-            EXPECT_EQ(watch.lines, QStringList({"naming a.txt over", "naming b.txt", "sync 2"}));
+            EXPECT_EQ(watch.lines, QStringList({"naming a.txt over", "naming b.txt", "sync"}));
             EXPECT_EQ(watch.failure.action, row.failedAt);
             EXPECT_EQ(Sandbox::ReadFile(box.root / "dest" / "a.txt"), "old");
             EXPECT_EQ(Sandbox::Tree(box.root / "dest"), "a.txt\nsub/\n");
             continue;
         }
-        EXPECT_EQ(watch.lines, QStringList({"naming a.txt over", "naming b.txt", "sync 2", "named a.txt", "named b.txt"}));
+        EXPECT_EQ(watch.lines, QStringList({"naming a.txt over", "naming b.txt", "sync", "named a.txt", "named b.txt"}));
         for (const char* file : {"a.txt", "sub/b.txt"}) {
             struct stat st {};
             ASSERT_EQ(::stat((box.root / "dest" / file).c_str(), &st), 0);
@@ -223,7 +224,7 @@ TEST_F(CopyObserverTest, AGroupOfFilesIsToldAndSyncedBeforeAnyTakesItsName)
 // the next group is complete, or at the end). Whatever the timing: every
 // file is told before its group's sync and named after it, in order; and a
 // failure while a group is named ends the copy there: the rest of it and the
-// group filled meanwhile are never named. With few descriptors to spare (an
+// group filled meanwhile (whose sync may have begun) are never named. With few descriptors to spare (an
 // open file limit of 128) a group is 16 files; here each folder fills one.
 class GroupsInFlight : public CopyObserverTest {
 protected:
@@ -308,8 +309,10 @@ TEST_F(GroupsInFlight, EachGroupIsNamedAfterItsSyncAndAFailureNamesNothingAfterI
         std::vector<int> named;
         EXPECT_EQ(Disorder(watch.lines, named), "") << watch.lines.join(", ").toStdString();
         EXPECT_EQ(int(named.size()), row.named);
-        EXPECT_EQ(watch.lines.filter(QRegularExpression("^sync 16$")).size(), (row.named + 15) / 16)
-            << "one sync per group of 16, none for a group after the failure";
+        const int groups = (row.named + 15) / 16;
+        const int syncs = int(watch.lines.filter(QRegularExpression("^sync$")).size());
+        EXPECT_TRUE(syncs == groups || (*row.refuse && syncs == groups + 1))
+            << syncs << " syncs: one per group of 16, and at most the next one's after a failure";
         int standing = 0;
         for (const auto& item : fs::recursive_directory_iterator(box.root / "dest"))
             standing += item.is_regular_file();
