@@ -84,6 +84,15 @@ void RoadPlan::MakeKeynoteInstall()
     m_commitFile = ThemeInstallLog::File();
     m_backgroundsFolder =
         m_choices.backgroundsFolder.IsNil() ? OnVolume(UnderLumora("Backgrounds")) : m_choices.backgroundsFolder;
+    // The chosen parts are measured below one after the other: read side by side first.
+    std::vector<FolderItem> chosen;
+    for (const auto& [part, onCd] : {std::pair{KeynotePart::Themes, CdPart::Themes},
+                                     {KeynotePart::Backgrounds, CdPart::KeynoteBackgrounds},
+                                     {KeynotePart::KeynoteTemplates, CdPart::KeynoteTemplates},
+                                     {KeynotePart::Fonts, CdPart::Fonts}})
+        if (parts.Has(part))
+            chosen.push_back(m_machine.Cd(onCd));
+    ContentManifest::ReadAhead(chosen);
     if (parts.Has(KeynotePart::Themes))
         Add(RoadStepKind::Themes, m_machine.Cd(CdPart::Themes),
             FolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"}));
@@ -163,6 +172,8 @@ void RoadPlan::MakePowerPoint()
     const FolderItem templates =
         m_choices.templatesFolder.IsNil() ? OnVolume(UnderLumora("Templates")) : m_choices.templatesFolder;
     m_backgroundsFolder = backgrounds;
+    ContentManifest::ReadAhead({m_machine.Cd(CdPart::PowerPointBackgrounds), m_machine.Cd(CdPart::Templates),
+                                m_machine.Cd(CdPart::Fonts), m_machine.Cd(CdPart::WebUpdater)});
     if (!m_choices.addInCopied)
         Add(RoadStepKind::AddIn, addIn, m_addInFolder, false);
     Add(RoadStepKind::PowerPointBackgrounds, m_machine.Cd(CdPart::PowerPointBackgrounds), backgrounds);

@@ -76,8 +76,6 @@ RoadPlan KeynoteRoad(const mainWindow& w)
 
 RoadPlan PowerPointRoad(const mainWindow& w)
 {
-    ContentManifest::ReadAhead(
-        {Global::cdLMBackgroundPath, Global::cdLmTemplatePath, Global::cdLMFonts, Global::cdLMWebUpdater});
     return RoadPlan::Make(RoadMachine::Recorded(), PowerPointChoices(w));
 }
 
