@@ -240,7 +240,9 @@ void RunRecord::Event(const char* label, const fs::path& item, const QString& re
         ++m_homeUnlisted;
     else if (reason.isEmpty())
         ++m_homeListed;
-    Add(ItemLine(label, item, reason), listed);
+    // Past the home's listing, with no --log, the line goes nowhere.
+    if (listed || !m_logFile.empty())
+        Add(ItemLine(label, item, reason), listed);
     if (m_text.size() >= kChunk || m_logText.size() >= kChunk)
         Flush();
 }

@@ -447,13 +447,21 @@ FileResult ContentReceipt::Save(Content content) const
         out->WriteLine(QStringLiteral("created") + kTab + escaped(CreatedText(path)));
     for (int steps = 1; steps <= createdAbove; ++steps)
         out->WriteLine(QStringLiteral("created") + kTab + QString::fromStdString(AboveText(steps)));
+    // One line a file: built as bytes, as the names are.
+    std::string line;
     for (const Entry& entry : entries) {
-        const QString path = escaped(PathOf(entry).Text());
         if (entry.kind == FileStamp::Kind::File)
-            out->WriteLine(QStringLiteral("file%1%2%1%3%1%4").arg(kTab).arg(entry.size).arg(entry.modified).arg(path));
+            line = "file\t" + std::to_string(entry.size) + '\t' + std::to_string(entry.modified) + '\t';
         else if (entry.kind == FileStamp::Kind::Link)
-            out->WriteLine(QStringLiteral("link") + kTab + path + kTab
-                           + escaped(std::string_view(names).substr(size_t(entry.size), size_t(entry.modified))));
+            line = "link\t";
+        else
+            continue;
+        LogFile::AppendEscaped(line, PathOf(entry).Text());
+        if (entry.kind == FileStamp::Kind::Link) {
+            line += '\t';
+            LogFile::AppendEscaped(line, std::string_view(names).substr(size_t(entry.size), size_t(entry.modified)));
+        }
+        out->WriteBytesLine(line);
     }
     out->SetBeforeNaming([&](int fd) { return CopyEvents::NamingSynced(file.NativePath(), existed, fd); });
     FileResult closed = out->Close();

@@ -79,6 +79,7 @@ struct CopyJob {
     bool unchanged = false;       // Run: it matches the source, left as it is
     std::uint64_t counted = 0;    // Run: of its bytes, added to the bar's so far
     FileCopy::PreparedFile data;  // Run's copy, named once done
+    fs::path target;              // where it goes, once told to the journal
     bool done = false;            // guarded by the pool
 
     void Run()
@@ -392,7 +393,8 @@ bool TreeCopy::announce(CopyJob& job, Group& group)
     SystemCalls::Birth birth;
     if (!job.data.Identity(written, birth))
         return false;
-    CopyEvents::Naming(job.to->PathOf(job.name), job.existing, written.st_dev, written.st_ino, birth);
+    job.target = job.to->PathOf(job.name);
+    CopyEvents::Naming(job.target, job.existing, written.st_dev, written.st_ino, birth);
     // Where the sync covers whole file systems, one file of each will do.
     if (SystemCalls::SyncFilesBySystem()) {
         if (std::find(group.devices.begin(), group.devices.end(), written.st_dev) != group.devices.end())
@@ -405,7 +407,7 @@ bool TreeCopy::announce(CopyJob& job, Group& group)
 
 bool TreeCopy::name(CopyJob& job)
 {
-    const fs::path target = job.to->PathOf(job.name);
+    const fs::path target = job.target.empty() ? job.to->PathOf(job.name) : std::move(job.target);
     // Held, a written file waits here for its name: the question's answer
     // decides whether it is shown at all.
     if (job.stopped || Interruption::BetweenItems())

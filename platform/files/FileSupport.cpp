@@ -215,7 +215,21 @@ void AppendHex(std::string& out, unsigned char byte)
 
 void AppendEscaped(std::string& out, std::string_view text, bool backslashes)
 {
+    // Most of a path is plain printable ASCII: such runs go in whole.
+    const auto plain = [backslashes](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7f && !(c == '\\' && backslashes);
+    };
     for (size_t i = 0; i < text.size(); ++i) {
+        size_t run = i;
+        while (run < text.size() && plain(text[run]))
+            ++run;
+        if (run > i) {
+            out.append(text.substr(i, run - i));
+            i = run;
+            if (i == text.size())
+                break;
+        }
         const char c = text[i];
         const unsigned char byte = static_cast<unsigned char>(c);
         if (byte >= 0x80) {

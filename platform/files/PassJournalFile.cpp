@@ -438,9 +438,9 @@ void PassJournalFile::Naming(const fs::path& target, bool existed, dev_t device,
     RelativePath path;
     if (!Locate(target, root, path) || path.IsRoot())
         return;
-    NoteWrite(root, path, existed);
+    const char planned = NoteWrite(root, path, existed);
     NameMade(root, path, Identity{device, inode, birth, false}.Text());
-    m_namedTargets.insert(target.native());
+    m_namedTargets.emplace(target.native(), planned);
 }
 
 FileResult PassJournalFile::NamesDue(std::vector<int> files, const fs::path& folder)
@@ -495,13 +495,22 @@ char PassJournalFile::NoteWrite(size_t root, const RelativePath& path, bool exis
 void PassJournalFile::NameMade(size_t root, const RelativePath& path, const std::string& identity)
 {
     m_pending += kMade;
-    m_pending += ' ' + std::to_string(root) + ' ' + identity + ' ';
+    m_pending += ' ';
+    m_pending += std::to_string(root);
+    m_pending += ' ';
+    m_pending += identity;
+    m_pending += ' ';
     LogFile::AppendEscaped(m_pending, path.Text());
     m_pending += '\n';
 }
 
 FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
 {
+    // A file told by Naming was noted then: only a previous version to set
+    // aside needs more.
+    if (const auto told = m_namedTargets.find(target.native());
+        told != m_namedTargets.end() && (!existed || told->second == kNewFile))
+        return Flush(false);
     size_t root = 0;
     RelativePath path;
     if (!Locate(target, root, path) || path.IsRoot())
@@ -509,8 +518,10 @@ FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
     const char planned = NoteWrite(root, path, existed);
     // A file this pass made, or whose previous version is already kept, is
     // simply written again.
+    if (!existed || planned == kNewFile)
+        return Flush(false);
     const std::string key = std::to_string(root) + "/" + path.Text();
-    if (!existed || planned == kNewFile || m_setAside.count(key))
+    if (m_setAside.count(key))
         return Flush(false);
     const OpenFolder& parent = ParentOf(root, path);
     if (!parent.IsOpen())

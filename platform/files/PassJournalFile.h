@@ -225,7 +225,7 @@ private:
     Named m_planned;
     std::unordered_set<std::string> m_setAside;
     std::vector<std::pair<size_t, RelativePath>> m_setAsideOrder;
-    std::unordered_set<std::string> m_namedTargets;     // told by Naming, not yet written
+    std::unordered_map<std::string, char> m_namedTargets;   // told by Naming, not yet written: how planned
     std::set<std::filesystem::path> m_dueFolders;       // where named files went, to sync at the end
     std::vector<std::filesystem::path> m_copied;        // copy targets, to find the volumes to sync
     // The folders of the files written since the data was synced (the

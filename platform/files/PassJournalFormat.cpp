@@ -1,7 +1,10 @@
 #include "PassJournalFormat.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -85,12 +88,26 @@ bool IsToken(std::string_view text)
 
 std::string Identity::Text() const
 {
-    std::string birthText(1, char(birth.kind));
-    if (birth.kind == Birth::Kind::Time)
-        birthText += std::to_string(birth.seconds) + "." + std::to_string(birth.nanoseconds);
-    else if (birth.kind == Birth::Kind::Generation)
-        birthText += std::to_string(birth.seconds);
-    return std::to_string(dev) + ":" + std::to_string(ino) + ":" + birthText + (folder ? ":d" : ":f");
+    // One of these goes with every file a pass writes: built in place.
+    std::string text;
+    text.reserve(80);
+    const auto number = [&text](auto value) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, std::end(digits), value).ptr);
+    };
+    number(std::uintmax_t(dev));
+    text += ':';
+    number(std::uintmax_t(ino));
+    text += ':';
+    text += char(birth.kind);
+    if (birth.kind == Birth::Kind::Time || birth.kind == Birth::Kind::Generation)
+        number(birth.seconds);
+    if (birth.kind == Birth::Kind::Time) {
+        text += '.';
+        number(birth.nanoseconds);
+    }
+    text += folder ? ":d" : ":f";
+    return text;
 }
 
 } // namespace PassJournalFormat

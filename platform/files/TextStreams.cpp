@@ -66,9 +66,15 @@ public:
 
     void WriteLine(const QString& text) override
     {
+        const QByteArray bytes = text.toUtf8();
+        WriteBytesLine(std::string_view(bytes.constData(), size_t(bytes.size())));
+    }
+
+    void WriteBytesLine(std::string_view bytes) override
+    {
         if (m_fd < 0 || m_error)
             return;
-        m_pending += text.toUtf8();
+        m_pending.append(bytes.data(), qsizetype(bytes.size()));
         m_pending += '\n';
         if (m_pending.size() >= kFlushSize)
             flush();

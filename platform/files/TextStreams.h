@@ -5,6 +5,7 @@
 #include "FolderItem.h"
 #include <QString>
 #include <functional>
+#include <string_view>
 
 class TextInputStream {
 public:
@@ -19,6 +20,8 @@ class TextOutputStream {
 public:
     virtual ~TextOutputStream() = default;   // without a successful Close, nothing is replaced
     virtual void WriteLine(const QString& text) = 0;
+    // A line already in the file's bytes (UTF-8), for a writer of many.
+    virtual void WriteBytesLine(std::string_view bytes) = 0;
     // Puts the written text in place of the old file. Fails, leaving the old
     // file as it was, when any write or the final replace failed.
     virtual FileResult Close() = 0;
