@@ -12,6 +12,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
 #include <charconv>
 #include <string_view>
@@ -556,16 +557,22 @@ FolderItem ContentReceipt::SourceOf(const Entry& entry) const
     return FolderItem((in.IsRoot() ? source : source / in.Text()) / std::string(NameOf(entry)));
 }
 
-bool ContentReceipt::Before(const Entry& a, const Entry& b) const
-{
-    if (a.folder != b.folder)
-        return FolderOf(a) < FolderOf(b);
-    return NameOf(a) < NameOf(b);
-}
-
 void ContentReceipt::Sort()
 {
-    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) { return Before(a, b); });
+    // The folders are put in order once; the entries then compare by their
+    // folder's place and their name, without comparing folder paths again
+    // and again.
+    std::vector<uint32_t> order(folders.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return folders[a] < folders[b]; });
+    std::vector<uint32_t> place(folders.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        place[order[i]] = i > 0 && folders[order[i]] == folders[order[i - 1]] ? place[order[i - 1]] : uint32_t(i);
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (place[a.folder] != place[b.folder])
+            return place[a.folder] < place[b.folder];
+        return NameOf(a) < NameOf(b);
+    });
 }
 
 FolderItem ContentReceipt::Folder() const

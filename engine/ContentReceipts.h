@@ -105,7 +105,6 @@ public:
     FileStamp StampOf(const Entry& entry) const;
     FolderItem SourceOf(const Entry& entry) const;   // nil without a source
     // By folder, then by name: the order a receipt is written in.
-    bool Before(const Entry& a, const Entry& b) const;
     void Sort();
 
     // This volume's receipt file (nil without a home's Preferences).

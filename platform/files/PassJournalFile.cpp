@@ -546,7 +546,16 @@ FileResult PassJournalFile::BeforeWrite(const fs::path& target, bool existed)
 
 std::string PassJournalFile::Named::FolderKey(size_t root, const RelativePath& path)
 {
-    return std::to_string(root) + "/" + path.Parent().Text();
+    // "root/" and the parent's text, built without a copy of the parent.
+    std::string key = std::to_string(root);
+    key += '/';
+    const std::vector<std::string>& names = path.Names();
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        if (i)
+            key += '/';
+        key += names[i];
+    }
+    return key;
 }
 
 char PassJournalFile::Named::Find(size_t root, const RelativePath& path) const
