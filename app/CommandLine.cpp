@@ -6,6 +6,7 @@
 #include "RoadChoices.h"
 #include "RunRecord.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -15,25 +16,36 @@
 
 namespace {
 
+// One argument: its bytes, which a path keeps (a name need not be valid in
+// the locale's encoding), and its text, for everything else.
+struct Argument {
+    std::string bytes;
+    QString text;
+
+    explicit Argument(std::string given) : bytes(std::move(given)), text(QString::fromLocal8Bit(bytes)) {}
+    bool isEmpty() const { return bytes.empty(); }
+};
+
 // The value of "--name VALUE" or "--name=VALUE" at arguments[i]; i moves past
 // what was used. nullopt when arguments[i] is another option; an empty
-// string when the value is missing.
-std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, const QString& name)
+// value when it is missing. The option names are ASCII, so the bytes after
+// "--name=" are the value's.
+std::optional<Argument> OptionValue(const std::vector<Argument>& arguments, size_t& i, const QString& name)
 {
-    const QString& argument = arguments[i];
-    if (argument.startsWith(name + QLatin1Char('=')))
-        return argument.mid(name.size() + 1);
-    if (argument != name)
+    const Argument& argument = arguments[i];
+    if (argument.text.startsWith(name + QLatin1Char('=')))
+        return Argument(argument.bytes.substr(name.size() + 1));
+    if (argument.text != name)
         return std::nullopt;
-    if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-')))
+    if (i + 1 < arguments.size() && !arguments[i + 1].text.startsWith(QLatin1Char('-')))
         return arguments[++i];
-    return QString();
+    return Argument(std::string());
 }
 
 // The path an option names, as an absolute native path, or the one-line
 // reason it cannot be used.
 struct PathArgument {
-    QString path;
+    std::filesystem::path path;
     QString error;
 };
 
@@ -60,46 +72,45 @@ QString UnrecordablePath(const QString& what, const std::string& path)
         .arg(what, QString::fromStdString(LogFile::Escaped(path)));
 }
 
-PathArgument ExistingFolder(const QString& name, const QString& value)
+PathArgument ExistingFolder(const QString& name, const Argument& value)
 {
     if (value.isEmpty())
         return {{}, QStringLiteral("%1 needs a folder").arg(name)};
-    if (const QString why = UnrecordablePath(name, value.toStdString()); !why.isEmpty())
+    if (const QString why = UnrecordablePath(name, value.bytes); !why.isEmpty())
         return {{}, why};
-    const std::filesystem::path folder = ColonPath::Normalized(value.toStdString());
+    const std::filesystem::path folder = ColonPath::Resolved(value.bytes);
     const QString why = NotAFolder(folder);
     if (!why.isEmpty())
-        return {{}, QStringLiteral("%1 %2 is not a folder (%3)").arg(name, value, why)};
-    return {QString::fromStdString(folder.string()), {}};
+        return {{}, QStringLiteral("%1 %2 is not a folder (%3)").arg(name, value.text, why)};
+    return {folder, {}};
 }
 
 // The file --log names: an existing file or a new name in an existing folder.
-PathArgument LogFileArgument(const QString& value)
+PathArgument LogFileArgument(const Argument& value)
 {
     if (value.isEmpty())
         return {{}, QStringLiteral("--log needs a file")};
-    if (const QString why = UnrecordablePath(QStringLiteral("--log"), value.toStdString()); !why.isEmpty())
+    if (const QString why = UnrecordablePath(QStringLiteral("--log"), value.bytes); !why.isEmpty())
         return {{}, why};
-    const std::filesystem::path file = ColonPath::Normalized(value.toStdString());
+    const std::filesystem::path file = ColonPath::Resolved(value.bytes);
     if (NotAFolder(file).isEmpty())
-        return {{}, QStringLiteral("--log %1 is a folder, not a file").arg(value)};
+        return {{}, QStringLiteral("--log %1 is a folder, not a file").arg(value.text)};
     if (const QString why = LogFile::NotALog(file); !why.isEmpty())
-        return {{}, QStringLiteral("--log %1 cannot be written: %2").arg(value, why)};
+        return {{}, QStringLiteral("--log %1 cannot be written: %2").arg(value.text, why)};
     const QString why = NotAFolder(file.parent_path());
     if (!why.isEmpty())
         return {{}, QStringLiteral("--log %1: its folder %2 is not a folder (%3)")
-                        .arg(value, QString::fromStdString(file.parent_path().string()), why)};
-    return {QString::fromStdString(file.string()), {}};
+                        .arg(value.text, QString::fromLocal8Bit(file.parent_path().native()), why)};
+    return {file, {}};
 }
 
 // Whether file is the home's run record, as the system resolves both (a
 // link or "..", not the text, decides): --log makes its file anew, and the
 // home's record would lose the runs before this one.
-bool IsHomeRunRecord(const std::filesystem::path& file, const QString& homeOption)
+bool IsHomeRunRecord(const std::filesystem::path& file, const std::filesystem::path& homeOption)
 {
     const char* variable = std::getenv("HOME");
-    const std::filesystem::path home = homeOption.isEmpty() ? std::filesystem::path(variable ? variable : "")
-                                                            : std::filesystem::path(homeOption.toStdString());
+    const std::filesystem::path home = homeOption.empty() ? std::filesystem::path(variable ? variable : "") : homeOption;
     if (home.empty())
         return false;
     const std::filesystem::path record = RunRecord::HomeLogIn(home);
@@ -126,19 +137,17 @@ CommandLine UsageError(const QString& reason)
 
 CommandLine CommandLine::Parse(int argc, char** argv)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return Parse(arguments);
+    return Parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 }
 
-CommandLine CommandLine::Parse(const QStringList& arguments)
+CommandLine CommandLine::Parse(const std::vector<std::string>& given)
 {
+    const std::vector<Argument> arguments(given.begin(), given.end());
     std::optional<QString> program;
-    std::optional<QString> office;
+    std::optional<Argument> office;
     CommandLine command;
     // The target options, each with the field its folder goes to.
-    const std::pair<QString, QString CommandLine::*> targets[] = {
+    const std::pair<QString, std::filesystem::path CommandLine::*> targets[] = {
         {QStringLiteral("--volume"), &CommandLine::volumeFolder},
         {QStringLiteral("--home"), &CommandLine::homeFolder},
         {QStringLiteral("--media"), &CommandLine::mediaFolder},
@@ -153,9 +162,9 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     };
     // Each option once: a second one is a mistake (which of the two was
     // meant?), not something to settle by taking the last.
-    QStringList given;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
+    QStringList seen;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i].text;
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             CommandLine help;
             help.mode = Mode::Help;
@@ -168,12 +177,12 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         }
         const QString option = argument.section(QLatin1Char('='), 0, 0);
         if (option.startsWith(QLatin1String("--"))) {
-            if (given.contains(option))
+            if (seen.contains(option))
                 return UsageError(QStringLiteral("%1 is given more than once").arg(option));
-            given << option;
+            seen << option;
         }
         if (auto value = OptionValue(arguments, i, QStringLiteral("--unattended"))) {
-            program = *value;
+            program = value->text;
             continue;
         }
         if (auto value = OptionValue(arguments, i, QStringLiteral("--office"))) {
@@ -184,7 +193,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
             if (value->isEmpty())
                 return UsageError(QStringLiteral("--parts needs a list: themes,backgrounds,templates,fonts"));
             QString unknown;
-            const std::optional<KeynoteParts> parts = KeynoteParts::Parse(*value, unknown);
+            const std::optional<KeynoteParts> parts = KeynoteParts::Parse(value->text, unknown);
             if (!parts)
                 return UsageError(QStringLiteral("unknown part \"%1\" for --parts (themes, backgrounds, templates, fonts)")
                                       .arg(unknown));
@@ -230,17 +239,17 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(argument));
     }
 
-    if (!command.logFile.isEmpty() && IsHomeRunRecord(command.logFile.toStdString(), command.homeFolder))
+    if (!command.logFile.empty() && IsHomeRunRecord(command.logFile, command.homeFolder))
         return UsageError(QStringLiteral("--log %1 is the home's own record of every run, which --log would write "
                                          "anew; name another file")
-                              .arg(command.logFile));
+                              .arg(QString::fromLocal8Bit(command.logFile.native())));
     if (!program) {
         if (office)
             return UsageError(QStringLiteral("--office is only used with --unattended powerpoint"));
         for (const QString& option : {QStringLiteral("--parts"), QStringLiteral("--backgrounds"),
                                       QStringLiteral("--templates"), QStringLiteral("--dry-run"), QStringLiteral("--json"),
                                       QStringLiteral("--no-wait"), QStringLiteral("--contents")})
-            if (given.contains(option))
+            if (seen.contains(option))
                 return UsageError(QStringLiteral("%1 is only used with --unattended").arg(option));
         return command;
     }
@@ -264,7 +273,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
                                          "installs all its content)"));
     for (const auto& [name, folder] : {std::pair{QStringLiteral("--backgrounds"), &command.backgroundsFolder},
                                        std::pair{QStringLiteral("--templates"), &command.templatesFolder}})
-        if (!folder->isEmpty() && command.program != Program::PowerPoint)
+        if (!folder->empty() && command.program != Program::PowerPoint)
             return UsageError(QStringLiteral("%1 is only used with --unattended powerpoint").arg(name));
     if (command.contents && command.program != Program::Verify)
         return UsageError(QStringLiteral("--contents is only used with --unattended verify"));
@@ -298,11 +307,11 @@ QString CommandLine::UnrecordableTarget()
 
 void CommandLine::ExportTargets() const
 {
-    const std::pair<const char*, const QString*> variables[] = {
+    const std::pair<const char*, const std::filesystem::path*> variables[] = {
         {"LUMORA_VOLUME", &volumeFolder}, {"HOME", &homeFolder}, {"LUMORA_MEDIA", &mediaFolder}};
     for (const auto& [name, folder] : variables)
-        if (!folder->isEmpty())
-            setenv(name, folder->toLocal8Bit().constData(), 1);
+        if (!folder->empty())
+            setenv(name, folder->c_str(), 1);
 }
 
 QString CommandLine::Version()

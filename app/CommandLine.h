@@ -18,7 +18,9 @@
 // TARGETS are --volume DIR, --home DIR and --media DIR: the system volume,
 // the user's home and the folder holding the CD's Lumora folder, in both
 // modes. Each must be an existing folder; it overrides the environment
-// variable that otherwise names it (LUMORA_VOLUME, HOME, LUMORA_MEDIA).
+// variable that otherwise names it (LUMORA_VOLUME, HOME, LUMORA_MEDIA), and
+// is taken as that variable is: its bytes as given, a ".." where the system
+// leads (ColonPath::Resolved).
 //
 // --log FILE writes the run's record to FILE as well (made anew);
 // FILE's folder must exist, and FILE, when there, must be a regular file
@@ -35,6 +37,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 struct CommandLine {
     enum class Mode { Window, Help, Version, Unattended, UsageError };
@@ -49,16 +54,18 @@ struct CommandLine {
 
     Mode mode = Mode::Window;
     Program program = Program::Keynote;
-    QString officeFolder;   // --office, as an absolute native path
-    // --volume, --home, --media as absolute native paths; empty when not given.
-    QString volumeFolder;
-    QString homeFolder;
-    QString mediaFolder;
-    QString logFile;        // --log, as an absolute native path; empty when not given
+    // The folders and the file the options name, as absolute native paths
+    // holding the argument's own bytes (a name need not be valid in the
+    // locale's encoding); empty when not given.
+    std::filesystem::path officeFolder;   // --office
+    std::filesystem::path volumeFolder;   // --volume, --home, --media
+    std::filesystem::path homeFolder;
+    std::filesystem::path mediaFolder;
+    std::filesystem::path logFile;        // --log
     KeynoteParts parts;     // --parts
     bool partsGiven = false;
-    QString backgroundsFolder;   // --backgrounds, --templates: PowerPoint's places
-    QString templatesFolder;
+    std::filesystem::path backgroundsFolder;   // --backgrounds, --templates: PowerPoint's places
+    std::filesystem::path templatesFolder;
     bool dryRun = false;    // print the plan, write nothing
     bool json = false;      // JSON lines on stdout, the human lines on stderr
     bool noWait = false;    // another installation running: end at once
@@ -66,7 +73,7 @@ struct CommandLine {
     QString error;          // the one-line reason of a usage error
 
     // arguments: the process's arguments without the program's own name.
-    static CommandLine Parse(const QStringList& arguments);
+    static CommandLine Parse(const std::vector<std::string>& arguments);
     static CommandLine Parse(int argc, char** argv);
     static QString Usage();
     static QString Version();

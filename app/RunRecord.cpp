@@ -97,8 +97,8 @@ fs::path RunRecord::HomeLogIn(const fs::path& home)
     return home / "Library" / "Logs" / kHomeLogName;
 }
 
-RunRecord::RunRecord(const QString& logFile)
-    : m_listening(*this), m_logFile(logFile.toStdString())
+RunRecord::RunRecord(const fs::path& logFile)
+    : m_listening(*this), m_logFile(logFile)
 {
     Line(QStringLiteral("%1Lumora Installer run %2").arg(QLatin1String(kRecordStart), Now()));
     Line(QStringLiteral("installer: ") + CommandText());

@@ -42,7 +42,7 @@ class RunRecord : public CopyObserver {
 public:
     // Reads the volume, home and CD as the program will use them, and starts
     // listening. logFile: --log's file, empty for none.
-    explicit RunRecord(const QString& logFile);
+    explicit RunRecord(const std::filesystem::path& logFile);
     // Where the record of every run goes in a home: Library/Logs.
     static std::filesystem::path HomeLogIn(const std::filesystem::path& home);
     ~RunRecord() override;

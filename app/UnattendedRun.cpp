@@ -51,9 +51,9 @@ private:
     std::vector<RoadHost*> m_hosts;
 };
 
-FolderItem Folder(const QString& path)
+FolderItem Folder(const std::filesystem::path& path)
 {
-    return path.isEmpty() ? FolderItem() : FolderItem(std::filesystem::path(path.toStdString()));
+    return path.empty() ? FolderItem() : FolderItem(path);
 }
 
 } // namespace

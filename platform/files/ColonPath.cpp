@@ -58,10 +58,32 @@ fs::path Normalized(const fs::path& path)
     return result;
 }
 
+fs::path Resolved(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec || absolute.native().find("..") == std::string::npos)
+        return Normalized(path);
+    // Split after the last "..": the system reaches the first part.
+    fs::path upTo;
+    fs::path rest;
+    for (const fs::path& part : absolute) {
+        rest /= part;
+        if (part == "..") {
+            upTo /= rest;
+            rest.clear();
+        }
+    }
+    if (upTo.empty())
+        return Normalized(absolute);
+    const fs::path reached = fs::canonical(upTo, ec);
+    return Normalized(ec ? absolute : reached / rest);
+}
+
 fs::path SystemVolumeRoot()
 {
     const char* value = std::getenv("LUMORA_VOLUME");
-    return Normalized(value && *value ? fs::path(value) : fs::path("/"));
+    return Resolved(value && *value ? fs::path(value) : fs::path("/"));
 }
 
 std::vector<Volume> Volumes()

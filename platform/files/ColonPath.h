@@ -27,6 +27,13 @@ std::filesystem::path SystemVolumeRoot();
 // An absolute, lexically normal native path without a trailing separator.
 std::filesystem::path Normalized(const std::filesystem::path& path);
 
+// The same for a path a person gave (an option, an environment variable):
+// a ".." is taken as the system takes it, from where a link before it leads
+// ("link/.." is the folder holding the link's target, not the link's own
+// folder). The part after the last ".." stays as written, so a link there
+// is still seen as a link by whatever opens it.
+std::filesystem::path Resolved(const std::filesystem::path& path);
+
 // The colon form of a normalized native path; a folder's ends in ":".
 QString FromNative(const std::filesystem::path& path);
 // The native path of a colon path; nullopt when its volume is unknown or a

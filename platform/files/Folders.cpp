@@ -16,7 +16,7 @@ namespace {
 fs::path environmentPath(const char* name)
 {
     const char* value = std::getenv(name);
-    return value && *value ? fs::path(value) : fs::path();
+    return value && *value ? ColonPath::Resolved(value) : fs::path();
 }
 
 // The folder holding the running program; on macOS the one holding its bundle.

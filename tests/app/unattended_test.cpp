@@ -372,6 +372,13 @@ TEST_F(UnattendedRun, TargetOptionsChooseTheVolumeHomeAndCD)
         env.remove("LUMORA_VOLUME");
         env.remove("LUMORA_MEDIA");
     };
+    // Links to a folder inside the volume and the home: "link/.." is, for
+    // the system, the volume or the home itself; by text it would be
+    // the folder holding the link, the sandbox's own root.
+    fs::create_directories(root / "MacHD" / "Users");
+    fs::create_directories(root / "home" / "Desktop");
+    fs::create_directory_symlink(root / "MacHD" / "Users", sandbox.root / "users-link");
+    fs::create_directory_symlink(root / "home" / "Desktop", sandbox.root / "desktop-link");
     struct Case {
         const char* name;
         QStringList arguments;
@@ -382,6 +389,10 @@ TEST_F(UnattendedRun, TargetOptionsChooseTheVolumeHomeAndCD)
         {"options alone", QStringList{"--unattended", "keynote"} + options, unset},
         {"relative folders, = form",
          {"--unattended=keynote", "--volume=target/MacHD", "--home=target/home/", "--media", "target/media"}, unset},
+        {"through a link and ..",
+         {"--unattended", "keynote", "--volume", "users-link/..", "--home", Path(sandbox.root / "desktop-link" / ".."),
+          "--media", Path(root / "media")},
+         unset},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,10 +408,32 @@ TEST_F(UnattendedRun, TargetOptionsChooseTheVolumeHomeAndCD)
         EXPECT_NE(log.find("bgpath=MacHD:Applications:Lumora:Backgrounds:"), std::string::npos) << log;
         EXPECT_EQ(Sandbox::Tree(sandbox.volume), "Library/\nLibrary/Preferences/\n") << "the environment's volume is left alone";
         EXPECT_EQ(Sandbox::Tree(sandbox.home), "");
+        EXPECT_FALSE(fs::exists(sandbox.root / "Library")) << "nothing where the text alone leads";
         fs::remove_all(root / "MacHD" / "Applications");
         fs::remove_all(root / "MacHD" / "Library" / "Application Support");
         fs::remove_all(root / "home" / "Library");
     }
+}
+
+// A folder whose name is not valid in the locale's encoding (a Latin-1
+// "é") is a folder like any other: the option passes its bytes on as the
+// environment variable would, instead of a replacement character that names
+// nothing. The shell puts the byte into the argument, which QProcess cannot.
+TEST_F(UnattendedRun, ATargetOptionKeepsTheBytesOfItsFolder)
+{
+    const fs::path volume = sandbox.root / "Mac\xe9HD";
+    fs::create_directories(volume / "Library" / "Preferences");
+    sandbox.MakeCD();
+    const QString script = QStringLiteral(
+        "exec \"$LUMORA_BUILD_BIN/lumora-installer\" --unattended keynote --volume \"$(printf 'Mac\\351HD')\"");
+    const Outcome run = RunProgram("/bin/sh", {"-c", script}, [](QProcessEnvironment& env) {
+        env.remove("LUMORA_VOLUME");
+    });
+
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(Sandbox::Tree(volume / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora"),
+              Sandbox::Tree(sandbox.media / "Lumora" / "Themes"));
+    EXPECT_EQ(Sandbox::Tree(sandbox.volume), "Library/\nLibrary/Preferences/\n");
 }
 
 // The window needs a display: without one the program says so in one line

@@ -1,5 +1,6 @@
 // Colon paths: the round trip from any item to its path and back, the names
 // of the volumes, and the paths that name no place.
+#include "ColonPath.h"
 #include "FolderItem.h"
 #include "Folders.h"
 #include "Sandbox.h"
@@ -123,6 +124,42 @@ TEST_F(ColonPathTest, TheEnvironmentIsReadAtEveryCall)
     setenv("LUMORA_VOLUME", other.c_str(), 1);
     EXPECT_TRUE(item.AbsolutePath().startsWith("Macintosh HD:"));
     EXPECT_TRUE(SpecialFolder::Library() == FolderItem(other / "Library"));
+}
+
+// A ".." in a path a person gives goes where the system's walk goes: from
+// where a link before it leads. Spelled by text alone, "link/.." would be
+// the link's own folder, and an install would land beside the one meant.
+TEST_F(ColonPathTest, ADotDotInAGivenPathIsTakenAsTheSystemTakesIt)
+{
+    const fs::path real = box.root / "real" / "home";
+    fs::create_directories(real / "inner");
+    fs::create_directory_symlink(real / "inner", box.root / "link");
+    fs::create_directory_symlink(real, box.root / "home-link");
+    // Where the system's walk ends, should the temporary folder itself be
+    // reached through a link.
+    const fs::path top = fs::canonical(box.root);
+    struct Case {
+        const char* name;
+        fs::path given;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"a link, then ..", box.root / "link" / "..", top / "real" / "home"},
+        {"a link, .., then a name", box.root / "link" / ".." / "inner", top / "real" / "home" / "inner"},
+        {"a link after the last .. stays a link", box.root / "real" / ".." / "home-link", top / "home-link"},
+        {"no .. at all, a link kept", box.root / "home-link" / "", box.root / "home-link"},
+        {"a plain folder, then ..", real / "inner" / "..", top / "real" / "home"},
+        {"nothing there: by text", box.root / "missing" / ".." / "x", box.root / "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ColonPath::Resolved(c.given), c.expected);
+    }
+    // The environment is read the same way.
+    setenv("LUMORA_VOLUME", (box.root / "link" / "..").c_str(), 1);
+    EXPECT_EQ(ColonPath::SystemVolumeRoot(), top / "real" / "home");
+    setenv("HOME", (box.root / "link" / ".." / "inner" / "..").c_str(), 1);
+    EXPECT_EQ(HomeFolder().NativePath(), top / "real" / "home");
 }
 
 TEST_F(ColonPathTest, PathsThatNameNoPlaceGiveNil)
