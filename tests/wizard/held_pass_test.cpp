@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -30,17 +31,21 @@ void HoldAtTheFirstChunk()
         std::this_thread::yield();
 }
 
-// Spins the window's events until done() or a generous bound: a condition
-// awaited, never a time.
+// Spins the window's events until done(), or a generous guard against a
+// condition that never comes: a condition awaited, never a time measured.
+// The guard is a time, not a count of spins: the page shows its line on a
+// timer, and on a fast machine a count of empty spins can pass before it
+// fires once.
 bool Until(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 50000; ++i) {
-        if (done())
-            return true;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
         QApplication::processEvents();
         std::this_thread::yield();
     }
-    return done();
+    return true;
 }
 
 // What the person sees of the pass and what is on disk.
