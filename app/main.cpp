@@ -5,6 +5,7 @@
 // this one), which the window mode starts in this process's place.
 #include "CommandLine.h"
 #include "Folders.h"
+#include "Installer.h"
 #include "Interruption.h"
 #include "SystemCalls.h"
 #include "UnattendedRun.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
 {
     Interruption::IgnoreClosedOutput();
     SystemCalls::RaiseOpenFileLimit();
+    SystemCalls::ReserveDescriptors(Installer::DescriptorsHeld());
     const CommandLine command = CommandLine::Parse(argc, argv);
     switch (command.mode) {
     case CommandLine::Mode::Help:

@@ -38,6 +38,11 @@ public:
 
     // Tree operations.
     int CountFiles(const FolderItem& folder, bool recursive);   // 0 for nil or missing
+    // The most descriptors a copy holds open at once: its written files
+    // waiting for their names (two groups of them) and the folders they go
+    // to. The program makes room for them before its threads start
+    // (SystemCalls::ReserveDescriptors).
+    static int DescriptorsHeld();
     bool CopyFiles(const FolderItem& source, const FolderItem& destination, PassProgress& bar, int level);
     void DeleteFiles(const FolderItem& folder, PassProgress& bar);
 

@@ -136,15 +136,16 @@ public:
     // Names the files still waiting; the copy's last step.
     bool Finish() { return nameWaiting(); }
 
-private:
-    // Files handed to the workers at once: enough to keep them busy, few
-    // enough that a failure throws little work away.
-    static constexpr size_t kBatch = 64;
     // Written files waiting for their names, at most, in each of the two
     // groups in flight: each holds a descriptor, and each group costs one
     // sync of the file system.
     // (Read as each copy begins, from the process's limit of open files.)
     static size_t NameFiles();
+
+private:
+    // Files handed to the workers at once: enough to keep them busy, few
+    // enough that a failure throws little work away.
+    static constexpr size_t kBatch = 64;
     static constexpr std::uint64_t kNameBytes = std::uint64_t(64) << 20;
 
     // Written files told to the journal, waiting for their names, in order;
@@ -511,6 +512,13 @@ void TreeDelete::report(const fs::path& item, const FileResult& deleted)
 }
 
 } // namespace
+
+int Installer::DescriptorsHeld()
+{
+    // Two groups in flight, and a few hundred for the folders held open
+    // and the journal's and receipts' own.
+    return int(2 * TreeCopy::NameFiles() + 256);
+}
 
 int Installer::CountFiles(const FolderItem& folder, bool recursive)
 {

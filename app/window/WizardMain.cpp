@@ -7,11 +7,13 @@
 #include "CommandLine.h"
 #include "Dialogs.h"
 #include "Folders.h"
+#include "Installer.h"
 #include "Interruption.h"
 #include "MenuBar1.h"
 #include "NoDisplayGuard.h"
 #include "PassPhase.h"
 #include "RunRecord.h"
+#include "SystemCalls.h"
 #include "VolumeCheck.h"
 #include "WizardRecord.h"
 #include "mainWindow.h"
@@ -48,6 +50,9 @@ void BeginOnVolume(const VolumeCheck::Start& start)
 
 int main(int argc, char** argv)
 {
+    // The limit was raised by lumora-installer, which started this program;
+    // the table of descriptors is this process's own.
+    SystemCalls::ReserveDescriptors(Installer::DescriptorsHeld());
     const CommandLine command = CommandLine::Parse(argc, argv);
     if (command.mode != CommandLine::Mode::Window) {
         std::fputs("lumora-wizard: the installer's window; run lumora-installer instead\n", stderr);

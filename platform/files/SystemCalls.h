@@ -110,5 +110,12 @@ std::filesystem::path RunningProgram();
 // large as the limit allows (a desktop's default soft limit, 1,024, would
 // make them small). Nothing happens where the limit cannot be raised.
 void RaiseOpenFileLimit();
+// Grows the process's table of descriptors at once to hold count of them
+// (fewer where the limit is lower). To be called before any thread starts:
+// the table otherwise grows by doubling as files are opened, and each growth
+// while threads share it waits for an RCU grace period of the kernel, during
+// which every thread that opens a file stands still (10 to 25 ms each on a
+// virtual machine, several times in a large copy's first folder).
+void ReserveDescriptors(int count);
 
 } // namespace SystemCalls
