@@ -115,11 +115,12 @@ struct CopyJob {
 // are written (LinesDue) and one sync puts the lines and the files' data on
 // disk together; only then do they take their names, so that no name can
 // reach the disk before its file's data and the line that lets a recovery
-// undo it. A group's sync runs beside the copy of the next group (the disk
-// writes one back while the copy fills the other); once it is done, this
-// thread names the group's files a few at a time while the worker copies,
-// and the rest when the next group is complete (whose own sync then runs
-// while they are named), or at the copy's end. Per
+// undo it. A group's sync runs beside the copy of the next groups (the disk
+// writes one back while the copy fills another); once it is done, this
+// thread names the group's files a few at a time whenever the worker has
+// files to copy, and copies beside it when it has not. Only when a group is
+// complete while kGroupsWaiting still wait is the oldest named at once (its
+// sync awaited), and all of them at the copy's end. Per
 // file: the bar's step, then the file appears under its name: the bar
 // reaches its end with the last file, after every other one is done, and the
 // first failure ends the walk there (the files after it are discarded, those
@@ -136,16 +137,23 @@ public:
     // Names the files still waiting; the copy's last step.
     bool Finish() { return nameWaiting(); }
 
-    // Written files waiting for their names, at most, in each of the two
-    // groups in flight: each holds a descriptor, and each group costs one
-    // sync of the file system.
+    // Written files waiting for their names, at most, in each group in
+    // flight: each holds a descriptor, and each group costs one sync of the
+    // file system.
     // (Read as each copy begins, from the process's limit of open files.)
     static size_t NameFiles();
+    // Groups whose syncs run or are done while they wait for their names,
+    // besides the one being filled: a complete group's sync begins without
+    // waiting for the one before it to be named, which is named while the
+    // worker copies.
+    static constexpr size_t kGroupsWaiting = 2;
 
 private:
     // Files handed to the workers at once: enough to keep them busy, few
     // enough that a failure throws little work away.
     static constexpr size_t kBatch = 64;
+    // Files named at a time while the worker copies.
+    static constexpr size_t kNameStep = 16;
     static constexpr std::uint64_t kNameBytes = std::uint64_t(64) << 20;
 
     // Written files told to the journal, waiting for their names, in order;
@@ -167,17 +175,20 @@ private:
     // failed (its Publish says why).
     static bool announce(CopyJob& job, Group& group);
     // The group being filled is complete: its lines are written and its
-    // sync begun, then the group before it (whose sync ran meanwhile) is
-    // named while that sync runs.
+    // sync begun; when as many groups wait as may, the oldest (whose sync
+    // ran meanwhile) is named while this one's sync runs.
     bool groupDue();
-    // Names every written file: the group whose sync runs, then the one
-    // being filled, synced now.
+    // Names every written file: the waiting groups, then the one being
+    // filled, synced now.
     bool nameWaiting();
-    // Names the syncing group's files once its sync is done: all of them,
-    // waiting for it; or, while the copy goes on, at most most of them, and
-    // none if it is still running.
+    // Names every waiting group, each once its sync is done.
     bool nameSynced();
+    // Names the oldest waiting group's files once its sync is done: with
+    // wait, waiting for it; else at most most of them, and none while the
+    // sync still runs.
     bool nameSome(size_t most, bool wait);
+    // Whether the group's sync is done (or it had none).
+    static bool synced(Group& group);
     bool nameFrom(Group& group, size_t most);
     bool name(CopyJob& job);
     bool fail(const fs::path& item, const FileError& error);
@@ -189,7 +200,10 @@ private:
     WorkerPool<CopyJob> m_pool{1};
     const size_t m_nameFiles = NameFiles();
     Group m_filling;
-    std::optional<Group> m_syncing;
+    // Groups told and their syncs begun, in order: the first is named
+    // first, once its sync is done. At most kGroupsWaiting; the one being
+    // named is taken out meanwhile.
+    std::deque<Group> m_syncing;
     bool m_naming = false;   // a synced group is being named
 };
 
@@ -205,8 +219,10 @@ bool TreeCopy::fail(const fs::path& item, const FileError& error)
     // Those before the failure are named; a failure while a group is named
     // names nothing more: the rest of that group and the group being filled
     // are discarded.
-    if (m_naming)
+    if (m_naming) {
         m_filling = Group{};
+        m_syncing.clear();
+    }
     else
         nameWaiting();
     m_failure = error;
@@ -279,10 +295,13 @@ bool TreeCopy::copyFolder(const OpenFolder& source, const ManifestItem& folder, 
     if (!to->IsOpen())
         return fail(to->Path(), unreadable(to->Path(), to->Error()));
     const bool copied = Copy(*from, folder, *to, created);
-    for (Group* group : {&m_filling, m_syncing ? &*m_syncing : nullptr}) {
-        if (group && !group->jobs.empty())
-            group->heldOpen.insert(group->heldOpen.end(), {from, to});
-    }
+    const auto hold = [&](Group& group) {
+        if (!group.jobs.empty())
+            group.heldOpen.insert(group.heldOpen.end(), {from, to});
+    };
+    hold(m_filling);
+    for (Group& group : m_syncing)
+        hold(group);
     return copied;
 }
 
@@ -291,10 +310,14 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
     if (jobs.empty())
         return true;
     m_pool.Start(jobs);
-    // While the worker copies, this thread names some of the synced group.
-    if (!nameSome(2 * kBatch, false)) {
-        m_pool.Cancel();
-        return false;
+    // While the worker has files to copy, this thread names the synced
+    // group a few files at a time (only it can); once the worker has taken
+    // the batch's last file, it copies beside it.
+    while (m_pool.Pending() && !m_syncing.empty() && synced(m_syncing.front())) {
+        if (!nameSome(kNameStep, false)) {
+            m_pool.Cancel();
+            return false;
+        }
     }
     // The files to name: those before the first that failed, and that one,
     // whose naming reports its failure.
@@ -323,7 +346,7 @@ bool TreeCopy::copyFiles(std::deque<CopyJob>& jobs)
 bool TreeCopy::groupDue()
 {
     if (m_filling.jobs.empty())
-        return !m_syncing || nameSynced();
+        return nameSynced();
     Group group = std::exchange(m_filling, Group{});
     group.folder = group.jobs.front().to->Path();
     if (!group.unsynced.empty()) {
@@ -336,11 +359,13 @@ bool TreeCopy::groupDue()
             return refused ? refused : SystemCalls::SyncFiles(sync);
         });
     }
-    // The group before it is named while this one's sync runs; should that
-    // fail, this one is discarded unnamed.
-    if (m_syncing && !nameSynced())
-        return false;
-    m_syncing = std::move(group);
+    // The oldest waiting group is named while this one's sync runs, when
+    // as many wait as may; should that fail, this one is discarded unnamed.
+    while (m_syncing.size() >= kGroupsWaiting) {
+        if (!nameSome(SIZE_MAX, true))
+            return false;
+    }
+    m_syncing.push_back(std::move(group));
     return true;
 }
 
@@ -351,23 +376,32 @@ bool TreeCopy::nameWaiting()
 
 bool TreeCopy::nameSynced()
 {
-    return nameSome(SIZE_MAX, true);
+    while (!m_syncing.empty()) {
+        if (!nameSome(SIZE_MAX, true))
+            return false;
+    }
+    return true;
+}
+
+bool TreeCopy::synced(Group& group)
+{
+    return !group.synced.valid() || group.synced.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 bool TreeCopy::nameSome(size_t most, bool wait)
 {
-    if (!m_syncing)
+    if (m_syncing.empty())
         return true;
-    std::future<int>& synced = m_syncing->synced;
-    if (!wait && synced.valid() && synced.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!wait && !synced(m_syncing.front()))
         return true;
-    Group group = std::move(*m_syncing);
-    m_syncing.reset();
+    // Taken out while named: a failure on the way drops the groups after it.
+    Group group = std::move(m_syncing.front());
+    m_syncing.pop_front();
     m_naming = true;
     const bool named = nameFrom(group, most);
     m_naming = false;
     if (named && group.named < group.jobs.size())
-        m_syncing = std::move(group);
+        m_syncing.push_front(std::move(group));
     return named;
 }
 
@@ -515,9 +549,9 @@ void TreeDelete::report(const fs::path& item, const FileResult& deleted)
 
 int Installer::DescriptorsHeld()
 {
-    // Two groups in flight, and a few hundred for the folders held open
+    // The groups in flight, and a few hundred for the folders held open
     // and the journal's and receipts' own.
-    return int(2 * TreeCopy::NameFiles() + 256);
+    return int((TreeCopy::kGroupsWaiting + 1) * TreeCopy::NameFiles() + 256);
 }
 
 int Installer::CountFiles(const FolderItem& folder, bool recursive)

@@ -66,6 +66,12 @@ public:
         }
         m_awaited = nullptr;
     }
+    // Whether the batch holds jobs no thread has taken yet.
+    bool Pending()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_batch && m_next < m_batch->size();
+    }
     // Waits until every job of the batch is done.
     void WaitForAll()
     {

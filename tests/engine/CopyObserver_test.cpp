@@ -311,8 +311,10 @@ TEST_F(GroupsInFlight, EachGroupIsNamedAfterItsSyncAndAFailureNamesNothingAfterI
         EXPECT_EQ(int(named.size()), row.named);
         const int groups = (row.named + 15) / 16;
         const int syncs = int(watch.lines.filter(QRegularExpression("^sync$")).size());
-        EXPECT_TRUE(syncs == groups || (*row.refuse && syncs == groups + 1))
-            << syncs << " syncs: one per group of 16, and at most the next one's after a failure";
+        // After a failure, the groups completed meanwhile (two at most, the
+        // syncs begun while it waited for its name) are synced, never named.
+        EXPECT_TRUE(syncs == groups || (*row.refuse && syncs >= groups && syncs <= groups + 2))
+            << syncs << " syncs: one per group of 16, and at most the next two's after a failure";
         int standing = 0;
         for (const auto& item : fs::recursive_directory_iterator(box.root / "dest"))
             standing += item.is_regular_file();
