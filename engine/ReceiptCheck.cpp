@@ -2,8 +2,10 @@
 #include "CdParts.h"
 #include "EngineFolders.h"
 #include "FileStamp.h"
+#include "OpenFolder.h"
 #include "PassJournalFile.h"
 
+#include <cstdint>
 #include <optional>
 #include <system_error>
 
@@ -80,27 +82,39 @@ ReceiptCheck ReceiptCheck::Run(const RoadMachine& machine, bool contents, const 
         ++check.receipts;
         const FolderItem folder = receipt->Folder();
         const FolderItem cd = machine.Cd(CdPartOf(content));
+        // The entries come folder by folder: each folder is opened once (a
+        // link to it followed, as a path would be) and its entries looked at
+        // in it, one lookup each instead of a walk down the whole path.
+        OpenFolder open;
+        std::optional<uint32_t> opened;
         for (const ContentReceipt::Entry& entry : receipt->entries) {
             ++check.checked;
-            const RelativePath relative = receipt->PathOf(entry);
+            if (!folder.IsNil() && opened != entry.folder) {
+                const RelativePath& in = receipt->FolderOf(entry);
+                open = OpenFolder::Open(in.IsRoot() ? folder.NativePath() : folder.NativePath() / in.Text());
+                opened = entry.folder;
+            }
+            const std::string name(receipt->NameOf(entry));
             const FileStamp recorded = receipt->StampOf(entry);
-            const FolderItem item = folder.IsNil() ? FolderItem() : Below(folder, relative);
-            const FileStamp now = FileStamp::Of(item);
-            const QString path = item.IsNil() ? QString::fromStdString(relative.Text()) : PathText(item);
+            const FileStamp now = folder.IsNil() ? FileStamp() : FileStamp::At(open, name);
+            const auto path = [&] {
+                return folder.IsNil() ? QString::fromStdString(receipt->PathOf(entry).Text())
+                                      : QString::fromStdString(open.PathOf(name).string());
+            };
             std::optional<ReceiptFinding> finding;
             if (now.kind == FileStamp::Kind::Missing) {
-                finding = {ReceiptFinding::State::Missing, path, QStringLiteral("not there")};
+                finding = {ReceiptFinding::State::Missing, path(), QStringLiteral("not there")};
             } else if (!now.Matches(recorded)) {
-                finding = {ReceiptFinding::State::Changed, path, Difference(recorded, now)};
+                finding = {ReceiptFinding::State::Changed, path(), Difference(recorded, now)};
             } else if (contents && now.kind == FileStamp::Kind::File) {
-                const FolderItem source = cd.IsNil() ? FolderItem() : Below(cd, relative);
+                const FolderItem source = cd.IsNil() ? FolderItem() : Below(cd, receipt->PathOf(entry));
                 if (!EngineFolders::IsPresent(source))
-                    finding = {ReceiptFinding::State::Changed, path, QStringLiteral("the CD has no such file")};
-                else if (!FileStamp::SameBytes(item, source))
-                    finding = {ReceiptFinding::State::Changed, path, QStringLiteral("its bytes differ from the CD's")};
+                    finding = {ReceiptFinding::State::Changed, path(), QStringLiteral("the CD has no such file")};
+                else if (!FileStamp::SameBytes(open, name, source))
+                    finding = {ReceiptFinding::State::Changed, path(), QStringLiteral("its bytes differ from the CD's")};
             }
             if (visit)
-                visit(content, path, finding ? &*finding : nullptr);
+                visit(content, finding ? finding->path : path(), finding ? &*finding : nullptr);
             if (finding)
                 check.findings.push_back(*finding);
         }

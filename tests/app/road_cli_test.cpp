@@ -158,6 +158,14 @@ TEST_F(RoadCli, VerifyComparesTheInstallationWithItsReceipts)
     run = RunInstaller({"--unattended", "verify", "--contents"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.contains("changed: " + Path(template_) + " (its bytes differ from the CD's)")) << run.out.toStdString();
+
+    // A whole folder gone: each file recorded in it is missing.
+    const fs::path extras = sandbox.volume / "Library" / "Application Support" / "Keynote" / "Themes" / "Lumora" / "Extras";
+    ASSERT_TRUE(fs::exists(extras / "Lumora Grey.kth"));
+    fs::remove_all(extras);
+    run = RunInstaller({"--unattended", "verify"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.contains("missing: " + Path(extras / "Lumora Grey.kth") + " (not there)")) << run.out.toStdString();
 }
 
 // --json: every line is one JSON object; a failed run's outcome carries its
