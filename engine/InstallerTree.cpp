@@ -188,7 +188,7 @@ private:
     // sync still runs.
     bool nameSome(size_t most, bool wait);
     // Whether the group's sync is done (or it had none).
-    static bool synced(Group& group);
+    static bool synced(const Group& group);
     bool nameFrom(Group& group, size_t most);
     bool name(CopyJob& job);
     bool fail(const fs::path& item, const FileError& error);
@@ -217,8 +217,8 @@ size_t TreeCopy::NameFiles()
 bool TreeCopy::fail(const fs::path& item, const FileError& error)
 {
     // Those before the failure are named; a failure while a group is named
-    // names nothing more: the rest of that group and the group being filled
-    // are discarded.
+    // names nothing more: the rest of that group, the groups waiting after
+    // it and the group being filled are discarded.
     if (m_naming) {
         m_filling = Group{};
         m_syncing.clear();
@@ -383,7 +383,7 @@ bool TreeCopy::nameSynced()
     return true;
 }
 
-bool TreeCopy::synced(Group& group)
+bool TreeCopy::synced(const Group& group)
 {
     return !group.synced.valid() || group.synced.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }

@@ -46,10 +46,22 @@ FolderItem RoadPlan::OnVolume(const QStringList& names) const
 void RoadPlan::Add(RoadStepKind kind, const FolderItem& source, const FolderItem& destination, bool counted)
 {
     m_steps.push_back({kind, source, destination, counted});
+}
+
+void RoadPlan::MeasureSteps()
+{
+    // The CD folders are measured one after the other: read side by side
+    // first.
+    std::vector<FolderItem> sources;
+    for (const RoadStep& step : m_steps)
+        if (step.kind < RoadStepKind::RemoveThemes)
+            sources.push_back(step.source);
+    ContentManifest::ReadAhead(sources);
     // The web updater's folder goes into Applications/Lumora under its own
     // name: what is there already is compared below that name.
-    if (kind < RoadStepKind::RemoveThemes)
-        m_space.Add(source, destination, counted, kind == RoadStepKind::WebUpdater);
+    for (const RoadStep& step : m_steps)
+        if (step.kind < RoadStepKind::RemoveThemes)
+            m_space.Add(step.source, step.destination, step.counted, step.kind == RoadStepKind::WebUpdater);
 }
 
 bool RoadPlan::NeedsVolume() const
@@ -84,15 +96,6 @@ void RoadPlan::MakeKeynoteInstall()
     m_commitFile = ThemeInstallLog::File();
     m_backgroundsFolder =
         m_choices.backgroundsFolder.IsNil() ? OnVolume(UnderLumora("Backgrounds")) : m_choices.backgroundsFolder;
-    // The chosen parts are measured below one after the other: read side by side first.
-    std::vector<FolderItem> chosen;
-    for (const auto& [part, onCd] : {std::pair{KeynotePart::Themes, CdPart::Themes},
-                                     {KeynotePart::Backgrounds, CdPart::KeynoteBackgrounds},
-                                     {KeynotePart::KeynoteTemplates, CdPart::KeynoteTemplates},
-                                     {KeynotePart::Fonts, CdPart::Fonts}})
-        if (parts.Has(part))
-            chosen.push_back(m_machine.Cd(onCd));
-    ContentManifest::ReadAhead(chosen);
     if (parts.Has(KeynotePart::Themes))
         Add(RoadStepKind::Themes, m_machine.Cd(CdPart::Themes),
             FolderChain(SpecialFolder::Library(), {"Application Support", "Keynote", "Themes", "Lumora"}));
@@ -102,6 +105,7 @@ void RoadPlan::MakeKeynoteInstall()
         Add(RoadStepKind::KeynoteTemplates, m_machine.Cd(CdPart::KeynoteTemplates), OnVolume(UnderLumora("KeynoteTemplates")));
     if (parts.Has(KeynotePart::Fonts))
         Add(RoadStepKind::Fonts, m_machine.Cd(CdPart::Fonts), OnVolume(UnderLumora("LumoraFonts")));
+    MeasureSteps();
 
     using Kind = RoadRefusal::Kind;
     using Shown = RoadRefusal::Shown;
@@ -172,14 +176,13 @@ void RoadPlan::MakePowerPoint()
     const FolderItem templates =
         m_choices.templatesFolder.IsNil() ? OnVolume(UnderLumora("Templates")) : m_choices.templatesFolder;
     m_backgroundsFolder = backgrounds;
-    ContentManifest::ReadAhead({m_machine.Cd(CdPart::PowerPointBackgrounds), m_machine.Cd(CdPart::Templates),
-                                m_machine.Cd(CdPart::Fonts), m_machine.Cd(CdPart::WebUpdater)});
     if (!m_choices.addInCopied)
         Add(RoadStepKind::AddIn, addIn, m_addInFolder, false);
     Add(RoadStepKind::PowerPointBackgrounds, m_machine.Cd(CdPart::PowerPointBackgrounds), backgrounds);
     Add(RoadStepKind::PowerPointTemplates, m_machine.Cd(CdPart::Templates), templates);
     Add(RoadStepKind::PowerPointFonts, m_machine.Cd(CdPart::Fonts), OnVolume(UnderLumora("LumoraFonts")));
     Add(RoadStepKind::WebUpdater, m_machine.Cd(CdPart::WebUpdater), OnVolume(kLumora), false);
+    MeasureSteps();
 
     if (const auto refusal = PassCheck())
         Refuse(refusal->kind, refusal->shown, refusal->text);

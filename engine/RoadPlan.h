@@ -93,6 +93,9 @@ private:
     void MakeKeynoteUninstall();
     void MakePowerPoint();
     void Add(RoadStepKind kind, const FolderItem& source, const FolderItem& destination, bool counted = true);
+    // Sizes the copy steps added (what each writes, per volume), once all
+    // are added.
+    void MeasureSteps();
     void Refuse(RoadRefusal::Kind kind, RoadRefusal::Shown shown, const QString& text);
     FolderItem OnVolume(const QStringList& names) const;
     // Whether some step writes to the system volume (only Keynote
